@@ -1,0 +1,217 @@
+// The operating-system layer. Everything above src/platform/ reaches the
+// system only through this header; posix.cpp and win32.cpp implement it.
+//
+// Text is UTF-16 (char16_t) everywhere in the program. On Windows the W
+// functions take it directly; on Linux it is converted to UTF-8 here.
+// Every failing call records the system's error code for the calling thread,
+// which last_error() returns and error_text() turns into the system's text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+#ifdef _WIN32
+inline constexpr char16_t kSeparator = u'\\';
+inline constexpr bool kWindows = true;
+#else
+inline constexpr char16_t kSeparator = u'/';
+inline constexpr bool kWindows = false;
+#endif
+
+// ---- errors ---------------------------------------------------------------
+
+int last_error();                 // errno / GetLastError of the last failing call here
+void set_last_error(int code);
+// The system's message for an error code, in UTF-8 when utf8 is set, else in
+// the system's narrow code page; empty when the system has no message.
+std::string error_text(int code, bool utf8);
+
+// ---- text -----------------------------------------------------------------
+
+// Strict conversions: false on invalid input (unpaired surrogates, broken UTF-8).
+bool utf8_to_utf16(std::string_view in, std::u16string& out);
+bool utf16_to_utf8(std::u16string_view in, std::string& out);
+// Wide text to the console code page. Without best fit for code pages other
+// than 65001 (a character the page cannot show fails instead of a look-alike).
+bool to_code_page(std::u16string_view in, uint32_t code_page, std::string& out);
+// Bytes in the given narrow code page (0 = the system's ANSI/OEM page as the
+// caller asks through oem) to wide text. Linux treats every page as UTF-8.
+bool from_code_page(std::string_view in, uint32_t code_page, std::u16string& out);
+inline constexpr uint32_t kCodePageUtf8 = 65001;
+inline constexpr uint32_t kCodePageOem = 1;   // CP_OEMCP
+uint32_t console_output_code_page();          // Linux: 65001
+
+// The program's arguments as wide strings, without the program name.
+// Linux: an argument that is not valid UTF-8 makes this return false.
+bool command_line(int argc, char** argv, std::vector<std::u16string>& args);
+
+// ---- files ----------------------------------------------------------------
+
+enum class OpenMode {
+  read,           // existing file, read only, others may read and write
+  read_write,     // existing file, read and write
+  create_new,     // new file, fails when it exists
+  create_always,  // new or truncated file, read and write
+  open_always,    // existing or new file, read and write, not truncated
+  temporary,      // new file deleted by the system when closed (Linux: unlinked at once)
+};
+
+class File {
+ public:
+  File() = default;
+  ~File();
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  bool open(std::u16string_view path, OpenMode mode);
+  void close();
+  bool is_open() const;
+
+  bool seek(int64_t offset);                       // from the beginning
+  bool tell(int64_t& offset);
+  // Reads up to count bytes at the current position; got < count only at the end.
+  bool read(void* buffer, size_t count, size_t& got);
+  // Writes all count bytes or fails (a full disk is a failure, never a short write).
+  bool write(const void* buffer, size_t count);
+  bool size(int64_t& bytes);
+  bool set_size(int64_t bytes);                    // grows with zeros or truncates
+  bool flush();
+  // Exclusive advisory lock without waiting; false when another holder has it.
+  bool try_lock();
+
+  intptr_t native() const { return handle_; }
+
+ private:
+  intptr_t handle_ = -1;
+};
+
+struct FileInfo {
+  bool is_directory = false;
+  bool is_link = false;        // symbolic link (or reparse point); info is of the target otherwise
+  bool read_only = false;
+  bool system = false;         // Windows system attribute; never set on Linux
+  int64_t size = 0;
+  uint64_t last_write = 0;     // 100 ns units since 1601 (FILETIME)
+};
+// false when the path does not exist or cannot be examined (error recorded).
+bool file_info(std::u16string_view path, FileInfo& info);
+bool set_read_only(std::u16string_view path, bool read_only);
+
+// What the verification cache keeps to recognise an unchanged file.
+struct FileIdentity {
+  uint32_t volume_serial = 0;
+  uint32_t index_high = 0;
+  uint32_t index_low = 0;
+  uint64_t creation_time = 0;    // 100 ns units since 1601
+  uint64_t last_write_time = 0;
+  int64_t size = 0;
+};
+bool file_identity(File& file, FileIdentity& id);
+
+struct DirEntry {
+  std::u16string name;
+  bool is_directory = false;
+  bool is_link = false;
+  int64_t size = 0;
+};
+// Lists the entries of folder dir (with or without a trailing separator) whose
+// names match pattern ('*' and '?', ASCII case ignored, as on Windows), in the
+// order the system returns them, "." and ".." left out. A Linux name that is
+// not valid UTF-8 is left out and its raw bytes are added to skipped.
+// false when the folder cannot be read (error recorded); an empty result is true.
+bool list_directory(std::u16string_view dir, std::u16string_view pattern,
+                    std::vector<DirEntry>& entries, std::vector<std::string>* skipped = nullptr);
+// The matching rule used by list_directory.
+bool wildcard_match(std::u16string_view pattern, std::u16string_view name);
+
+bool make_directory(std::u16string_view path);
+bool remove_directory(std::u16string_view path);
+bool delete_file(std::u16string_view path);
+// Fails when to exists.
+bool move_file(std::u16string_view from, std::u16string_view to);
+// Puts replacement in place of target; with a backup name the old target is
+// kept under it (Linux: rename target to backup, then replacement to target,
+// undoing the first rename when the second fails).
+bool replace_file(std::u16string_view target, std::u16string_view replacement,
+                  std::u16string_view backup);
+// Sends a file to the recycle bin (Linux: the freedesktop.org trash).
+bool send_to_trash(std::u16string_view path);
+
+// The system's full path of path: relative paths against the current folder,
+// "." and ".." resolved by text, no symlinks followed, no long-path prefix.
+bool resolve_full_path(std::u16string_view path, std::u16string& full);
+bool executable_path(std::u16string& path);
+// Folder for program data that outlives a run (Linux: $XDG_CACHE_HOME/trelka/,
+// Windows: the executable's folder); ends with a separator.
+bool program_data_dir(std::u16string& dir);
+
+// ---- threads and events ----------------------------------------------------
+
+class Thread {
+ public:
+  Thread();
+  ~Thread();                                      // joins
+  Thread(const Thread&) = delete;
+  Thread& operator=(const Thread&) = delete;
+  bool start(std::function<void()> body);
+  void join();
+  bool running() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// Manual-reset event: stays set until reset.
+class Event {
+ public:
+  Event();
+  ~Event();
+  Event(const Event&) = delete;
+  Event& operator=(const Event&) = delete;
+  void set();
+  void reset();
+  void wait();
+  bool wait_for(uint32_t milliseconds);   // true when set
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// ---- system information ------------------------------------------------------
+
+int processor_count();
+bool available_memory(uint64_t& bytes);   // Linux: MemAvailable
+uint32_t tick_count();                     // milliseconds, wraps
+uint64_t system_time();                    // 100 ns units since 1601
+
+// ---- console -----------------------------------------------------------------
+
+// Raw bytes to standard output (already in the console code page).
+void console_write(std::string_view bytes);
+void console_flush();
+
+// Single keys without echo. Linux: only when standard input is a terminal;
+// the terminal mode is restored by key_input_end and at exit.
+void key_input_begin();
+void key_input_end();
+bool key_waiting();
+int key_read();            // blocks until a key arrives; -1 when there is no input
+
+// Ctrl-C and SIGTERM (Windows: the console control handler) set a flag that
+// the progress code treats as the c key.
+void install_cancel_handler();
+bool cancel_requested();
+void clear_cancel_request();
+
+}  // namespace platform
