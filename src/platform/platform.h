@@ -30,7 +30,9 @@ inline constexpr bool kWindows = false;
 int last_error();                 // errno / GetLastError of the last failing call here
 void set_last_error(int code);
 // The system's message for an error code, in UTF-8 when utf8 is set, else in
-// the system's narrow code page; empty when the system has no message.
+// the system's narrow code page; empty when the system has no message. The
+// text ends with a line end, as Windows' own messages do ("\r\n" there,
+// "\n" on Linux), so that the caller's next message starts on a new line.
 std::string error_text(int code, bool utf8);
 
 // ---- text -----------------------------------------------------------------
@@ -38,11 +40,14 @@ std::string error_text(int code, bool utf8);
 // Strict conversions: false on invalid input (unpaired surrogates, broken UTF-8).
 bool utf8_to_utf16(std::string_view in, std::u16string& out);
 bool utf16_to_utf8(std::u16string_view in, std::string& out);
-// Wide text to the console code page. Without best fit for code pages other
-// than 65001 (a character the page cannot show fails instead of a look-alike).
+// Wide text to the console code page. Code pages other than 65001 convert
+// without best fit: a character the page cannot show becomes its default
+// character, never a look-alike. false when the system refuses the text.
+// Linux treats every page as UTF-8 (strict).
 bool to_code_page(std::u16string_view in, uint32_t code_page, std::string& out);
-// Bytes in the given narrow code page (0 = the system's ANSI/OEM page as the
-// caller asks through oem) to wide text. Linux treats every page as UTF-8.
+// Bytes in the given narrow code page (0 = the system's ANSI page,
+// kCodePageOem = its OEM page) to wide text; false on bytes that are invalid
+// in that page. Linux treats every page as UTF-8 (strict).
 bool from_code_page(std::string_view in, uint32_t code_page, std::u16string& out);
 inline constexpr uint32_t kCodePageUtf8 = 65001;
 inline constexpr uint32_t kCodePageOem = 1;   // CP_OEMCP
@@ -54,13 +59,18 @@ bool command_line(int argc, char** argv, std::vector<std::u16string>& args);
 
 // ---- files ----------------------------------------------------------------
 
+// Only regular files open (a folder, device or pipe fails). On Windows the
+// reading mode lets others read and write, the writing modes let others only
+// read, so a second writer fails to open. Linux has no such sharing rules:
+// try_lock is the portable way to keep a second holder out.
 enum class OpenMode {
-  read,           // existing file, read only, others may read and write
+  read,           // existing file, read only
   read_write,     // existing file, read and write
-  create_new,     // new file, fails when it exists
+  create_new,     // new file, read and write, fails when it exists
   create_always,  // new or truncated file, read and write
   open_always,    // existing or new file, read and write, not truncated
-  temporary,      // new file deleted by the system when closed (Linux: unlinked at once)
+  temporary,      // new or truncated file deleted by the system when closed
+                  // (Linux: unlinked at once)
 };
 
 class File {
@@ -83,9 +93,11 @@ class File {
   // Writes all count bytes or fails (a full disk is a failure, never a short write).
   bool write(const void* buffer, size_t count);
   bool size(int64_t& bytes);
-  bool set_size(int64_t bytes);                    // grows with zeros or truncates
+  bool set_size(int64_t bytes);                    // grows with zeros or truncates; position kept
   bool flush();
-  // Exclusive advisory lock without waiting; false when another holder has it.
+  // Exclusive lock without waiting, held until close; false when another
+  // holder has it. Windows locks a byte far past any data, so reads and writes
+  // through other handles are not blocked by it.
   bool try_lock();
 
   intptr_t native() const { return handle_; }
@@ -125,12 +137,17 @@ struct DirEntry {
 };
 // Lists the entries of folder dir (with or without a trailing separator) whose
 // names match pattern ('*' and '?', ASCII case ignored, as on Windows), in the
-// order the system returns them, "." and ".." left out. A Linux name that is
-// not valid UTF-8 is left out and its raw bytes are added to skipped.
-// false when the folder cannot be read (error recorded); an empty result is true.
+// order the system returns them, "." and ".." left out; entries and skipped
+// are replaced. A Linux name that is not valid UTF-8 is left out and its raw
+// bytes are added to skipped when they match the pattern (invalid bytes taken
+// as U+FFFD). Linux also leaves out what is neither a file nor a folder
+// (devices, pipes, sockets, links to nothing). A link reports its target's
+// kind and size. false when the folder cannot be read (error recorded); an
+// empty result is true.
 bool list_directory(std::u16string_view dir, std::u16string_view pattern,
                     std::vector<DirEntry>& entries, std::vector<std::string>* skipped = nullptr);
-// The matching rule used by list_directory.
+// The matching rule used by list_directory. As on Windows, a pattern ending
+// in ".*" also matches names without a dot ("*.*" matches every name).
 bool wildcard_match(std::u16string_view pattern, std::u16string_view name);
 
 bool make_directory(std::u16string_view path);
@@ -156,15 +173,17 @@ bool program_data_dir(std::u16string& dir);
 
 // ---- threads and events ----------------------------------------------------
 
+// Threads run with a 4 MiB stack: the coding routines keep large scratch
+// arrays on the stack.
 class Thread {
  public:
   Thread();
   ~Thread();                                      // joins
   Thread(const Thread&) = delete;
   Thread& operator=(const Thread&) = delete;
-  bool start(std::function<void()> body);
+  bool start(std::function<void()> body);   // false when already running or refused
   void join();
-  bool running() const;
+  bool running() const;                      // started and not yet joined
 
  private:
   struct State;
@@ -190,23 +209,28 @@ class Event {
 
 // ---- system information ------------------------------------------------------
 
-int processor_count();
+int processor_count();                     // online processors, not capped
 bool available_memory(uint64_t& bytes);   // Linux: MemAvailable
 uint32_t tick_count();                     // milliseconds, wraps
 uint64_t system_time();                    // 100 ns units since 1601
 
 // ---- console -----------------------------------------------------------------
 
-// Raw bytes to standard output (already in the console code page).
+// Raw bytes to standard output (already in the console code page). Output is
+// buffered until console_flush, a full buffer, a blocking key_read or exit.
+// Main thread only.
 void console_write(std::string_view bytes);
 void console_flush();
 
 // Single keys without echo. Linux: only when standard input is a terminal;
-// the terminal mode is restored by key_input_end and at exit.
+// the terminal mode is restored by key_input_end, at exit and when a cancel
+// signal arrives.
 void key_input_begin();
 void key_input_end();
 bool key_waiting();
-int key_read();            // blocks until a key arrives; -1 when there is no input
+// Blocks until a key arrives; -1 when there is no input (no terminal, end of
+// input) or a cancel request ended the wait.
+int key_read();
 
 // Ctrl-C and SIGTERM (Windows: the console control handler) set a flag that
 // the progress code treats as the c key.

@@ -1,0 +1,39 @@
+// Helpers shared by the files of the platform layer; not part of its interface.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#ifndef _WIN32
+#include <time.h>
+#endif
+
+namespace platform::detail {
+
+// Records code as the calling thread's last error and returns false.
+bool fail(int code);
+// Records the system's current error (errno / GetLastError) and returns false.
+bool fail_system();
+
+// Decodes UTF-8. Strict mode fails on any invalid sequence; lenient mode turns
+// each invalid byte into U+FFFD and always succeeds.
+bool decode_utf8(std::string_view in, std::u16string& out, bool lenient);
+
+// Writes all bytes to standard output, unbuffered.
+void write_stdout(std::string_view bytes);
+
+#ifdef _WIN32
+// A path for the W functions; fails on an embedded NUL.
+bool wide_path(std::u16string_view path, std::wstring& out);
+#else
+// A path in UTF-8 for the system calls; fails on an embedded NUL or on text
+// that has no UTF-8 form.
+bool native_path(std::u16string_view path, std::string& out);
+// 100 ns units since 1601 from a time since 1970.
+uint64_t filetime(const timespec& time);
+// rename that fails when the target exists.
+bool rename_no_replace(const std::string& from, const std::string& to);
+#endif
+
+}  // namespace platform::detail

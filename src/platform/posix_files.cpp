@@ -1,0 +1,311 @@
+// Files, folders and their information on Linux.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/internal.h"
+#include "platform/platform.h"
+
+namespace platform {
+
+namespace detail {
+
+bool native_path(std::u16string_view path, std::string& out) {
+  if (path.find(u'\0') != std::u16string_view::npos) return fail(EINVAL);
+  return utf16_to_utf8(path, out) || fail(EILSEQ);
+}
+
+}  // namespace detail
+
+namespace {
+
+constexpr size_t kMaxTransfer = size_t{1} << 30;
+
+int fd_of(intptr_t handle) { return static_cast<int>(handle); }
+
+bool is_read_only(const struct stat& st) { return (st.st_mode & 0222) == 0; }
+
+}  // namespace
+
+File::~File() { close(); }
+
+File::File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    close();
+    handle_ = other.handle_;
+    other.handle_ = -1;
+  }
+  return *this;
+}
+
+bool File::open(std::u16string_view path, OpenMode mode) {
+  close();
+  std::string native;
+  if (!detail::native_path(path, native)) return false;
+  // O_NONBLOCK keeps the open of a named pipe from waiting for a writer; such
+  // files are refused below anyway.
+  int flags = O_CLOEXEC | O_NONBLOCK;
+  switch (mode) {
+    case OpenMode::read: flags |= O_RDONLY; break;
+    case OpenMode::read_write: flags |= O_RDWR; break;
+    case OpenMode::create_new: flags |= O_RDWR | O_CREAT | O_EXCL; break;
+    case OpenMode::create_always:
+    case OpenMode::temporary: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    case OpenMode::open_always: flags |= O_RDWR | O_CREAT; break;
+  }
+  const int fd = ::open(native.c_str(), flags, 0666);
+  if (fd < 0) return detail::fail_system();
+  struct stat st;
+  int refusal = 0;
+  if (fstat(fd, &st) != 0) {
+    refusal = errno;
+  } else if (S_ISDIR(st.st_mode)) {
+    refusal = EISDIR;
+  } else if (!S_ISREG(st.st_mode)) {
+    refusal = EINVAL;
+  } else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    refusal = errno;
+  } else if (mode == OpenMode::temporary && unlink(native.c_str()) != 0) {
+    refusal = errno;
+  }
+  if (refusal != 0) {
+    ::close(fd);
+    return detail::fail(refusal);
+  }
+  handle_ = fd;
+  return true;
+}
+
+void File::close() {
+  if (handle_ < 0) return;
+  ::close(fd_of(handle_));
+  handle_ = -1;
+}
+
+bool File::is_open() const { return handle_ >= 0; }
+
+bool File::seek(int64_t offset) {
+  if (offset < 0) return detail::fail(EINVAL);
+  return lseek(fd_of(handle_), offset, SEEK_SET) >= 0 || detail::fail_system();
+}
+
+bool File::tell(int64_t& offset) {
+  const off_t at = lseek(fd_of(handle_), 0, SEEK_CUR);
+  if (at < 0) return detail::fail_system();
+  offset = at;
+  return true;
+}
+
+bool File::read(void* buffer, size_t count, size_t& got) {
+  got = 0;
+  while (got < count) {
+    const ssize_t n = ::read(fd_of(handle_), static_cast<char*>(buffer) + got,
+                             std::min(count - got, kMaxTransfer));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return detail::fail_system();
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool File::write(const void* buffer, size_t count) {
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::write(fd_of(handle_), static_cast<const char*>(buffer) + done,
+                              std::min(count - done, kMaxTransfer));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return detail::fail_system();
+    }
+    // A write that takes nothing means the device is full.
+    if (n == 0) return detail::fail(ENOSPC);
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool File::size(int64_t& bytes) {
+  struct stat st;
+  if (fstat(fd_of(handle_), &st) != 0) return detail::fail_system();
+  bytes = st.st_size;
+  return true;
+}
+
+bool File::set_size(int64_t bytes) {
+  if (bytes < 0) return detail::fail(EINVAL);
+  return ftruncate(fd_of(handle_), bytes) == 0 || detail::fail_system();
+}
+
+bool File::flush() { return fsync(fd_of(handle_)) == 0 || detail::fail_system(); }
+
+bool File::try_lock() {
+  return flock(fd_of(handle_), LOCK_EX | LOCK_NB) == 0 || detail::fail_system();
+}
+
+bool file_info(std::u16string_view path, FileInfo& info) {
+  std::string native;
+  if (!detail::native_path(path, native)) return false;
+  struct stat link;
+  struct stat st;
+  if (lstat(native.c_str(), &link) != 0 || stat(native.c_str(), &st) != 0) {
+    return detail::fail_system();
+  }
+  info = FileInfo{};
+  info.is_directory = S_ISDIR(st.st_mode);
+  info.is_link = S_ISLNK(link.st_mode);
+  info.read_only = is_read_only(st);
+  info.size = info.is_directory ? 0 : st.st_size;
+  info.last_write = detail::filetime(st.st_mtim);
+  return true;
+}
+
+bool set_read_only(std::u16string_view path, bool read_only) {
+  std::string native;
+  if (!detail::native_path(path, native)) return false;
+  struct stat st;
+  if (stat(native.c_str(), &st) != 0) return detail::fail_system();
+  const mode_t mode = read_only ? st.st_mode & ~mode_t{0222} : st.st_mode | S_IWUSR;
+  return chmod(native.c_str(), mode & 07777) == 0 || detail::fail_system();
+}
+
+bool file_identity(File& file, FileIdentity& id) {
+  struct statx sx;
+  if (statx(fd_of(file.native()), "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
+    return detail::fail_system();
+  }
+  const uint64_t device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+  const auto to_timespec = [](const struct statx_timestamp& t) {
+    return timespec{static_cast<time_t>(t.tv_sec), static_cast<long>(t.tv_nsec)};
+  };
+  id = FileIdentity{};
+  id.volume_serial = static_cast<uint32_t>(device);
+  id.index_high = static_cast<uint32_t>(sx.stx_ino >> 32);
+  id.index_low = static_cast<uint32_t>(sx.stx_ino);
+  // Not every file system reports a birth time; the change time stands in.
+  id.creation_time =
+      detail::filetime(to_timespec((sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_ctime));
+  id.last_write_time = detail::filetime(to_timespec(sx.stx_mtime));
+  id.size = static_cast<int64_t>(sx.stx_size);
+  return true;
+}
+
+bool list_directory(std::u16string_view dir, std::u16string_view pattern,
+                    std::vector<DirEntry>& entries, std::vector<std::string>* skipped) {
+  entries.clear();
+  if (skipped != nullptr) skipped->clear();
+  std::string native;
+  if (!detail::native_path(dir.empty() ? std::u16string_view(u".") : dir, native)) return false;
+  DIR* folder = opendir(native.c_str());
+  if (folder == nullptr) return detail::fail_system();
+  const int folder_fd = dirfd(folder);
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(folder);
+    if (entry == nullptr) break;
+    const std::string_view raw = entry->d_name;
+    if (raw == "." || raw == "..") continue;
+    DirEntry item;
+    if (!utf8_to_utf16(raw, item.name)) {
+      std::u16string shown;
+      detail::decode_utf8(raw, shown, true);
+      if (skipped != nullptr && wildcard_match(pattern, shown)) skipped->emplace_back(raw);
+      continue;
+    }
+    if (!wildcard_match(pattern, item.name)) continue;
+    struct stat st;
+    // An entry that vanished since readdir, or a link to nothing, is passed over.
+    if (fstatat(folder_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    item.is_link = S_ISLNK(st.st_mode);
+    if (item.is_link && fstatat(folder_fd, entry->d_name, &st, 0) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      item.is_directory = true;
+    } else if (S_ISREG(st.st_mode)) {
+      item.size = st.st_size;
+    } else {
+      continue;
+    }
+    entries.push_back(std::move(item));
+  }
+  const int error = errno;
+  closedir(folder);
+  return error == 0 || detail::fail(error);
+}
+
+bool make_directory(std::u16string_view path) {
+  std::string native;
+  if (!detail::native_path(path, native)) return false;
+  return mkdir(native.c_str(), 0777) == 0 || detail::fail_system();
+}
+
+bool remove_directory(std::u16string_view path) {
+  std::string native;
+  if (!detail::native_path(path, native)) return false;
+  return rmdir(native.c_str()) == 0 || detail::fail_system();
+}
+
+bool delete_file(std::u16string_view path) {
+  std::string native;
+  if (!detail::native_path(path, native)) return false;
+  return unlink(native.c_str()) == 0 || detail::fail_system();
+}
+
+namespace detail {
+
+// rename that refuses an existing target, also on file systems without
+// RENAME_NOREPLACE (there with a check that leaves a short race).
+bool rename_no_replace(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return fail_system();
+  struct stat st;
+  if (lstat(to.c_str(), &st) == 0) return fail(EEXIST);
+  return std::rename(from.c_str(), to.c_str()) == 0 || fail_system();
+}
+
+}  // namespace detail
+
+bool move_file(std::u16string_view from, std::u16string_view to) {
+  std::string source;
+  std::string target;
+  if (!detail::native_path(from, source) || !detail::native_path(to, target)) return false;
+  return detail::rename_no_replace(source, target);
+}
+
+bool replace_file(std::u16string_view target, std::u16string_view replacement,
+                  std::u16string_view backup) {
+  std::string old_path;
+  std::string new_path;
+  std::string backup_path;
+  if (!detail::native_path(target, old_path) || !detail::native_path(replacement, new_path) ||
+      !detail::native_path(backup, backup_path)) {
+    return false;
+  }
+  // Like ReplaceFileW, there must be something to replace.
+  struct stat st;
+  if (lstat(old_path.c_str(), &st) != 0 || lstat(new_path.c_str(), &st) != 0) {
+    return detail::fail_system();
+  }
+  if (backup_path.empty()) {
+    return std::rename(new_path.c_str(), old_path.c_str()) == 0 || detail::fail_system();
+  }
+  if (std::rename(old_path.c_str(), backup_path.c_str()) != 0) return detail::fail_system();
+  if (std::rename(new_path.c_str(), old_path.c_str()) != 0) {
+    const int error = errno;
+    std::rename(backup_path.c_str(), old_path.c_str());
+    return detail::fail(error);
+  }
+  return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,108 @@
+// Errors, text, command line, system information and clocks on Linux.
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "platform/internal.h"
+#include "platform/platform.h"
+
+namespace platform {
+
+namespace {
+
+thread_local int error_code = 0;
+
+// strerror_r comes in a GNU and an XSI flavour; these pick the text from either.
+[[maybe_unused]] const char* message_of(int result, const char* buffer) {
+  return result == 0 ? buffer : nullptr;
+}
+[[maybe_unused]] const char* message_of(const char* result, const char*) { return result; }
+
+// Seconds and nanoseconds since 1970 as 100 ns units since 1601.
+uint64_t to_filetime(int64_t seconds, int64_t nanoseconds) {
+  const int64_t t = seconds * 10000000 + nanoseconds / 100 + 116444736000000000;
+  return t > 0 ? static_cast<uint64_t>(t) : 0;
+}
+
+}  // namespace
+
+namespace detail {
+
+bool fail(int code) {
+  error_code = code;
+  return false;
+}
+
+bool fail_system() { return fail(errno); }
+
+uint64_t filetime(const struct timespec& t) { return to_filetime(t.tv_sec, t.tv_nsec); }
+
+}  // namespace detail
+
+int last_error() { return error_code; }
+
+void set_last_error(int code) { error_code = code; }
+
+std::string error_text(int code, bool) {
+  char buffer[256] = {};
+  const char* text = message_of(strerror_r(code, buffer, sizeof buffer), buffer);
+  if (text == nullptr || *text == '\0') return {};
+  return std::string(text) + "\n";
+}
+
+bool to_code_page(std::u16string_view in, uint32_t, std::string& out) {
+  return utf16_to_utf8(in, out) || detail::fail(EILSEQ);
+}
+
+bool from_code_page(std::string_view in, uint32_t, std::u16string& out) {
+  return utf8_to_utf16(in, out) || detail::fail(EILSEQ);
+}
+
+uint32_t console_output_code_page() { return kCodePageUtf8; }
+
+bool command_line(int argc, char** argv, std::vector<std::u16string>& args) {
+  args.clear();
+  for (int i = 1; i < argc; ++i) {
+    std::u16string arg;
+    if (!utf8_to_utf16(argv[i], arg)) return detail::fail(EILSEQ);
+    args.push_back(std::move(arg));
+  }
+  return true;
+}
+
+int processor_count() {
+  const long count = sysconf(_SC_NPROCESSORS_ONLN);
+  return count > 0 ? static_cast<int>(count) : 1;
+}
+
+bool available_memory(uint64_t& bytes) {
+  std::ifstream meminfo("/proc/meminfo");
+  std::string line;
+  while (std::getline(meminfo, line)) {
+    unsigned long long kib = 0;
+    if (std::sscanf(line.c_str(), "MemAvailable: %llu kB", &kib) == 1) {
+      bytes = static_cast<uint64_t>(kib) * 1024;
+      return true;
+    }
+  }
+  return detail::fail(ENOENT);
+}
+
+uint32_t tick_count() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint32_t>(static_cast<uint64_t>(now.tv_sec) * 1000 +
+                               static_cast<uint64_t>(now.tv_nsec) / 1000000);
+}
+
+uint64_t system_time() {
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return detail::filetime(now);
+}
+
+}  // namespace platform
