@@ -27,3 +27,12 @@ function(trelka_test name)
     set_tests_properties(${name} PROPERTIES LABELS "${labels}")
   endif()
 endfunction()
+
+# trelka_seal_executable(<target>): after every link, writes the checksum of
+# the executable into it (tools/seal_executable.py); the self-test checks it.
+function(trelka_seal_executable target)
+  find_package(Python3 COMPONENTS Interpreter REQUIRED)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/seal_executable.py $<TARGET_FILE:${target}>
+    VERBATIM)
+endfunction()

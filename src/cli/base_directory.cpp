@@ -1,0 +1,43 @@
+#include "cli/base_directory.h"
+
+#include "cli/options.h"
+#include "common/console.h"
+#include "common/paths.h"
+#include "common/settings.h"
+#include "platform/platform.h"
+
+namespace {
+
+// The folder of the first input-file argument, or empty when that names no
+// folder and the recovery file's folder applies. false when it is invalid.
+bool input_argument_folder(const CommandLine& line, const std::vector<std::u16string>& args,
+                           std::u16string& folder) {
+  folder.clear();
+  const bool creating = line.command == u'c' || line.command == u't';
+  const size_t first = line.recovery_arg + 1;
+  if (!creating || (line.options & kCmdFileList) != 0 || first >= args.size() ||
+      path_kind(args[first]) == 0)
+    return true;
+  std::u16string dir;
+  dir_part(args[first], dir);
+  if (dir.empty()) return true;
+  if (full_path(folder, kBaseDirLimit, dir) < 0) return false;
+  if (!is_separator(folder.back())) folder += platform::kSeparator;
+  return true;
+}
+
+}  // namespace
+
+int settle_base_directory(const CommandLine& line, const std::vector<std::u16string>& args) {
+  if (settings.base_dir.empty()) {
+    std::u16string folder;
+    if (!input_argument_folder(line, args, folder)) {
+      print("base-directory is invalid\n");
+      return 1;
+    }
+    if (folder.empty()) dir_part(settings.recovery_path, folder);
+    settings.base_dir = std::move(folder);
+  }
+  settings.base_len = static_cast<int32_t>(settings.base_dir.size());
+  return 0;
+}

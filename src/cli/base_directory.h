@@ -1,0 +1,13 @@
+// The folder that input-file names are relative to.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct CommandLine;
+
+// Keeps the /d folder when one was given, else chooses the default: the
+// recovery file's folder, or for create and trial the folder of the first
+// input-file argument when that is a path. Sets base_len. 0, or 1 after
+// printing the message.
+int settle_base_directory(const CommandLine& line, const std::vector<std::u16string>& args);

@@ -1,0 +1,106 @@
+#include "cli/entry.h"
+
+#include <string>
+#include <vector>
+
+#include "cli/base_directory.h"
+#include "cli/creation_input.h"
+#include "cli/external_files.h"
+#include "cli/options.h"
+#include "cli/recovery_name.h"
+#include "cli/self_test.h"
+#include "cli/settings_printout.h"
+#include "cli/usage.h"
+#include "common/console.h"
+#include "common/settings.h"
+#include "create/create_recovery_set.h"
+#include "create/trial_recovery_set.h"
+#include "platform/platform.h"
+#include "repair/repair_recovery_set.h"
+#include "verify/list_recovery_set.h"
+#include "verify/verify_recovery_set.h"
+
+namespace {
+
+// Single keys and Ctrl-C as cancel while a command runs; the terminal is
+// given back on every way out.
+struct KeyInput {
+  KeyInput() {
+    platform::install_cancel_handler();
+    platform::key_input_begin();
+  }
+  ~KeyInput() { platform::key_input_end(); }
+  KeyInput(const KeyInput&) = delete;
+  KeyInput& operator=(const KeyInput&) = delete;
+};
+
+// The name table and the external file list are freed whichever way the
+// command ends.
+struct ListsFreed {
+  ~ListsFreed() {
+    settings.names.clear();
+    settings.external_files.clear();
+  }
+};
+
+int run_command(CommandLine& line, const std::vector<std::u16string>& args) {
+  const size_t after_recovery = line.recovery_arg + 1;
+  switch (line.command) {
+    case u'c':
+    case u't': {
+      if (prepare_creation(line, args) != 0) return 1;
+      KeyInput keys;
+      return line.command == u'c'
+                 ? create_recovery_set(line.comment, line.repetition_limit(), line.layout(),
+                                       line.create_flags())
+                 : trial_recovery_set(line.comment, line.repetition_limit(), line.layout(),
+                                      line.create_flags());
+    }
+    case u'v':
+    case u'r': {
+      if (collect_external_files(args, after_recovery) != 0) return 1;
+      KeyInput keys;
+      if (line.command == u'v') return verify_recovery_set(line.comment, line.verification_level());
+      settings.option_bits &= kOptionBackup | kOptionRecycle;
+      return repair_recovery_set(line.comment, line.verification_level());
+    }
+    default: {
+      KeyInput keys;
+      return list_recovery_set(line.comment, (line.options & kCmdListHashes) != 0);
+    }
+  }
+}
+
+}  // namespace
+
+int trelka_main(int argc, char** argv) {
+  print_banner();
+  std::vector<std::u16string> args;
+  if (!platform::command_line(argc, argv, args)) {
+    print("command line is not valid UTF-8\n");
+    return 1;
+  }
+  if (args.size() < 2) {
+    run_self_test();
+    print_usage();
+    return 0;
+  }
+
+  reset_settings();
+  settings.console_code_page = platform::console_output_code_page();
+  const int processors = platform::processor_count();
+  settings.cpu_count = processors < 2 ? processors : 2;
+
+  CommandLine line;
+  line.command = args[0].empty() ? 0 : args[0][0];
+  if (std::u16string_view(u"ctvrl").find(line.command) == std::u16string_view::npos) {
+    print_usage();
+    return 0;
+  }
+  ListsFreed lists_freed;
+  if (parse_options(args, line) != 0) return 1;
+  if (settle_recovery_name(line.command, args[line.recovery_arg]) != 0) return 1;
+  if (settle_base_directory(line, args) != 0) return 1;
+  print_run_settings();
+  return run_command(line, args);
+}

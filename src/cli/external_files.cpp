@@ -1,0 +1,55 @@
+#include "cli/external_files.h"
+
+#include "common/console.h"
+#include "common/paths.h"
+#include "common/settings.h"
+#include "platform/platform.h"
+
+namespace {
+
+int default_cache_dir() {
+  std::u16string dir;
+  if (!platform::program_data_dir(dir) || dir.size() >= static_cast<size_t>(kPathLimit)) {
+    print("GetModuleFileName\n");
+    return 1;
+  }
+  if (dir.size() >= static_cast<size_t>(kCacheDirLimit)) {
+    print("save-directory is invalid\n");
+    return 1;
+  }
+  settings.cache_dir = std::move(dir);
+  return 0;
+}
+
+int add_external_file(const std::u16string& argument) {
+  std::u16string path;
+  if (full_path(path, kPathLimit, argument) < 0) {
+    print_with_path("filename is invalid, %s\n", argument);
+    return 1;
+  }
+  platform::FileInfo info;
+  if (!platform::file_info(path, info) || info.is_directory) {
+    print_with_path("external file is not found, %s\n", path);
+    return 1;
+  }
+  NameList& list = settings.external_files;
+  const int capacity = list.capacity;
+  if (add_file_path(list, path) != 0) {
+    if (capacity == 0) {
+      print("malloc, %d\n", kNameListStep * 2);
+    } else {
+      print("realloc, %d\n", capacity + kNameListStep);
+    }
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int collect_external_files(const std::vector<std::u16string>& args, size_t first) {
+  if (settings.cache_skip != 0 && settings.cache_dir.empty() && default_cache_dir() != 0) return 1;
+  for (size_t i = first; i < args.size(); ++i)
+    if (add_external_file(args[i]) != 0) return 1;
+  return 0;
+}

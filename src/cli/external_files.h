@@ -1,0 +1,11 @@
+// What verify and repair take from the command line beyond the options.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// The default cache folder when /vs is given without /vd, and the external
+// files args[first] on (each an existing file) into settings.external_files.
+// 0, or 1 after printing the message.
+int collect_external_files(const std::vector<std::u16string>& args, size_t first);

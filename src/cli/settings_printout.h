@@ -1,0 +1,5 @@
+#pragma once
+
+// Base directory, recovery file, processors and memory budget, as every
+// command shows them before it starts.
+void print_run_settings();

@@ -1,0 +1,23 @@
+// Console output. Every byte the program prints goes through print(), which
+// formats like printf and hands the bytes to platform::console_write (or to
+// the sink a test installs). Text passed for "%s" is already in the console
+// code page; wide paths go through print_with_path.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+using ConsoleSink = void (*)(std::string_view bytes);
+// Replaces the console (tests); nullptr restores it.
+void set_console_sink(ConsoleSink sink);
+
+void print(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
+void console_flush();
+// Prints format, whose only placeholder is "%s", with path in the console
+// code page ("cannot encode" when it has no form there).
+void print_with_path(const char* format, std::u16string_view path);
+// "\n" and the system's message for the last error; nothing when the system
+// has none.
+void print_system_error();
+// The 16 bytes as 32 upper-case hexadecimal digits.
+void print_hex16(const uint8_t* bytes);

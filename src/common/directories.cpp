@@ -1,0 +1,20 @@
+#include "common/directories.h"
+
+#include <string>
+
+#include "common/paths.h"
+#include "platform/platform.h"
+
+int create_directory(std::u16string_view path) {
+  std::u16string dir;
+  dir_part(path, dir);
+  if (!dir.empty()) dir.pop_back();
+  if (dir.empty()) return 0;
+  platform::FileInfo info;
+  // A Windows drive root ("C:") is only found with its separator.
+  if (platform::file_info(dir, info) ||
+      (platform::kWindows && platform::file_info(dir + platform::kSeparator, info)))
+    return info.is_directory ? 0 : 2;
+  if (int parent = create_directory(dir); parent != 0) return parent;
+  return platform::make_directory(dir) ? 0 : 1;
+}

@@ -1,0 +1,87 @@
+#include "common/file_access.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/console.h"
+#include "common/crc32_local.h"
+
+namespace {
+
+constexpr size_t kPiece = 65536;
+
+bool seek_or_report(platform::File& file, int64_t offset) {
+  if (file.seek(offset)) return true;
+  print_system_error();
+  return false;
+}
+
+}  // namespace
+
+int file_read_data(platform::File& file, int64_t offset, void* buffer, size_t count) {
+  if (!seek_or_report(file, offset)) return 1;
+  size_t got = 0;
+  if (!file.read(buffer, count, got)) {
+    print_system_error();
+    return 2;
+  }
+  return got < count ? 3 : 0;
+}
+
+int file_write_data(platform::File& file, int64_t offset, const void* buffer, size_t count) {
+  if (!seek_or_report(file, offset)) return 1;
+  if (!file.write(buffer, count)) {
+    print_system_error();
+    return 2;
+  }
+  return 0;
+}
+
+int file_fill_data(platform::File& file, int64_t offset, uint8_t value, int64_t count) {
+  if (!seek_or_report(file, offset)) return 1;
+  if (count <= 0) return 0;
+  // On the stack: every thread has room for it, and no allocation can fail.
+  uint8_t piece[kPiece];
+  std::memset(piece, value, static_cast<size_t>(std::min<int64_t>(count, kPiece)));
+  for (int64_t left = count; left > 0;) {
+    const size_t now = static_cast<size_t>(std::min<int64_t>(left, kPiece));
+    if (!file.write(piece, now)) {
+      print_system_error();
+      return 2;
+    }
+    left -= now;
+  }
+  return 0;
+}
+
+int file_copy_data(platform::File& source, int64_t source_offset, platform::File& destination,
+                   int64_t destination_offset, int64_t count) {
+  if (!seek_or_report(source, source_offset)) return 1;
+  if (!seek_or_report(destination, destination_offset)) return 2;
+  if (count <= 0) return 0;
+  uint8_t piece[kPiece];
+  for (int64_t left = count; left > 0;) {
+    const size_t now = static_cast<size_t>(std::min<int64_t>(left, kPiece));
+    size_t got = 0;
+    if (!source.read(piece, now, got)) {
+      print_system_error();
+      return 3;
+    }
+    if (got < now) std::memset(piece + got, 0, now - got);
+    if (!destination.write(piece, now)) {
+      print_system_error();
+      return 4;
+    }
+    if (got < now) break;
+    left -= now;
+  }
+  return 0;
+}
+
+uint32_t file_crc32_rest(platform::File& file) {
+  uint8_t block[4096];
+  uint32_t crc = 0xFFFFFFFF;
+  size_t got = 0;
+  while (file.read(block, sizeof block, got) && got > 0) crc = crc32_update(crc, block, got);
+  return ~crc;
+}

@@ -1,0 +1,134 @@
+#include "common/file_names.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "common/name_list.h"
+#include "common/paths.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr char16_t kSep = platform::kSeparator;
+constexpr size_t kLongestName = 1024;
+
+char16_t upper(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; }
+
+bool begins_with_upper(std::u16string_view text, std::u16string_view word) {
+  if (text.size() < word.size()) return false;
+  for (size_t i = 0; i < word.size(); ++i)
+    if (upper(text[i]) != word[i]) return false;
+  return true;
+}
+
+bool ends_component(std::u16string_view rest, size_t at) {
+  return at == rest.size() || rest[at] == u'.' || rest[at] == kSep;
+}
+
+// Steps that only remove or replace characters; returns the flags.
+int clean_characters(std::u16string& name) {
+  int flags = 0;
+  auto control = [](char16_t c) { return c < 0x20; };
+  auto kept = std::remove_if(name.begin(), name.end(), control);
+  if (kept != name.end()) {
+    name.erase(kept, name.end());
+    flags |= kNameEdited;
+  }
+  for (char16_t& c : name) {
+    if (c == u'/') {
+      c = kSep;
+      flags |= kNameSeparators;
+    } else if (c == u'\\' || c == u'"' || c == u':' || c == u'*' || c == u'?' || c == u'<' ||
+               c == u'>' || c == u'|') {
+      c = u'_';
+      flags |= kNameReplaced;
+    }
+  }
+  size_t end = name.find_last_not_of(u". ");
+  end = end == std::u16string::npos ? 0 : end + 1;
+  if (end != name.size()) {
+    name.resize(end);
+    flags |= kNameEdited;
+  }
+  // Dots and spaces before a separator, whole runs, scanning from the end.
+  for (size_t i = name.size(); i-- > 1;) {
+    if (name[i] != kSep) continue;
+    size_t start = i;
+    while (start > 0 && (name[start - 1] == u'.' || name[start - 1] == u' ')) --start;
+    if (start != i) {
+      name.erase(start, i - start);
+      flags |= kNameEdited;
+      i = start;
+    }
+  }
+  for (size_t i = 1; i < name.size();) {
+    if (name[i] == kSep && name[i - 1] == kSep) {
+      name.erase(i, 1);
+      flags |= kNameEdited;
+    } else {
+      ++i;
+    }
+  }
+  if (!name.empty() && name[0] == kSep) {
+    name.erase(0, 1);
+    flags |= kNameEdited;
+  }
+  return flags;
+}
+
+// Puts "_" before every reserved component, last to first.
+int guard_reserved(std::u16string& name, int& flags) {
+  std::vector<size_t> starts{0};
+  for (size_t i = 0; i < name.size(); ++i)
+    if (name[i] == kSep) starts.push_back(i + 1);
+  for (auto start = starts.rbegin(); start != starts.rend(); ++start) {
+    if (!is_reserved_name(std::u16string_view(name).substr(*start))) continue;
+    if (name.size() >= kLongestName - 1) return kNameInvalid;
+    name.insert(*start, 1, u'_');
+    flags |= kNameEdited;
+  }
+  return 0;
+}
+
+int make_unique(std::u16string& name, const NameList& list, int flags) {
+  if (name.size() >= kLongestName - 3) return kNameInvalid;
+  size_t at;
+  if (!name.empty() && name.back() == kSep) {
+    at = name.size() - 1;
+  } else {
+    size_t component = file_name_part(name);
+    size_t dot = name.rfind(u'.');
+    at = (dot != std::u16string::npos && dot > component) ? dot : name.size();
+  }
+  for (char16_t digit = u'1'; digit <= u'9'; ++digit) {
+    std::u16string candidate = name;
+    candidate.insert(at, {u'(', digit, u')'});
+    if (!name_in_list(list, candidate)) {
+      name = std::move(candidate);
+      return flags | kNameEdited;
+    }
+  }
+  return kNameInvalid;
+}
+
+}  // namespace
+
+int is_reserved_name(std::u16string_view rest) {
+  for (std::u16string_view word : {u"CON", u"PRN", u"AUX", u"NUL"})
+    if (rest.size() > 2 && begins_with_upper(rest, word) && ends_component(rest, 3)) return 1;
+  for (std::u16string_view word : {u"COM", u"LPT"})
+    if (rest.size() >= 4 && begins_with_upper(rest, word) && rest[3] >= u'1' && rest[3] <= u'9' &&
+        ends_component(rest, 4))
+      return 1;
+  if (rest.size() > 5 && begins_with_upper(rest, u"CLOCK$") && ends_component(rest, 6)) return 1;
+  return 0;
+}
+
+int sanitize_name(std::u16string& name, const NameList* list) {
+  int flags = clean_characters(name);
+  if (name.size() > kLongestName) return kNameInvalid;
+  if (guard_reserved(name, flags) != 0) return kNameInvalid;
+  if ((flags & (kNameReplaced | kNameEdited)) == 0 || list == nullptr) return flags;
+  if (!name.empty() && !name_in_list(*list, name)) return flags;
+  return make_unique(name, *list, flags);
+}

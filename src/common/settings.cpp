@@ -1,0 +1,5 @@
+#include "common/settings.h"
+
+RunSettings settings;
+
+void reset_settings() { settings = RunSettings(); }

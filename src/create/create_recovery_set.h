@@ -1,0 +1,7 @@
+#pragma once
+
+#include <string>
+
+// The create command: hashes the input files, writes the index file and the
+// recovery files. Returns the exit code: 0, 1 error, 2 cancelled.
+int create_recovery_set(std::u16string& comment, int repetition_limit, int layout, int flags);

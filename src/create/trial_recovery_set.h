@@ -1,0 +1,7 @@
+#pragma once
+
+#include <string>
+
+// The trial command: the files and sizes create would write, without writing.
+// Takes what create takes; returns 0, or 1 when a file cannot be examined.
+int trial_recovery_set(std::u16string& comment, int repetition_limit, int layout, int flags);

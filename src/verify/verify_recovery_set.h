@@ -1,0 +1,7 @@
+#pragma once
+
+#include <string>
+
+// The verify command at verification level 0 to 3; comment receives the set's
+// comment and serves as a path buffer. Returns the exit code.
+int verify_recovery_set(std::u16string& comment, int level);
