@@ -15,6 +15,9 @@ namespace platform::detail {
 bool fail(int code);
 // Records the system's current error (errno / GetLastError) and returns false.
 bool fail_system();
+// Records an errno value, as the thread functions return them, in the
+// system's own terms and returns false.
+bool fail_errno(int code);
 
 // Decodes UTF-8. Strict mode fails on any invalid sequence; lenient mode turns
 // each invalid byte into U+FFFD and always succeeds.

@@ -39,6 +39,8 @@ bool fail(int code) {
 
 bool fail_system() { return fail(errno); }
 
+bool fail_errno(int code) { return fail(code); }
+
 uint64_t filetime(const struct timespec& t) { return to_filetime(t.tv_sec, t.tv_nsec); }
 
 }  // namespace detail

@@ -3,6 +3,7 @@
 // set the stack size.
 #include <pthread.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -34,7 +35,7 @@ Thread::Thread() : state_(std::make_unique<State>()) {}
 Thread::~Thread() { join(); }
 
 bool Thread::start(std::function<void()> body) {
-  if (state_->started) return detail::fail(EBUSY);
+  if (state_->started) return detail::fail_errno(EBUSY);
   state_->body = std::move(body);
   pthread_attr_t attr;
   int rc = pthread_attr_init(&attr);
@@ -45,7 +46,7 @@ bool Thread::start(std::function<void()> body) {
   }
   if (rc != 0) {
     state_->body = nullptr;
-    return detail::fail(rc);
+    return detail::fail_errno(rc);
   }
   state_->started = true;
   return true;

@@ -2,6 +2,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cerrno>
 #include <climits>
 
 #include "platform/internal.h"
@@ -33,6 +34,15 @@ bool fail(int code) {
 }
 
 bool fail_system() { return fail(static_cast<int>(GetLastError())); }
+
+bool fail_errno(int code) {
+  switch (code) {
+    case EAGAIN:
+    case ENOMEM: return fail(ERROR_NOT_ENOUGH_MEMORY);
+    case EBUSY: return fail(ERROR_BUSY);
+    default: return fail(ERROR_INVALID_PARAMETER);
+  }
+}
 
 bool wide_path(std::u16string_view path, std::wstring& out) {
   if (path.find(u'\0') != std::u16string_view::npos) return fail(ERROR_INVALID_NAME);
