@@ -9,21 +9,19 @@ namespace shellext {
 
 namespace {
 
-// The data object is outside input: before the shell walks the list, make sure
-// the header and every name, up to the empty one that ends the list, lie inside the block.
+// The data object is outside input. The shell walks the names up to the first
+// two zero characters in a row, so those must lie inside the block.
 bool drop_block_valid(const BYTE* block, SIZE_T size) {
   DROPFILES header;
   if (size < sizeof header) return false;
   std::memcpy(&header, block, sizeof header);
   const SIZE_T unit = header.fWide ? sizeof(wchar_t) : 1;
-  SIZE_T offset = header.pFiles;
-  bool name_started = false;
-  while (offset <= size && size - offset >= unit) {
+  bool previous_zero = false;
+  for (SIZE_T offset = header.pFiles; offset <= size && size - offset >= unit; offset += unit) {
     bool zero = true;
     for (SIZE_T i = 0; i < unit; ++i) zero = zero && block[offset + i] == 0;
-    offset += unit;
-    if (zero && !name_started) return true;
-    name_started = !zero;
+    if (zero && previous_zero) return true;
+    previous_zero = zero;
   }
   return false;
 }
