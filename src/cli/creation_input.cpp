@@ -1,15 +1,97 @@
 #include "cli/creation_input.h"
 
+#include "cli/block_planning.h"
+#include "cli/input_gathering.h"
 #include "cli/options.h"
+#include "common/console.h"
+#include "common/paths.h"
+#include "common/settings.h"
+#include "platform/platform.h"
 
-int prepare_creation(const CommandLine& /*line*/, const std::vector<std::u16string>& /*args*/) {
-  // HOOK: input gathering and block planning are not built yet. In order:
-  //   1. gather the input files: read_file_list for /f and /fu, else
-  //      search_files for every argument after the recovery file, or the
-  //      recovery file's name without its extension when there is none;
-  //   2. "input file is not found\n" / "too many input files %d\n" on the count;
-  //   3. check_name_collision (told whether /in was given);
-  //   4. plan the blocks and print the plan.
-  // Until then the name table stays empty and the driver is called as is.
+namespace {
+
+// Limits of an input-file argument: its full path, and a relative name
+// together with the base directory.
+constexpr int kArgumentPathLimit = 1014;
+constexpr size_t kArgumentRelativeLimit = 1013;
+constexpr int32_t kMaxInputFiles = 0x40000;
+
+bool has_wildcard(std::u16string_view text) { return text.find_first_of(u"*?") != text.npos; }
+
+// Searches one input-file argument: a file, a folder or a pattern.
+int search_argument(const std::u16string& argument, bool files_only) {
+  std::u16string path;
+  if (path_kind(argument) != 0) {
+    if (full_path(path, kArgumentPathLimit, argument) < 0) {
+      print_with_path("filename is invalid, %s\n", argument);
+      return 1;
+    }
+    if (!starts_with_dir(path, settings.base_dir)) {
+      print_with_path("out of base-directory, %s\n", argument);
+      return 1;
+    }
+  } else {
+    if (argument.size() + settings.base_dir.size() > kArgumentRelativeLimit) {
+      print("filename is too long\n");
+      return 1;
+    }
+    path = settings.base_dir + argument;
+    if constexpr (platform::kWindows) to_backslashes(path);
+  }
+  const std::u16string relative = path.substr(settings.base_dir.size());
+  const int32_t before = settings.file_count;
+  if (search_files(path, file_name_part(path), files_only) != 0) return 1;
+  if (!has_wildcard(relative) && settings.file_count == before) {
+    print_with_path("input file is not found, %s\n", relative);
+    return 1;
+  }
   return 0;
+}
+
+// Without input-file arguments the input is the file the recovery file is
+// named after: data.txt for data.txt.pa3.
+int search_default_input() {
+  std::u16string path = settings.recovery_path;
+  const size_t dot = path.rfind(u'.');
+  if (dot != path.npos && dot >= file_name_part(path)) path.resize(dot);
+  if (!starts_with_dir(path, settings.base_dir)) {
+    print_with_path("out of base-directory, %s\n", display_path(path));
+    return 1;
+  }
+  const std::u16string relative = path.substr(settings.base_dir.size());
+  if (search_files(path, file_name_part(path), true) != 0) return 1;
+  if (settings.file_count != 1) {
+    print_with_path("input file is not found, %s\n", relative);
+    return 1;
+  }
+  return 0;
+}
+
+int gather_input_files(const CommandLine& line, const std::vector<std::u16string>& args) {
+  const size_t first = line.recovery_arg + 1;
+  if (first >= args.size()) return search_default_input();
+  if ((line.options & kCmdFileList) != 0) {
+    const bool utf8 = (line.options & kCmdFileListUtf8) != 0;
+    return read_file_list(args[first], utf8 ? platform::kCodePageUtf8 : platform::kCodePageOem);
+  }
+  const bool files_only = (line.options & kCmdFilesOnly) != 0;
+  for (size_t i = first; i < args.size(); ++i)
+    if (search_argument(args[i], files_only) != 0) return 1;
+  return 0;
+}
+
+}  // namespace
+
+int prepare_creation(const CommandLine& line, const std::vector<std::u16string>& args) {
+  if (gather_input_files(line, args) != 0) return 1;
+  if (settings.file_count < 1) {
+    print("input file is not found\n");
+    return 1;
+  }
+  if (settings.file_count > kMaxInputFiles) {
+    print("too many input files %d\n", settings.file_count);
+    return 1;
+  }
+  if (check_name_collision((line.options & kCmdNoIndex) != 0) != 0) return 1;
+  return plan_recovery_set(line.distribution(), line.repetition_limit());
 }

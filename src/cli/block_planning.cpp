@@ -1,0 +1,169 @@
+#include "cli/block_planning.h"
+
+#include <cinttypes>
+
+#include "cli/slice_planning.h"
+#include "common/console.h"
+#include "common/settings.h"
+#include "create/recovery_layout.h"
+
+namespace {
+
+constexpr int32_t kMaxRecoveryBlocks = 0x7FFF;
+constexpr int64_t kMaxTotalBlocks = 65536;
+constexpr int32_t kDefaultRate = 10;
+
+// recovery_count from the /rr percentage of the source blocks.
+int32_t recovery_from_percent(int32_t percent, int32_t source_count) {
+  int64_t count = int64_t{percent} * source_count / 100;
+  if (count == 0) count = 1;
+  if (count > kMaxRecoveryBlocks) count = kMaxRecoveryBlocks;
+  return static_cast<int32_t>(count);
+}
+
+// Variable sizes (1, 2, 4, ...): the fewest files that hold f blocks; small
+// counts may use the triangular bound instead (f = 5 gives 2 files).
+int32_t variable_file_count(int32_t f) {
+  int32_t files = 0;
+  for (int64_t held = 0; held < f; held = held * 2 + 1) ++files;
+  if (f < 10) {
+    int32_t j = 0, sum = 0;
+    while (f - sum > j) {
+      ++j;
+      sum += j;
+      if (sum >= f) break;
+    }
+    if (j < files) files = j;
+  }
+  return files;
+}
+
+// Power-of-two and decimal weights: files of growing size capped at the
+// limit until they hold every block; the limit becomes the last size.
+void weighted_files(int distribution, RunSettings& run) {
+  const int32_t limit = run.file_block_limit;
+  int64_t weight = 1, held = 0, size = 0;
+  int32_t files = 0;
+  while (held < run.recovery_count) {
+    size = weight < limit ? weight : limit;
+    held += size;
+    weight = next_block_weight(distribution, files, weight, limit);
+    ++files;
+  }
+  run.recovery_file_count = files;
+  run.file_block_limit = static_cast<int32_t>(size);
+}
+
+}  // namespace
+
+void distribute_recovery_files(int distribution) {
+  RunSettings& run = settings;
+  const int32_t f = run.recovery_count;
+  switch (distribution) {
+    case kDistributionUniform:
+      if (run.recovery_file_count >= 1) {
+        if (run.recovery_file_count > f) run.recovery_file_count = f;
+      } else {
+        if (run.file_block_limit > f) run.file_block_limit = f;
+        run.recovery_file_count = (f + run.file_block_limit - 1) / run.file_block_limit;
+      }
+      break;
+    case kDistributionVariable: {
+      const int32_t files = variable_file_count(f);
+      if (run.recovery_file_count < 1 || run.recovery_file_count > files)
+        run.recovery_file_count = files;
+      run.file_block_limit = (1 << run.recovery_file_count) - 1;
+      break;
+    }
+    default:
+      weighted_files(distribution, run);
+  }
+}
+
+int32_t replace_range_of(uint32_t slice_size) {
+  if (slice_size == 0) return 0;
+  const int64_t symbols = slice_size / 2;
+  const int64_t groups = (symbols + 65534) / 65535;
+  return static_cast<int32_t>((symbols + groups - 1) / groups);
+}
+
+void print_plan(int distribution, int repetition_limit) {
+  const RunSettings& run = settings;
+  print("Input File count\t: %d\n", run.file_count);
+  print("Input File total size\t: %" PRId64 "\n", run.total_size);
+  print("Input File Slice size\t: %u\n", run.slice_size);
+  print("Input File Slice count\t: %d\n", run.slice_count);
+  print("Source Block count\t: %d\n", run.source_count);
+  print("Recovery Block count\t: %d\n", run.recovery_count);
+  const int64_t rate =
+      run.source_count > 0
+          ? (int64_t{1000} * run.recovery_count + run.source_count - 1) / run.source_count
+          : 0;
+  print("Redundancy rate\t\t: %d.%d%%\n", static_cast<int>(rate / 10), static_cast<int>(rate % 10));
+  print("Recovery File count\t: %d\n", run.recovery_file_count);
+  print("Slice distribution\t: %d, ", distribution);
+  switch (distribution) {
+    case kDistributionUniform:
+      print("uniform\n");
+      break;
+    case kDistributionVariable:
+      print("variable\n");
+      break;
+    case kDistributionPowerOfTwo:
+      print("power of two (until %d)\n", run.file_block_limit);
+      break;
+    default:
+      print("decimal weights (until %d)\n", run.file_block_limit);
+  }
+  print("Packet Repetition limit\t: %d\n", repetition_limit);
+  if (run.split_size != 0) print("Split size\t\t: %u\n", run.split_size);
+}
+
+int plan_recovery_set(int distribution, int repetition_limit) {
+  RunSettings& run = settings;
+  if (run.total_size == 0) {
+    run.slice_size = 0;
+    run.source_count = 0;
+    run.recovery_count = 0;
+  } else {
+    int32_t rate = static_cast<int32_t>(run.source_rate());
+    if (run.slice_size == 0 && run.source_count == 0 && rate == 0) rate = kDefaultRate;
+    if (plan_slices(run.slice_multiple(), run.source_count, rate) != 0) return 1;
+    if (run.recovery_count < 0)
+      run.recovery_count = recovery_from_percent(-run.recovery_count, run.source_count);
+    if (run.split_size != 0) {
+      run.split_size = run.split_size < run.slice_size
+                           ? run.slice_size
+                           : run.split_size / run.slice_size * run.slice_size;
+    }
+  }
+
+  if (run.file_block_limit == 0) {
+    run.file_block_limit = run.recovery_count;
+  } else if (run.file_block_limit < 0) {
+    run.file_block_limit = -run.file_block_limit;
+    if (run.split_size != 0 && run.slice_size != 0 &&
+        run.split_size / run.slice_size < static_cast<uint32_t>(run.file_block_limit))
+      run.file_block_limit = static_cast<int32_t>(run.split_size / run.slice_size);
+  }
+  // Without recovery blocks there are no recovery files, whatever /rf asked.
+  if (run.recovery_count > 0) {
+    distribute_recovery_files(distribution);
+  } else {
+    run.recovery_file_count = 0;
+  }
+
+  print_plan(distribution, repetition_limit);
+  if (run.source_count < 2 && run.recovery_count > 0) {
+    print("there is only one block\n");
+    return 1;
+  }
+  const int64_t total_blocks = int64_t{run.source_count} + run.recovery_count;
+  if (total_blocks > kMaxTotalBlocks) {
+    print("too many total blocks %d\n", static_cast<int>(total_blocks));
+    return 1;
+  }
+  run.replace_range = replace_range_of(run.slice_size);
+  print("Replace range\t\t: %d\n", run.replace_range);
+  return 0;
+}

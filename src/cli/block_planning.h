@@ -1,0 +1,21 @@
+// Planning a recovery set after the input files are gathered: slices and
+// source blocks, recovery blocks, recovery files, split size and replace
+// range, with the printed plan and the limit checks.
+#pragma once
+
+#include <cstdint>
+
+// The whole planning sequence of create and trial. 0, or 1 after printing
+// the message (a file that cannot be examined, or a limit check).
+int plan_recovery_set(int distribution, int repetition_limit);
+
+// Recovery file count and file block limit from the distribution (/rd), the
+// recovery block count, the /rf wish and the file block limit.
+void distribute_recovery_files(int distribution);
+
+// Symbols of one replace group: a block of slice_size bytes is cut into the
+// fewest groups of at most 65535 16-bit symbols, all of this size but the
+// last. 0 for a slice size of 0.
+int32_t replace_range_of(uint32_t slice_size);
+
+void print_plan(int distribution, int repetition_limit);

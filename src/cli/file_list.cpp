@@ -1,0 +1,135 @@
+#include <string>
+
+#include "cli/input_gathering.h"
+#include "cli/input_names.h"
+#include "common/console.h"
+#include "common/paths.h"
+#include "common/settings.h"
+#include "common/text.h"
+#include "platform/platform.h"
+
+namespace {
+
+// Full-path limit of a list line, and the longest relative line.
+constexpr int kListPathLimit = 1016;
+constexpr size_t kListRelativeLimit = 1015;
+
+// Reads the list in pieces the way a C line reader with a 3072-byte buffer
+// does: a piece ends after a line feed or after kListLineBytes bytes.
+class LineReader {
+ public:
+  explicit LineReader(platform::File& file) : file_(file) {}
+
+  bool next(std::string& piece) {
+    piece.clear();
+    while (piece.size() < kListLineBytes) {
+      if (pos_ == filled_ && !refill()) return !piece.empty();
+      const char c = buffer_[pos_++];
+      piece += c;
+      if (c == '\n') break;
+    }
+    return true;
+  }
+
+ private:
+  bool refill() {
+    size_t got = 0;
+    if (!file_.read(buffer_, sizeof buffer_, got) || got == 0) return false;
+    pos_ = 0;
+    filled_ = got;
+    return true;
+  }
+
+  platform::File& file_;
+  char buffer_[65536];
+  size_t pos_ = 0;
+  size_t filled_ = 0;
+};
+
+// A "." or ".." component anywhere: such a line must be resolved and
+// checked against the base directory, or it could name a folder outside it.
+bool has_dot_component(std::u16string_view name) {
+  size_t start = 0;
+  for (size_t i = 0; i <= name.size(); ++i) {
+    if (i < name.size() && !is_separator(name[i])) continue;
+    const std::u16string_view part = name.substr(start, i - start);
+    if (part == u"." || part == u"..") return true;
+    start = i + 1;
+  }
+  return false;
+}
+
+// The name of a list line relative to base_dir; 0, or 1 after the message.
+int relative_name(const std::u16string& line, std::u16string& relative) {
+  if (path_kind(line) != 0 || has_dot_component(line)) {
+    std::u16string full;
+    if (full_path(full, kListPathLimit, line) < 0) {
+      print_with_path("filename is invalid, %s\n", line);
+      return 1;
+    }
+    if (!starts_with_dir(full, settings.base_dir) || full.size() == settings.base_dir.size()) {
+      print_with_path("out of base-directory, %s\n", line);
+      return 1;
+    }
+    relative = full.substr(settings.base_dir.size());
+    return 0;
+  }
+  if (line.size() + settings.base_dir.size() > kListRelativeLimit) {
+    print("filename is too long\n");
+    return 1;
+  }
+  relative = line;
+  if constexpr (platform::kWindows) to_backslashes(relative);
+  return 0;
+}
+
+int add_list_entry(const std::u16string& line) {
+  std::u16string relative;
+  if (relative_name(line, relative) != 0) return 1;
+  platform::FileInfo info;
+  if (!platform::file_info(settings.base_dir + relative, info)) {
+    print_system_error();
+    print_with_path("input file is not found, %s\n", relative);
+    return 1;
+  }
+  // The folder form first, so that "sub" and "sub/" count as one name.
+  if (info.is_directory && !is_separator(relative.back())) relative += platform::kSeparator;
+  if (input_name_known(relative)) return 0;
+  if (info.is_directory) {
+    settings.split_size = 0;
+  } else {
+    settings.total_size += info.size;
+    if (relative.find(platform::kSeparator) != std::u16string::npos) settings.split_size = 0;
+  }
+  if (input_name_add(relative) != 0) {
+    print("add_file_path\n");
+    return 1;
+  }
+  ++settings.file_count;
+  return 0;
+}
+
+}  // namespace
+
+int read_file_list(std::u16string_view list_path, uint32_t code_page) {
+  platform::File file;
+  if (!file.open(list_path, platform::OpenMode::read)) {
+    print_with_path("cannot open file-list, %s\n", list_path);
+    return 1;
+  }
+  LineReader reader(file);
+  std::string piece;
+  std::u16string line;
+  while (reader.next(piece)) {
+    // The text ends at the first line end, or at a zero byte as in C text.
+    const size_t end = piece.find_first_of(std::string_view("\r\n\0", 3));
+    if (end != std::string::npos) piece.resize(end);
+    if (piece.empty()) continue;
+    if (!platform::from_code_page(piece, code_page, line) || line.size() >= kWideNameChars) {
+      print("MultiByteToWideChar, %s\n", piece.c_str());
+      return 1;
+    }
+    if (add_list_entry(line) != 0) return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,94 @@
+#include <string>
+#include <vector>
+
+#include "cli/input_gathering.h"
+#include "cli/input_names.h"
+#include "common/console.h"
+#include "common/paths.h"
+#include "common/settings.h"
+#include "platform/platform.h"
+
+namespace {
+
+// The longest path a match may make.
+constexpr size_t kSearchPathLimit = 1013;
+
+int add_entry(std::u16string_view relative) {
+  if (input_name_add(relative) != 0) {
+    print("add_file_path\n");
+    return 1;
+  }
+  ++settings.file_count;
+  return 0;
+}
+
+// Names that are not UTF-8 cannot be carried in a recovery set; they are
+// passed over, each with a line saying so.
+void report_skipped(const std::vector<std::string>& skipped) {
+  for (std::string name : skipped) {
+    for (char& c : name)
+      if (static_cast<unsigned char>(c) >= 0x80) c = '?';
+    print("filename is not UTF-8, skipped, %s\n", name.c_str());
+  }
+}
+
+// A folder given with a trailing separator: recorded alone, without content.
+int add_folder_alone(const std::u16string& path) {
+  platform::FileInfo info;
+  if (!platform::file_info(path, info) || !info.is_directory) return 0;
+  const std::u16string_view relative = std::u16string_view(path).substr(settings.base_dir.size());
+  if (input_name_known(relative)) return 0;
+  return add_entry(relative);
+}
+
+// A folder found by a search: its whole tree, or a folder entry when the
+// tree adds nothing. path holds the folder's path.
+int add_folder_tree(std::u16string& path) {
+  path += platform::kSeparator;
+  const size_t folder_len = path.size();
+  if (input_name_known(std::u16string_view(path).substr(settings.base_dir.size()))) return 0;
+  settings.split_size = 0;
+  const int32_t before = settings.file_count;
+  path += u'*';
+  if (search_files(path, folder_len, false) != 0) {
+    print("cannot search inner folder\n");
+    return 1;
+  }
+  if (settings.file_count != before) return 0;
+  path.resize(folder_len);
+  return add_entry(std::u16string_view(path).substr(settings.base_dir.size()));
+}
+
+}  // namespace
+
+int search_files(std::u16string& path, size_t dir_len, bool files_only) {
+  if (!path.empty() && is_separator(path.back())) return add_folder_alone(path);
+
+  std::vector<platform::DirEntry> entries;
+  std::vector<std::string> skipped;
+  const std::u16string dir = path.substr(0, dir_len);
+  if (!platform::list_directory(dir, std::u16string_view(path).substr(dir_len), entries, &skipped))
+    return 0;
+  report_skipped(skipped);
+  for (const platform::DirEntry& entry : entries) {
+    if (dir_len + entry.name.size() > kSearchPathLimit) {
+      print("filename is too long\n");
+      return 1;
+    }
+    path.resize(dir_len);
+    path += entry.name;
+    if (entry.is_directory) {
+      // A link to a folder could loop or lead out of the base directory.
+      if (files_only || entry.is_link) continue;
+      if (add_folder_tree(path) != 0) return 1;
+      continue;
+    }
+    const std::u16string_view relative = std::u16string_view(path).substr(settings.base_dir.size());
+    if (input_name_known(relative)) continue;
+    if (add_entry(relative) != 0) return 1;
+    settings.total_size += entry.size;
+    if (settings.split_size != 0 && relative.find(platform::kSeparator) != relative.npos)
+      settings.split_size = 0;
+  }
+  return 0;
+}

@@ -1,0 +1,28 @@
+// Gathering the input files of create and trial into the name table, with
+// the input file count, the total size and the split-size reset.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Longest text of a list line in bytes; a longer line is read in pieces.
+inline constexpr size_t kListLineBytes = 3071;
+
+// Adds the files and folders named in a list file, one per line, in the
+// given code page (UTF-8 for /fu, the OEM page for /f). A folder is recorded
+// as a folder entry, not searched. 0, or 1 after printing the message.
+int read_file_list(std::u16string_view list_path, uint32_t code_page);
+
+// Adds what path names: path holds base_dir followed by a relative name or
+// pattern, dir_len is the position after its directory part. A path ending
+// in a separator records that folder alone; otherwise the matching files are
+// added and matching folders (unless files_only) searched recursively, an
+// empty folder becoming a folder entry. Links to folders are not followed.
+// path is used as the working buffer. 0, or 1 after printing the message.
+int search_files(std::u16string& path, size_t dir_len, bool files_only);
+
+// Refuses input files that carry the name of the index file (unless no_index)
+// or of a recovery file of the set. 0, or 1 after printing the message.
+int check_name_collision(bool no_index);

@@ -1,0 +1,12 @@
+// The name table while input files are gathered. Every entry goes through
+// here so that "never the same name twice" stays a hash lookup even for the
+// largest trees, where a walk over the packed list per name would take
+// minutes.
+#pragma once
+
+#include <string_view>
+
+// 1 when the name table holds name (the same-file rule of names_equal), else 0.
+int input_name_known(std::u16string_view name);
+// Appends name to the name table; 0, or 1 when the table cannot grow.
+int input_name_add(std::u16string_view name);

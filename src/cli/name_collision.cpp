@@ -1,0 +1,48 @@
+#include <string>
+
+#include "cli/input_gathering.h"
+#include "common/console.h"
+#include "common/name_list.h"
+#include "common/paths.h"
+#include "common/settings.h"
+
+namespace {
+
+// Extensions of up to this many characters, dot included, are kept by the
+// names of the recovery files.
+constexpr size_t kExtensionLimit = 5;
+
+// Would the set's own files (index stem+ext, recovery files stem.vol...ext)
+// be written over this input name?
+bool collides(std::u16string_view name, std::u16string_view stem, std::u16string_view ext,
+              bool no_index) {
+  if (name.size() <= ext.size() || name.size() < stem.size() + ext.size()) return false;
+  if (!names_equal(name.substr(0, stem.size()), stem) ||
+      !names_equal(name.substr(name.size() - ext.size()), ext))
+    return false;
+  const std::u16string_view middle =
+      name.substr(stem.size(), name.size() - stem.size() - ext.size());
+  if (middle.empty()) return !no_index;
+  return middle.size() >= 6 && names_equal(middle.substr(0, 4), u".vol");
+}
+
+}  // namespace
+
+int check_name_collision(bool no_index) {
+  const std::u16string& path = settings.recovery_path;
+  if (!starts_with_dir(path, settings.base_dir)) return 0;
+  const std::u16string_view relative = std::u16string_view(path).substr(settings.base_dir.size());
+  const size_t dot = relative.rfind(u'.');
+  if (dot == relative.npos || dot < file_name_part(relative) ||
+      relative.size() - dot > kExtensionLimit)
+    return 0;
+  const std::u16string_view stem = relative.substr(0, dot), ext = relative.substr(dot);
+  const NameList& names = settings.names;
+  for (int offset = 0; offset < names.length; offset = next_name(names, offset)) {
+    const std::u16string_view name = name_at(names, offset);
+    if (!collides(name, stem, ext, no_index)) continue;
+    print_with_path("filename is invalid, %s\n", name);
+    return 1;
+  }
+  return 0;
+}

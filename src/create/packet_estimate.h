@@ -1,0 +1,24 @@
+// Sizes of the packets that describe a recovery set, computed from the
+// input files' sizes and names alone: the trial command prints the files
+// create would write without reading any input file.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+struct CommonPackets {
+  uint64_t length = 0;       // bytes of all common packets
+  int32_t count = 0;         // how many packets they are
+  uint64_t par2_length = 0;  // bytes of the PAR2 packets (with /p2), the container's body
+};
+
+// The common packets of the input files in the name table: per file its
+// file description and, with content, its slice checksums; then the Main
+// packet. With par2 also the PAR2 packets. 0, or 1 after printing the
+// message when a file cannot be examined.
+int estimate_common_packets(bool par2, CommonPackets& out);
+
+// Bytes of the closing packets: the PAR2 container (with par2), the comment
+// packet (when there is a comment) and the creator packet.
+uint64_t estimate_closing_packets(std::u16string_view comment, bool par2, uint64_t par2_length);
+int32_t closing_packet_count(std::u16string_view comment, bool par2);
