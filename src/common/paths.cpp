@@ -73,7 +73,7 @@ bool starts_with_dir(std::u16string_view path, std::u16string_view dir) {
 
 int full_path(std::u16string& out, int limit, std::u16string_view path) {
   std::u16string full;
-  if (!platform::resolve_full_path(path, full) || full.empty() ||
+  if (!platform::resolve_full_path(path.empty() ? u"." : path, full) || full.empty() ||
       full.size() >= static_cast<size_t>(limit))
     return -1;
   if (full.find_first_of(u"\"<>|") != std::u16string::npos) return -1;
