@@ -5,8 +5,8 @@
 #include <new>
 #include <string>
 
+#include "checksum/crc.h"
 #include "common/console.h"
-#include "common/crc32_local.h"
 #include "platform/platform.h"
 
 namespace {

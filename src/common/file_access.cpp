@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "checksum/crc.h"
 #include "common/console.h"
-#include "common/crc32_local.h"
 
 namespace {
 
