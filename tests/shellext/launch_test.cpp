@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,8 @@ struct verify_case {
   std::wstring parameters;
 };
 
+void PrintTo(const verify_case& c, std::ostream* out) { *out << c.name; }
+
 class VerifyTest : public LaunchTest, public testing::WithParamInterface<verify_case> {};
 
 TEST_P(VerifyTest, StartsTheFrontEndWithTheFirstPath) {
@@ -130,6 +133,8 @@ struct create_case {
   std::vector<std::wstring> paths;
   std::wstring command_line;
 };
+
+void PrintTo(const create_case& c, std::ostream* out) { *out << c.name; }
 
 class CreateTest : public LaunchTest, public testing::WithParamInterface<create_case> {};
 
@@ -160,6 +165,8 @@ struct length_case {
   bool spaces;
   bool list;
 };
+
+void PrintTo(const length_case& c, std::ostream* out) { *out << c.name; }
 
 class LengthTest : public LaunchTest, public testing::WithParamInterface<length_case> {};
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,8 @@ struct selection_case {
   USHORT entries;
 };
 
+void PrintTo(const selection_case& c, std::ostream* out) { *out << c.name; }
+
 class SelectionTest : public MenuTest, public testing::WithParamInterface<selection_case> {};
 
 TEST_P(SelectionTest, SubmenuHoldsTheEntriesForTheSelection) {
@@ -142,6 +145,8 @@ struct flags_case {
   USHORT entries;
 };
 
+void PrintTo(const flags_case& c, std::ostream* out) { *out << "flags " << c.flags; }
+
 class FlagsTest : public MenuTest, public testing::WithParamInterface<flags_case> {};
 
 TEST_P(FlagsTest, SomeFlagsAddNothing) {
@@ -173,6 +178,8 @@ struct bad_selection {
   const char* name;
   std::vector<BYTE> block;
 };
+
+void PrintTo(const bad_selection& c, std::ostream* out) { *out << c.name; }
 
 class BadSelectionTest : public MenuTest, public testing::WithParamInterface<bad_selection> {};
 
@@ -238,6 +245,8 @@ struct string_case {
   UINT type;
   std::wstring expected;
 };
+
+void PrintTo(const string_case& c, std::ostream* out) { *out << "command " << c.command << " type " << c.type; }
 
 class CommandStringTest : public MenuTest, public testing::WithParamInterface<string_case> {};
 

@@ -1,6 +1,7 @@
 // DllRegisterServer and DllUnregisterServer, read back from the current user's registry.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,8 @@ struct parent_case {
   std::vector<std::wstring> kept;
   std::vector<std::wstring> removed;
 };
+
+void PrintTo(const parent_case& c, std::ostream* out) { *out << c.name; }
 
 class ParentChainTest : public RegistrationTest, public testing::WithParamInterface<parent_case> {};
 

@@ -1,6 +1,7 @@
 // The DLL's resources: string table in six languages, version information, manifest.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ struct language_case {
   LANGID language;
   std::vector<std::wstring> texts;
 };
+
+void PrintTo(const language_case& c, std::ostream* out) { *out << c.name; }
 
 class StringTableTest : public ResourcesTest, public testing::WithParamInterface<language_case> {};
 
