@@ -25,7 +25,8 @@ int name_for_creation(std::u16string& path) {
 }
 
 // A file of the set when path itself is missing: for /d/a.vol0+1.pa3 the
-// first entry matching /d/a.*pa3 that ends in .pa3.
+// first entry matching /d/a.*pa3 that ends in .pa3. A folder is passed over
+// here as it is when named directly.
 int find_set_file(std::u16string& path) {
   platform::FileInfo info;
   if (platform::file_info(path, info) && !info.is_directory) return 0;
@@ -37,7 +38,7 @@ int find_set_file(std::u16string& path) {
   std::vector<platform::DirEntry> entries;
   if (platform::list_directory(dir, pattern, entries)) {
     for (const platform::DirEntry& entry : entries) {
-      if (ends_with_ignore_case(entry.name, extension) &&
+      if (!entry.is_directory && ends_with_ignore_case(entry.name, extension) &&
           dir.size() + entry.name.size() < static_cast<size_t>(kPathLimit)) {
         path = dir + entry.name;
         return 0;

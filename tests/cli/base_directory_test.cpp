@@ -1,0 +1,90 @@
+#include "cli/base_directory.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/options.h"
+#include "common/paths.h"
+#include "common/settings.h"
+#include "common/test_support.h"
+#include "platform/platform.h"
+
+namespace {
+
+class BaseDirectory : public testing::Test {
+ protected:
+  void SetUp() override {
+    reset_settings();
+    settings.console_code_page = platform::kCodePageUtf8;
+    ASSERT_GT(full_path(recovery_dir, 1024, dir.u16()), 0);
+    recovery_dir += platform::kSeparator;
+    settings.recovery_path = recovery_dir + u"set.pa3";
+  }
+  // The command with the recovery file at index 1 and the given further arguments.
+  int settle(char16_t command, std::vector<std::u16string> inputs, uint32_t options = 0) {
+    line.command = command;
+    line.options = options;
+    line.recovery_arg = 1;
+    std::vector<std::u16string> args{std::u16string(1, command), u"set.pa3"};
+    args.insert(args.end(), inputs.begin(), inputs.end());
+    return settle_base_directory(line, args);
+  }
+  TempDir dir;
+  std::u16string recovery_dir;
+  CommandLine line;
+  ConsoleCapture console;
+};
+
+TEST_F(BaseDirectory, RecoveryFileFolderByDefault) {
+  const std::u16string sep(1, platform::kSeparator);
+  struct Case {
+    char16_t command;
+    std::vector<std::u16string> inputs;
+    uint32_t options;
+  };
+  const Case cases[] = {
+      {u'v', {dir.u16() + sep + u"sub" + sep + u"x"}, 0},   // external files never count
+      {u'l', {}, 0},
+      {u'c', {}, 0},
+      {u'c', {u"plain.txt"}, 0},
+      {u'c', {u"sub" + sep + u"plain.txt"}, 0},          // a relative name without . or ..
+      {u't', {dir.u16() + sep + u"list.txt"}, kCmdFileList},
+  };
+  for (const Case& c : cases) {
+    settings.base_dir.clear();
+    ASSERT_EQ(settle(c.command, c.inputs, c.options), 0);
+    EXPECT_EQ(settings.base_dir, recovery_dir);
+    EXPECT_EQ(settings.base_len, static_cast<int32_t>(recovery_dir.size()));
+  }
+}
+
+TEST_F(BaseDirectory, FolderOfAPathArgument) {
+  const std::u16string sep(1, platform::kSeparator);
+  ASSERT_EQ(settle(u'c', {dir.u16() + sep + u"in" + sep + u"*.txt", u"other"}), 0);
+  EXPECT_EQ(settings.base_dir, recovery_dir + u"in" + sep);
+  settings.base_dir.clear();
+  ASSERT_EQ(settle(u't', {dir.u16() + sep + u"in" + sep + u".." + sep + u"b.txt"}), 0);
+  EXPECT_EQ(settings.base_dir, recovery_dir);
+  // Relative parts resolve against the current folder.
+  settings.base_dir.clear();
+  ASSERT_EQ(settle(u'c', {u"." + sep + u"f"}), 0);
+  std::u16string here;
+  ASSERT_GT(full_path(here, 1024, u"."), 0);
+  if (!is_separator(here.back())) here += platform::kSeparator;
+  EXPECT_EQ(settings.base_dir, here);
+  settings.base_dir.clear();
+  EXPECT_EQ(settle(u'c', {dir.u16() + sep + u"a|b" + sep + u"f"}), 1);
+  EXPECT_EQ(console.take(), "base-directory is invalid\n");
+}
+
+TEST_F(BaseDirectory, GivenFolderIsKept) {
+  settings.base_dir = u"given";
+  settings.base_dir += platform::kSeparator;
+  ASSERT_EQ(settle(u'c', {dir.u16() + platform::kSeparator + u"x"}), 0);
+  EXPECT_EQ(settings.base_dir, u"given" + std::u16string(1, platform::kSeparator));
+  EXPECT_EQ(settings.base_len, 6);
+}
+
+}  // namespace

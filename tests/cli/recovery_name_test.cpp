@@ -1,0 +1,96 @@
+#include "cli/recovery_name.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/paths.h"
+#include "common/settings.h"
+#include "common/test_support.h"
+#include "platform/platform.h"
+
+namespace {
+
+class RecoveryName : public testing::Test {
+ protected:
+  void SetUp() override {
+    reset_settings();
+    settings.console_code_page = platform::kCodePageUtf8;
+  }
+  void touch(std::u16string_view name) {
+    platform::File file;
+    ASSERT_TRUE(file.open(dir / name, platform::OpenMode::create_always));
+  }
+  // The full path of a name in the temporary folder, as settle_recovery_name gives it.
+  std::u16string full(std::u16string_view name) {
+    std::u16string out;
+    EXPECT_GT(full_path(out, 1024, dir / name), 0);
+    return out;
+  }
+  TempDir dir;
+  ConsoleCapture console;
+};
+
+TEST_F(RecoveryName, CreationNames) {
+  struct Case {
+    std::u16string_view argument, name;
+  };
+  const Case cases[] = {
+      {u"data", u"data.pa3"},
+      {u"data.txt", u"data.txt.pa3"},
+      {u"data.Par3", u"data.Par3"},
+      {u"data.PAR2", u"data.PAR2"},
+      {u"data.pA3", u"data.pA3"},
+      {u"data.par", u"data.par.pa3"},
+      {u"\u65E5\u672C", u"\u65E5\u672C.pa3"},
+  };
+  for (char16_t command : {u'c', u't'}) {
+    for (const Case& c : cases) {
+      ASSERT_EQ(settle_recovery_name(command, dir / c.argument), 0);
+      EXPECT_EQ(settings.recovery_path, full(c.name));
+    }
+  }
+  EXPECT_EQ(console.text(), "");
+}
+
+TEST_F(RecoveryName, CreationRejectsNamesTheCheckWouldChange) {
+  for (std::u16string_view bad : {u"a*b", u"a?b", u"con.pa3", u"a:b", u"x."}) {
+    EXPECT_EQ(settle_recovery_name(u'c', dir / bad), 1);
+    EXPECT_EQ(console.take(), "PAR filename is invalid\n");
+  }
+  EXPECT_EQ(settle_recovery_name(u'c', dir / std::u16string(1010, u'a')), 1);
+  EXPECT_EQ(console.take(), "PAR filename is invalid\n");
+}
+
+TEST_F(RecoveryName, VerifyUsesAnExistingFileOrFindsOneOfTheSet) {
+  touch(u"here.par2");
+  ASSERT_EQ(settle_recovery_name(u'v', dir / u"here.par2"), 0);
+  EXPECT_EQ(settings.recovery_path, full(u"here.par2"));
+
+  touch(u"missing.vol00+10.pa3");
+  for (char16_t command : {u'v', u'r', u'l'}) {
+    ASSERT_EQ(settle_recovery_name(command, dir / u"missing.pa3"), 0);
+    EXPECT_EQ(settings.recovery_path, full(u"missing.vol00+10.pa3"));
+  }
+  // A recovery-file name of a missing volume finds another; no extension means .pa3.
+  ASSERT_EQ(settle_recovery_name(u'v', dir / u"missing.vol1+1.pa3"), 0);
+  EXPECT_EQ(settings.recovery_path, full(u"missing.vol00+10.pa3"));
+  ASSERT_EQ(settle_recovery_name(u'v', dir / u"missing"), 0);
+  EXPECT_EQ(settings.recovery_path, full(u"missing.vol00+10.pa3"));
+  EXPECT_EQ(console.text(), "");
+}
+
+TEST_F(RecoveryName, VerifyWithoutAMatch) {
+  touch(u"other.vol0+1.par2");   // another extension
+  std::filesystem::create_directory(dir.path() / "folder.pa3");
+  for (std::u16string_view name : {u"other.pa3", u"none.pa3", u"folder"}) {
+    EXPECT_EQ(settle_recovery_name(u'v', dir / name), 1);
+    EXPECT_EQ(console.take(), "valid file is not found\n");
+  }
+  EXPECT_EQ(settle_recovery_name(u'v', dir / u"no-folder/x.pa3"), 1);
+  EXPECT_EQ(console.take(), "valid file is not found\n");
+  EXPECT_EQ(settle_recovery_name(u'l', dir / u"a|b.pa3"), 1);
+  EXPECT_EQ(console.take(), "PAR filename is invalid\n");
+}
+
+}  // namespace
