@@ -1,0 +1,154 @@
+// The built trelka from the outside: banner, self-test, usage, option errors,
+// the recovery-file name, the printed run settings and the exit codes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/test_support.h"
+#include "e2e/run_trelka.h"
+#include "platform/platform.h"
+
+namespace {
+
+const std::string kBanner = "Parchive 3.0 client version 1.2.1.4 by Orvane\n\n";
+const std::string kUsageStart = "Usage\nt(rial)  [options] <par file> [input files]\n";
+const std::string kUsageEnd = " /h    : List hash value of input files\n";
+
+class Cli : public testing::Test {
+ protected:
+  RunResult run(const std::vector<std::u16string>& args) { return run_trelka(dir.path(), args); }
+  void touch(std::u16string_view name) { std::ofstream(dir.path() / name) << "x"; }
+  // A folder in the temporary folder as the program shows it, separator included.
+  std::string shown_dir() {
+    std::string path = utf8(dir.u16());
+    return path + char(platform::kSeparator);
+  }
+  TempDir dir;
+};
+
+TEST_F(Cli, SelfTestAndUsageWithoutACommand) {
+  for (const auto& args : {std::vector<std::u16string>{}, std::vector<std::u16string>{u"c"}}) {
+    const RunResult result = run(args);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_TRUE(result.output.starts_with(kBanner + "Self-Test: Success\n\n" + kUsageStart))
+        << result.output;
+    EXPECT_TRUE(result.output.ends_with(kUsageEnd)) << result.output;
+  }
+}
+
+TEST_F(Cli, OtherCommandLetterPrintsUsage) {
+  for (std::u16string_view letter : {u"x", u"C", u"help", u""}) {
+    const RunResult result = run({std::u16string(letter), u"a.pa3"});
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_TRUE(result.output.starts_with(kBanner + kUsageStart)) << result.output;
+    EXPECT_TRUE(result.output.ends_with(kUsageEnd));
+  }
+}
+
+TEST_F(Cli, CorruptedCopyFailsTheSelfTest) {
+  const std::filesystem::path intact = dir.path() / "intact" / trelka_exe().filename();
+  const std::filesystem::path corrupt = dir.path() / "corrupt" / trelka_exe().filename();
+  for (const auto& copy : {intact, corrupt}) {
+    std::filesystem::create_directories(copy.parent_path());
+    std::filesystem::copy_file(trelka_exe(), copy);
+  }
+  {
+    std::fstream file(corrupt, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekg(0, std::ios::end);
+    const std::streamoff middle = file.tellg() / 2;
+    file.seekg(middle);
+    const char byte = static_cast<char>(file.get() ^ 0x10);
+    file.seekp(middle);
+    file.put(byte);
+  }
+  RunResult result = run_trelka(dir.path(), {}, intact);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_TRUE(result.output.starts_with(kBanner + "Self-Test: Success\n\n")) << result.output;
+  result = run_trelka(dir.path(), {}, corrupt);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_TRUE(result.output.starts_with(kBanner + "Self-Test: Failed, the executable is corrupt\n\n" +
+                                        kUsageStart))
+      << result.output;
+}
+
+TEST_F(Cli, ErrorsBeforeTheSettings) {
+  touch(u"x.pa3");
+  struct Case {
+    std::vector<std::u16string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{u"c", u"/x", u"a.pa3"}, "invalid option, /x\n"},
+      {{u"c", u"-ss4", u"-x", u"a.pa3"}, "invalid option, -x\n"},
+      {{u"t", u"/c" + std::u16string(128, u'c'), u"a.pa3"}, "comment is too long\n"},
+      {{u"c", u"/ss4"}, "PAR file is not specified\n"},
+      {{u"c", u"a*b"}, "PAR filename is invalid\n"},
+      {{u"t", u"con"}, "PAR filename is invalid\n"},
+      {{u"v", u"none.pa3"}, "valid file is not found\n"},
+      {{u"l", u"/h", u"none"}, "valid file is not found\n"},
+      {{u"r", u"/dmissing-folder", u"x.pa3"}, "base-directory is invalid\n"},
+      {{u"v", u"/vdmissing-folder", u"x.pa3"}, "save-directory is invalid\n"},
+  };
+  for (const Case& c : cases) {
+    const RunResult result = run(c.args);
+    EXPECT_EQ(result.exit_code, 1) << c.message;
+    EXPECT_EQ(result.output, kBanner + c.message);
+  }
+}
+
+TEST_F(Cli, PrintsTheRunSettings) {
+  touch(u"data.txt");
+  const RunResult result =
+      run({u"t", u"/m3", u"/lc9", u"/c" + std::u16string(127, u'c'), u"data.txt"});
+  const std::string settings = kBanner + "Base Directory: \"" + shown_dir() + "\"\n" +
+                               "Recovery File : \"" + shown_dir() + "data.txt.pa3\"\n" +
+                               "CPU number    : 1\n" + "Memory usage  : 3/8 (";
+  EXPECT_TRUE(result.output.starts_with(settings)) << result.output;
+  EXPECT_NE(result.output.find("MB)\n\n", settings.size()), std::string::npos) << result.output;
+}
+
+TEST_F(Cli, VerifyFindsAFileOfTheSet) {
+  touch(u"missing.vol00+10.pa3");
+  const RunResult result = run({u"v", u"/m", u"missing.pa3"});
+  EXPECT_TRUE(result.output.starts_with(kBanner + "Base Directory: \"" + shown_dir() + "\"\n" +
+                                        "Recovery File : \"" + shown_dir() +
+                                        "missing.vol00+10.pa3\"\n"))
+      << result.output;
+  EXPECT_NE(result.output.find("Memory usage  : Auto ("), std::string::npos);
+}
+
+TEST_F(Cli, ExternalFileMustExist) {
+  touch(u"x.pa3");
+  std::filesystem::create_directory(dir.path() / "folder");
+  for (std::u16string_view name : {u"nope.bin", u"folder"}) {
+    const RunResult result = run({u"v", u"x.pa3", std::u16string(name)});
+    EXPECT_EQ(result.exit_code, 1);
+    // The path is shown in its long-path form, prefix included.
+    const std::string full = (platform::kWindows ? "\\\\?\\" : "") + shown_dir() + utf8(name);
+    EXPECT_TRUE(result.output.ends_with("\n\nexternal file is not found, " + full + "\n"))
+        << result.output;
+  }
+}
+
+TEST_F(Cli, JapaneseNamesPrintAsUtf8WithUo) {
+  const std::u16string name = u"\u65E5\u672C\u8A9E.pa3";
+  touch(name);
+  RunResult result = run({u"l", u"/uo", name});
+  EXPECT_NE(result.output.find("Recovery File : \"" + shown_dir() + utf8(name) + "\"\n"),
+            std::string::npos)
+      << result.output;
+  if constexpr (platform::kWindows) {
+    // Without /uo the console code page cannot show them, and no look-alike is put in.
+    result = run({u"l", name});
+    EXPECT_EQ(result.output.find(utf8(name)), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("Recovery File : \""), std::string::npos) << result.output;
+  }
+}
+
+// Ctrl-C is wired to the c key of the progress code; which no command has
+// yet. The cancel test belongs with the first long-running command.
+
+}  // namespace

@@ -1,0 +1,94 @@
+#include "e2e/run_trelka.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "common/test_support.h"
+#include "platform/platform.h"
+
+namespace {
+
+std::string read_all(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+std::string utf8(std::u16string_view text) {
+  std::string out;
+  platform::utf16_to_utf8(text, out);
+  return out;
+}
+
+#ifdef _WIN32
+
+std::filesystem::path trelka_exe() {
+  // CMake gives the host's path; wine shows the host's root as drive Z:.
+  std::u16string path = std::filesystem::path(TRELKA_EXE).u16string();
+  if (!path.empty() && path[0] == u'/') path.insert(0, u"Z:");
+  for (char16_t& c : path)
+    if (c == u'/') c = u'\\';
+  return std::filesystem::path(path);
+}
+
+RunResult run_trelka(const std::filesystem::path& dir, const std::vector<std::u16string>& args,
+                     const std::filesystem::path& exe) {
+  TempDir outputs;
+  const std::filesystem::path out = outputs.path() / "out.txt";
+  std::wstring command = L"cd /d \"" + dir.wstring() + L"\" && \"" + exe.wstring() + L"\"";
+  for (const std::u16string& arg : args) command += L" \"" + std::wstring(arg.begin(), arg.end()) + L"\"";
+  command += L" > \"" + out.wstring() + L"\" 2>&1 < NUL";
+  RunResult result;
+  result.exit_code = _wsystem(command.c_str());
+  result.output = read_all(out);
+  return result;
+}
+
+#else
+
+std::filesystem::path trelka_exe() { return TRELKA_EXE; }
+
+namespace {
+
+std::string quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  out += '\'';
+  return out;
+}
+
+}  // namespace
+
+RunResult run_trelka(const std::filesystem::path& dir, const std::vector<std::u16string>& args,
+                     const std::filesystem::path& exe) {
+  TempDir outputs;
+  const std::filesystem::path out = outputs.path() / "out.txt", rc = outputs.path() / "rc.txt";
+  std::string command = "cd ";
+  command += quoted(dir.string());
+  command += " && ";
+  command += quoted(exe.string());
+  for (const std::u16string& arg : args) {
+    command += ' ';
+    command += quoted(utf8(arg));
+  }
+  command += " > ";
+  command += quoted(out.string());
+  command += " 2>&1 < /dev/null; echo $? > ";
+  command += quoted(rc.string());
+  RunResult result;
+  if (std::system(command.c_str()) == 0) result.exit_code = std::stoi(read_all(rc));
+  result.output = read_all(out);
+  return result;
+}
+
+#endif

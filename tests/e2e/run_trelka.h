@@ -1,0 +1,20 @@
+// Starts the built trelka through the system's shell and collects what it
+// printed and its exit code.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct RunResult {
+  int exit_code = -1;
+  std::string output;   // standard output and standard error, as bytes
+};
+
+// The trelka executable this test was built with.
+std::filesystem::path trelka_exe();
+// Runs exe with args in the folder dir, standard input empty.
+RunResult run_trelka(const std::filesystem::path& dir, const std::vector<std::u16string>& args,
+                     const std::filesystem::path& exe = trelka_exe());
+// UTF-8 of wide text, for comparing with /uo output.
+std::string utf8(std::u16string_view text);
