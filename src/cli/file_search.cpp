@@ -41,27 +41,33 @@ int add_folder_alone(const std::u16string& path) {
   return add_entry(relative);
 }
 
+int search_tree(std::u16string& path, size_t dir_len, bool files_only, int64_t& taken);
+
 // A folder found by a search: its whole tree, or a folder entry when the
-// tree adds nothing. path holds the folder's path.
-int add_folder_tree(std::u16string& path) {
+// tree holds nothing to take (an empty folder). path holds the folder's path.
+int add_folder_tree(std::u16string& path, int64_t& taken) {
   path += platform::kSeparator;
   const size_t folder_len = path.size();
-  if (input_name_known(std::u16string_view(path).substr(settings.base_dir.size()))) return 0;
+  if (input_name_known(std::u16string_view(path).substr(settings.base_dir.size()))) {
+    ++taken;
+    return 0;
+  }
   settings.split_size = 0;
-  const int32_t before = settings.file_count;
+  int64_t inside = 0;
   path += u'*';
-  if (search_files(path, folder_len, false) != 0) {
+  if (search_tree(path, folder_len, false, inside) != 0) {
     print("cannot search inner folder\n");
     return 1;
   }
-  if (settings.file_count != before) return 0;
+  taken += inside + 1;
+  // A tree whose files were all named before is not empty either.
+  if (inside != 0) return 0;
   path.resize(folder_len);
   return add_entry(std::u16string_view(path).substr(settings.base_dir.size()));
 }
 
-}  // namespace
-
-int search_files(std::u16string& path, size_t dir_len, bool files_only) {
+// taken counts the names the search found, whether new or already held.
+int search_tree(std::u16string& path, size_t dir_len, bool files_only, int64_t& taken) {
   if (!path.empty() && is_separator(path.back())) return add_folder_alone(path);
 
   std::vector<platform::DirEntry> entries;
@@ -80,9 +86,10 @@ int search_files(std::u16string& path, size_t dir_len, bool files_only) {
     if (entry.is_directory) {
       // A link to a folder could loop or lead out of the base directory.
       if (files_only || entry.is_link) continue;
-      if (add_folder_tree(path) != 0) return 1;
+      if (add_folder_tree(path, taken) != 0) return 1;
       continue;
     }
+    ++taken;
     const std::u16string_view relative = std::u16string_view(path).substr(settings.base_dir.size());
     if (input_name_known(relative)) continue;
     if (add_entry(relative) != 0) return 1;
@@ -91,4 +98,11 @@ int search_files(std::u16string& path, size_t dir_len, bool files_only) {
       settings.split_size = 0;
   }
   return 0;
+}
+
+}  // namespace
+
+int search_files(std::u16string& path, size_t dir_len, bool files_only) {
+  int64_t taken = 0;
+  return search_tree(path, dir_len, files_only, taken);
 }

@@ -1,0 +1,266 @@
+// Input gathering on real temporary trees: file lists, wildcard and folder
+// searches, links, split-size resets and name collisions.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/input_gathering.h"
+#include "common/paths.h"
+#include "plan_support.h"
+
+namespace {
+
+using plan_test::Capture;
+using Names = std::vector<std::u16string>;
+
+class Gathering : public plan_test::Tree {
+ protected:
+  int search(std::u16string_view relative, bool files_only = false) {
+    std::u16string buffer = path(relative);
+    const size_t dir_len = file_name_part(buffer);
+    return search_files(buffer, dir_len, files_only);
+  }
+  int read_list(std::string_view content) {
+    text_file("list.txt", content);
+    return read_file_list(at("list.txt").u16string(), platform::kCodePageUtf8);
+  }
+  static Names sorted(Names names) {
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST_F(Gathering, ListWithWindowsLineEndsBlankAndRepeatedLinesGivesEachFileOnce) {
+  file("a.txt", 10);
+  file("sub/b.txt", 25);
+  settings.split_size = 1000;
+  ASSERT_EQ(read_list("a.txt\r\n\r\nsub/b.txt\r\n\na.txt\r\nsub/b.txt"), 0);
+  EXPECT_EQ(names(), (Names{u"a.txt", u"sub/b.txt"}));
+  EXPECT_EQ(settings.file_count, 2);
+  EXPECT_EQ(settings.total_size, 35);
+  EXPECT_EQ(settings.split_size, 0u) << "a file in a subfolder turns splitting off";
+}
+
+TEST_F(Gathering, ListOfTopLevelFilesKeepsTheSplitSize) {
+  file("a.txt", 10);
+  file("b.txt", 1);
+  settings.split_size = 1000;
+  ASSERT_EQ(read_list("a.txt\nb.txt\n"), 0);
+  EXPECT_EQ(settings.split_size, 1000u);
+}
+
+TEST_F(Gathering, ListNamesAFolderAsAFolderEntryWithoutItsContent) {
+  file("sub/inside.txt", 100);
+  settings.split_size = 1000;
+  ASSERT_EQ(read_list("sub\nsub/\n"), 0);
+  EXPECT_EQ(names(), (Names{u"sub/"}));
+  EXPECT_EQ(settings.file_count, 1);
+  EXPECT_EQ(settings.total_size, 0);
+  EXPECT_EQ(settings.split_size, 0u);
+}
+
+TEST_F(Gathering, ListTakesAnAbsolutePathInsideTheBase) {
+  file("sub/b.txt", 7);
+  ASSERT_EQ(read_list(at("sub/b.txt").string() + "\n"), 0);
+  EXPECT_EQ(names(), (Names{u"sub/b.txt"}));
+}
+
+TEST_F(Gathering, ListLinesThatLeaveTheBaseAreRefused) {
+  file("inner/a.txt", 1);
+  const std::string outside = (root_.parent_path() / "elsewhere.txt").string();
+  // Relative lines with "." or ".." parts are taken from the base directory.
+  for (const std::string& line : {outside, std::string(".."), std::string("."),
+                                 std::string("inner/../.."), std::string("inner/..")}) {
+    Capture capture;
+    EXPECT_EQ(read_list(line + "\n"), 1) << line;
+    EXPECT_EQ(Capture::text(), "out of base-directory, " + line + "\n") << line;
+    EXPECT_TRUE(names().empty()) << line;
+  }
+}
+
+TEST_F(Gathering, ListLineWithDotPartsInsideTheBaseNamesItsTarget) {
+  file("inner/deeper/a.txt", 1);
+  ASSERT_EQ(read_list("inner/deeper/..\n"), 0);
+  EXPECT_EQ(names(), (Names{u"inner/"}));
+}
+
+TEST_F(Gathering, ListLineNamingAMissingFileEndsTheGathering) {
+  file("a.txt", 1);
+  Capture capture;
+  EXPECT_EQ(read_list("a.txt\nmissing.txt\n"), 1);
+  EXPECT_TRUE(Capture::text().ends_with("input file is not found, missing.txt\n"))
+      << Capture::text();
+}
+
+TEST_F(Gathering, ListThatCannotBeOpenedIsReported) {
+  Capture capture;
+  const std::u16string list = path(u"no-list.txt");
+  EXPECT_EQ(read_file_list(list, platform::kCodePageUtf8), 1);
+  std::string shown;
+  platform::utf16_to_utf8(list, shown);
+  EXPECT_EQ(Capture::text(), "cannot open file-list, " + shown + "\n");
+}
+
+TEST_F(Gathering, ListLineThatIsNotInTheCodePageIsReported) {
+  Capture capture;
+  EXPECT_EQ(read_list("\xff\xfe.txt\n"), 1);
+  EXPECT_EQ(Capture::text(), "MultiByteToWideChar, \xff\xfe.txt\n");
+}
+
+TEST_F(Gathering, ListLineEndsAtAZeroByte) {
+  // The packed name table ends names at zero characters: a name holding one
+  // would split into two.
+  file("a.txt", 3);
+  ASSERT_EQ(read_list(std::string("a.txt\0b.txt\n", 12)), 0);
+  EXPECT_EQ(names(), (Names{u"a.txt"}));
+}
+
+TEST_F(Gathering, ListOfUtf8Names) {
+  file("\xc3\xa9t\xc3\xa9.txt", 5);
+  ASSERT_EQ(read_list("\xc3\xa9t\xc3\xa9.txt\n"), 0);
+  EXPECT_EQ(names(), (Names{u"\u00e9t\u00e9.txt"}));
+}
+
+class SearchTree : public Gathering {
+ protected:
+  void SetUp() override {
+    Gathering::SetUp();
+    file("a.txt", 10);
+    file("b.dat", 20);
+    file("sub/c.txt", 30);
+    file("sub/deeper/d.txt", 40);
+    folder("sub/empty_inner");
+    folder("empty");
+  }
+};
+
+TEST_F(SearchTree, StarTakesTheWholeTreeWithEmptyFoldersAsFolderEntries) {
+  settings.split_size = 4096;
+  ASSERT_EQ(search(u"*"), 0);
+  EXPECT_EQ(sorted(names()), (Names{u"a.txt", u"b.dat", u"empty/", u"sub/c.txt",
+                                    u"sub/deeper/d.txt", u"sub/empty_inner/"}));
+  EXPECT_EQ(settings.file_count, 6);
+  EXPECT_EQ(settings.total_size, 100);
+  EXPECT_EQ(settings.split_size, 0u);
+}
+
+TEST_F(SearchTree, PatternMatchesNamesOfTheTopFolderOnly) {
+  settings.split_size = 4096;
+  ASSERT_EQ(search(u"*.TXT"), 0) << "wildcards ignore ASCII case";
+  EXPECT_EQ(names(), (Names{u"a.txt"}));
+  EXPECT_EQ(settings.split_size, 4096u);
+}
+
+TEST_F(SearchTree, FilesOnlySkipsFolders) {
+  ASSERT_EQ(search(u"*", true), 0);
+  EXPECT_EQ(sorted(names()), (Names{u"a.txt", u"b.dat"}));
+  settings.names.clear();
+  settings.file_count = 0;
+  ASSERT_EQ(search(u"sub", true), 0);
+  EXPECT_TRUE(names().empty());
+}
+
+TEST_F(SearchTree, FolderNameTakesItsTreeAndATrailingSeparatorTheFolderAlone) {
+  ASSERT_EQ(search(u"sub"), 0);
+  EXPECT_EQ(sorted(names()), (Names{u"sub/c.txt", u"sub/deeper/d.txt", u"sub/empty_inner/"}));
+  settings.names.clear();
+  settings.file_count = 0;
+  settings.split_size = 4096;
+  ASSERT_EQ(search(u"sub/"), 0);
+  EXPECT_EQ(names(), (Names{u"sub/"}));
+  EXPECT_EQ(settings.file_count, 1);
+  EXPECT_EQ(settings.split_size, 4096u) << "a folder given alone keeps the split size";
+}
+
+TEST_F(SearchTree, NothingMatchingAddsNothing) {
+  EXPECT_EQ(search(u"*.none"), 0);
+  EXPECT_EQ(search(u"missing/*"), 0);
+  EXPECT_EQ(search(u"missing/"), 0);
+  EXPECT_TRUE(names().empty());
+  EXPECT_EQ(settings.file_count, 0);
+}
+
+TEST_F(SearchTree, SearchingAgainAddsNoNameTwice) {
+  ASSERT_EQ(search(u"*"), 0);
+  ASSERT_EQ(search(u"sub"), 0);
+  ASSERT_EQ(search(u"a.txt"), 0);
+  EXPECT_EQ(settings.file_count, 6);
+  EXPECT_EQ(names().size(), 6u);
+  EXPECT_EQ(settings.total_size, 100);
+}
+
+TEST_F(SearchTree, LinksToFoldersAreNotFollowedAndLinksToFilesAreRead) {
+  const std::filesystem::path outside = root_.string() + "-outside";
+  std::filesystem::create_directories(outside);
+  std::ofstream(outside / "secret.txt") << "outside";
+  std::filesystem::create_directory_symlink(root_, at("sub/loop"));
+  std::filesystem::create_directory_symlink(outside, at("out"));
+  std::filesystem::create_symlink(at("b.dat"), at("b-link.dat"));
+  ASSERT_EQ(search(u"*"), 0);
+  std::filesystem::remove_all(outside);
+  EXPECT_EQ(sorted(names()), (Names{u"a.txt", u"b-link.dat", u"b.dat", u"empty/", u"sub/c.txt",
+                                    u"sub/deeper/d.txt", u"sub/empty_inner/"}));
+  EXPECT_EQ(settings.total_size, 120);
+}
+
+TEST_F(SearchTree, NamesThatAreNotUtf8ArePassedOverWithAMessage) {
+  std::ofstream(root_ / std::filesystem::path(std::string("bad\xff.txt"))) << "x";
+  Capture capture;
+  ASSERT_EQ(search(u"*.txt"), 0);
+  EXPECT_EQ(names(), (Names{u"a.txt"}));
+  EXPECT_EQ(Capture::text(), "filename is not UTF-8, skipped, bad?.txt\n");
+}
+
+// Recovery file x.pa3 in the base directory: which input names are taken
+// by the set's own files.
+TEST_F(Gathering, NameCollisionsWithTheFilesOfTheSet) {
+  struct Case {
+    std::u16string name;
+    bool no_index;
+    bool refused;
+  };
+  const Case cases[] = {
+      {u"x.pa3", false, true},          {u"x.pa3", true, false},
+      {u"x.vol00+05.pa3", false, true}, {u"x.vol00+05.pa3", true, true},
+      {u"x.vol_3.pa3", true, true},     {u"x.volume.pa3", true, true},
+      {u"x.vol1.pa3", false, false},    {u"x.vol00+05.par2", false, false},
+      {u"y.pa3", false, false},         {u"sub/x.pa3", false, false},
+      {u"x.pa3/", true, false},         {u"x", false, false},
+  };
+  for (const Case& c : cases) {
+    settings.names.clear();
+    ASSERT_EQ(add_file_path(settings.names, u"a.txt"), 0);
+    std::u16string name = c.name;
+    for (char16_t& ch : name)
+      if (ch == u'/') ch = platform::kSeparator;
+    ASSERT_EQ(add_file_path(settings.names, name), 0);
+    Capture capture;
+    std::string shown;
+    platform::utf16_to_utf8(name, shown);
+    EXPECT_EQ(check_name_collision(c.no_index), c.refused ? 1 : 0) << shown;
+    EXPECT_EQ(Capture::text(), c.refused ? "filename is invalid, " + shown + "\n" : "") << shown;
+  }
+}
+
+TEST_F(Gathering, NoCollisionWhenTheSetIsWrittenElsewhere) {
+  settings.recovery_path = root_.parent_path().u16string() + u"/x.pa3";
+  ASSERT_EQ(add_file_path(settings.names, u"x.pa3"), 0);
+  EXPECT_EQ(check_name_collision(false), 0);
+}
+
+TEST_F(Gathering, CollisionInsideASubfolderOfTheBase) {
+  settings.recovery_path = path(u"sub/set.par2");
+  ASSERT_EQ(add_file_path(settings.names, u"set.par2"), 0);
+  EXPECT_EQ(check_name_collision(false), 0);
+  std::u16string inner = u"sub/set.vol0+1.par2";
+  for (char16_t& ch : inner)
+    if (ch == u'/') ch = platform::kSeparator;
+  ASSERT_EQ(add_file_path(settings.names, inner), 0);
+  Capture capture;
+  EXPECT_EQ(check_name_collision(true), 1);
+}
+
+}  // namespace
