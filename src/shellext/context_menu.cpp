@@ -1,4 +1,5 @@
 // The IContextMenu side of CShellExtension: the submenu, its texts and the launches.
+#include <climits>
 #include <new>
 
 #include "launch.h"
