@@ -106,9 +106,11 @@ SliceChoice by_count(const SliceSearch& s, int32_t wish) {
 
 SliceChoice by_rate(const SliceSearch& s, int32_t rate) {
   const uint64_t c = static_cast<uint64_t>(rate);
-  const unsigned __int128 scaled = static_cast<unsigned __int128>(c) * s.total() / 10;
-  uint64_t root = scaled > 0xFFFFFFFFFFFFFFFFull ? 0xFFFFFFFFull
-                                                 : integer_sqrt(static_cast<uint64_t>(scaled));
+  // c * total / 10 without passing 64 bits, saturated past sizes any disk holds.
+  const uint64_t tenths = s.total() / 10, rest = s.total() % 10;
+  const uint64_t scaled =
+      c != 0 && tenths > (UINT64_MAX - 200) / c ? UINT64_MAX : c * tenths + c * rest / 10;
+  uint64_t root = integer_sqrt(scaled);
   if (root < 1) root = 1;
   uint64_t blocks = (root + 5) / 10;
   if (blocks < 2) blocks = 2;

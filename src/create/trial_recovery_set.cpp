@@ -29,15 +29,49 @@ void print_file_line(uint64_t size, int64_t packets, int32_t blocks, std::u16str
         blocks, text.c_str());
 }
 
+// a * b / (c * d) rounded down, exact for any 64-bit factors: the products
+// pass 64 bits for sets of some hundred gigabytes. The 32-bit build has no
+// 128-bit integers, so they are kept as two halves here.
+struct Wide {
+  uint64_t hi = 0, lo = 0;
+};
+
+Wide multiply(uint64_t a, uint64_t b) {
+  const uint64_t a0 = a & 0xFFFFFFFF, a1 = a >> 32, b0 = b & 0xFFFFFFFF, b1 = b >> 32;
+  const uint64_t low = a0 * b0, mid1 = a1 * b0, mid2 = a0 * b1;
+  const uint64_t carry = ((low >> 32) + (mid1 & 0xFFFFFFFF) + (mid2 & 0xFFFFFFFF)) >> 32;
+  Wide w;
+  w.lo = a * b;
+  w.hi = a1 * b1 + (mid1 >> 32) + (mid2 >> 32) + carry;
+  return w;
+}
+
+bool less(const Wide& x, const Wide& y) { return x.hi != y.hi ? x.hi < y.hi : x.lo < y.lo; }
+
+uint64_t divide(Wide n, const Wide& d) {
+  uint64_t quotient = 0;
+  Wide rest;
+  for (int bit = 127; bit >= 0; --bit) {
+    rest.hi = rest.hi << 1 | rest.lo >> 63;
+    rest.lo = rest.lo << 1 | ((bit >= 64 ? n.hi >> (bit - 64) : n.lo >> bit) & 1);
+    if (less(rest, d)) continue;
+    const uint64_t borrow = rest.lo < d.lo ? 1 : 0;
+    rest.lo -= d.lo;
+    rest.hi -= d.hi + borrow;
+    if (bit < 64) quotient |= uint64_t{1} << bit;
+  }
+  return quotient;
+}
+
 // Recovery blocks per byte written, against source blocks per input byte,
 // in tenths of a percent.
 int64_t efficiency_rate(uint64_t par_total) {
   const RunSettings& run = settings;
   if (run.source_count <= 0 || par_total == 0) return 0;
-  const unsigned __int128 gained =
-      static_cast<unsigned __int128>(run.recovery_count) * static_cast<uint64_t>(run.total_size) * 1000;
-  const unsigned __int128 spent = static_cast<unsigned __int128>(run.source_count) * par_total;
-  return static_cast<int64_t>(gained / spent);
+  const Wide gained =
+      multiply(uint64_t(run.recovery_count) * 1000, static_cast<uint64_t>(run.total_size));
+  const Wide spent = multiply(static_cast<uint64_t>(run.source_count), par_total);
+  return static_cast<int64_t>(divide(gained, spent));
 }
 
 }  // namespace

@@ -51,7 +51,8 @@ class Planning : public plan_test::Tree {
   // Input files of the given sizes, gathered, and the options applied.
   void inputs(const std::vector<uint64_t>& sizes, const Options& o) {
     for (size_t i = 0; i < sizes.size(); ++i) {
-      const std::string name = "f" + std::to_string(i);
+      std::string name(1, 'f');
+      name += std::to_string(i);
       file(name, sizes[i]);
       ASSERT_EQ(add_file_path(settings.names, std::u16string(name.begin(), name.end())), 0);
       ++settings.file_count;

@@ -5,43 +5,31 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
-#include "plan_support.h"
+#include "common/test_support.h"
+#include "e2e/run_trelka.h"
 
 namespace {
 
-struct Outcome {
-  int exit_code = -1;
-  std::string output;
-};
-
-class Trial : public plan_test::Tree {
+class Trial : public ::testing::Test {
  protected:
   void SetUp() override {
-    Tree::SetUp();
     // a.txt: 3 bytes; sub/b.bin: 5000 bytes; empty/: an empty folder.
     text_file("a.txt", "abc");
     text_file("sub/b.bin", std::string(5000, 'q'));
-    folder("empty");
+    std::filesystem::create_directories(dir.path() / "empty");
   }
 
-  // Runs trelka in the tree with the given arguments (shell words).
-  Outcome run(const std::string& arguments) const {
-    const std::filesystem::path out = root_.string() + ".out", code = root_.string() + ".rc";
-    const std::string command = "cd '" + root_.string() + "' && '" TRELKA_EXE "' " + arguments +
-                                " > '" + out.string() + "' 2>&1; echo $? > '" + code.string() + "'";
-    Outcome result;
-    if (std::system(command.c_str()) == -1) return result;
-    std::ifstream(code) >> result.exit_code;
-    std::stringstream text;
-    text << std::ifstream(out, std::ios::binary).rdbuf();
-    result.output = text.str();
-    std::filesystem::remove(out);
-    std::filesystem::remove(code);
-    return result;
+  void text_file(std::string_view relative, std::string_view content) const {
+    const std::filesystem::path path = dir.path() / relative;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
   }
+
+  RunResult run(const std::vector<std::u16string>& args) const { return run_trelka(dir.path(), args); }
 
   // What follows the run settings (their memory line differs by machine).
   static std::string after_settings(const std::string& output) {
@@ -49,6 +37,8 @@ class Trial : public plan_test::Tree {
     const size_t end = output.find("\n\n", memory);
     return memory == std::string::npos || end == std::string::npos ? output : output.substr(end + 2);
   }
+
+  TempDir dir;
 };
 
 // The plan of the tree: 5003 bytes in slices of 712.
@@ -69,7 +59,7 @@ constexpr const char* kPlan =
 // description 36; sub/b.bin description 60 and checksums 125: 350 bytes in
 // 6 packets. Creator 41. A recovery block packet is 745 bytes.
 TEST_F(Trial, IndexAndRecoveryFile) {
-  const Outcome r = run("t /rn3 x.pa3 '*'");
+  const RunResult r = run({u"t", u"/rn3", u"x.pa3", u"*"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(after_settings(r.output), std::string(kPlan) +
                                           "\n"
@@ -82,13 +72,13 @@ TEST_F(Trial, IndexAndRecoveryFile) {
                                           "Efficiency rate\t\t: 62.1%\n"
                                           "\n"
                                           "Trial end\n");
-  EXPECT_FALSE(std::filesystem::exists(at("x.pa3"))) << "trial writes nothing";
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "x.pa3")) << "trial writes nothing";
 }
 
 // PAR2 packets: a.txt 128 + 100, empty/ 128, sub/b.bin 132 + 100, main and
 // creator 204: 792 bytes, a container of 821. Comment "héllo": 34.
 TEST_F(Trial, NoIndexWithPar2AndComment) {
-  const Outcome r = run("t /rn3 /in /p2 '/ch\xc3\xa9llo' x.pa3 '*'");
+  const RunResult r = run({u"t", u"/rn3", u"/in", u"/p2", u"/chéllo", u"x.pa3", u"*"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(after_settings(r.output), std::string(kPlan) +
                                           "\n"
@@ -104,7 +94,7 @@ TEST_F(Trial, NoIndexWithPar2AndComment) {
 
 TEST_F(Trial, Par2WithIndex) {
   // The index gets the container too: 350 + 821 + 41.
-  const Outcome r = run("t /rn3 /p2 x.pa3 '*'");
+  const RunResult r = run({u"t", u"/rn3", u"/p2", u"x.pa3", u"*"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_NE(r.output.find("         1212       8      0 : \"x.pa3\"\n"
                           "         3447      11      3 : \"x.vol0+3.pa3\"\n"),
@@ -113,7 +103,7 @@ TEST_F(Trial, Par2WithIndex) {
 }
 
 TEST_F(Trial, WithoutRecoveryBlocksOnlyTheIndex) {
-  const Outcome r = run("t x.pa3 a.txt sub empty");
+  const RunResult r = run({u"t", u"x.pa3", u"a.txt", u"sub", u"empty"});
   EXPECT_EQ(r.exit_code, 0);
   const std::string out = after_settings(r.output);
   EXPECT_NE(out.find("Recovery File count\t: 0\n"), std::string::npos) << out;
@@ -132,7 +122,7 @@ TEST_F(Trial, RepetitionAndNamesByIndex) {
   // 3 x 745 x 4 blocks per file... four files of 4, 4, 3 and 3 blocks: the
   // common packets twice in the files of 4 blocks, once in those of 3, and
   // once only with /lp1.
-  const Outcome r = run("t /rn14 /rf4 /ri x.pa3 '*'");
+  const RunResult r = run({u"t", u"/rn14", u"/rf4", u"/ri", u"x.pa3", u"*"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_NE(r.output.find("         3721      17      4 : \"x.vol_1.pa3\"\n"
                           "         3721      17      4 : \"x.vol_2.pa3\"\n"
@@ -140,21 +130,43 @@ TEST_F(Trial, RepetitionAndNamesByIndex) {
                           "         2626      10      3 : \"x.vol_4.pa3\"\n"),
             std::string::npos)
       << r.output;
-  const Outcome limited = run("t /rn14 /rf4 /lp1 x.pa3 '*'");
+  const RunResult limited = run({u"t", u"/rn14", u"/rf4", u"/lp1", u"x.pa3", u"*"});
   EXPECT_NE(limited.output.find("         3371      11      4 : \"x.vol00+4.pa3\"\n"),
             std::string::npos)
       << limited.output;
 }
 
+// A terabyte in four sparse files: the efficiency's products pass 64 bits.
+TEST_F(Trial, TerabyteSet) {
+  TempDir big;
+  for (const char* name : {"f1", "f2", "f3", "f4"}) {
+    std::ofstream(big.path() / name).flush();
+    std::filesystem::resize_file(big.path() / name, uint64_t{1} << 38);
+  }
+  const RunResult r = run_trelka(big.path(), {u"t", u"/sn32768", u"/rn32767", u"x.pa3", u"*"});
+  EXPECT_EQ(r.exit_code, 0);
+  // Common packets 393603 bytes, eight times in the recovery file; recovery
+  // block packets of 33554979 bytes.
+  EXPECT_TRUE(after_settings(r.output).ends_with(
+      "       393644      10      0 : \"x.pa3\"\n"
+      "1099499145758   32840  32767 : \"x.vol0+32767.pa3\"\n"
+      "\n"
+      "PAR File total size\t: 1099499539402\n"
+      "Efficiency rate\t\t: 99.9%\n"
+      "\n"
+      "Trial end\n"))
+      << r.output;
+}
+
 TEST_F(Trial, FileListInput) {
   text_file("list.txt", "a.txt\r\nsub/b.bin\r\n\r\nempty\r\na.txt\r\n");
-  const Outcome r = run("t /rn3 /fu x.pa3 list.txt");
+  const RunResult r = run({u"t", u"/rn3", u"/fu", u"x.pa3", u"list.txt"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(after_settings(r.output).substr(0, std::string(kPlan).size()), kPlan);
 }
 
 TEST_F(Trial, DefaultInputIsTheFileTheSetIsNamedAfter) {
-  const Outcome r = run("t a.txt.pa3");
+  const RunResult r = run({u"t", u"a.txt.pa3"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_NE(r.output.find("Input File count\t: 1\nInput File total size\t: 3\n"), std::string::npos)
       << r.output;
@@ -163,30 +175,31 @@ TEST_F(Trial, DefaultInputIsTheFileTheSetIsNamedAfter) {
 
 TEST_F(Trial, InputErrors) {
   struct Case {
-    std::string arguments, message;
+    std::vector<std::u16string> args;
+    std::string message;
   };
   const Case cases[] = {
-      {"t x.pa3 missing.txt", "input file is not found, missing.txt\n"},
-      {"t x.pa3 '*.none'", "input file is not found\n"},
-      {"t /fo x.pa3 sub", "input file is not found, sub\n"},
-      {"t x.pa3 a.txt ../elsewhere", "out of base-directory, ../elsewhere\n"},
-      {"t /rn1 x.pa3 a.txt", "there is only one block\n"},
-      {"t missing.txt.pa3", "input file is not found, missing.txt\n"},
-      {"t /f x.pa3 no-list.txt", "cannot open file-list, no-list.txt\n"},
+      {{u"t", u"x.pa3", u"missing.txt"}, "input file is not found, missing.txt\n"},
+      {{u"t", u"x.pa3", u"*.none"}, "input file is not found\n"},
+      {{u"t", u"/fo", u"x.pa3", u"sub"}, "input file is not found, sub\n"},
+      {{u"t", u"x.pa3", u"a.txt", u"../elsewhere"}, "out of base-directory, ../elsewhere\n"},
+      {{u"t", u"/rn1", u"x.pa3", u"a.txt"}, "there is only one block\n"},
+      {{u"t", u"missing.txt.pa3"}, "input file is not found, missing.txt\n"},
+      {{u"t", u"/f", u"x.pa3", u"no-list.txt"}, "cannot open file-list, no-list.txt\n"},
   };
   for (const Case& c : cases) {
-    const Outcome r = run(c.arguments);
-    EXPECT_EQ(r.exit_code, 1) << c.arguments;
-    EXPECT_TRUE(r.output.ends_with(c.message)) << c.arguments << "\n" << r.output;
+    const RunResult r = run(c.args);
+    EXPECT_EQ(r.exit_code, 1) << utf8(c.args.back());
+    EXPECT_TRUE(r.output.ends_with(c.message)) << r.output;
   }
 }
 
 TEST_F(Trial, InputNamedLikeTheSetIsRefused) {
   text_file("x.pa3", "old");
-  const Outcome r = run("t x.pa3 '*'");
+  const RunResult r = run({u"t", u"x.pa3", u"*"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_TRUE(r.output.ends_with("filename is invalid, x.pa3\n")) << r.output;
-  EXPECT_EQ(run("t /in x.pa3 '*'").exit_code, 0);
+  EXPECT_EQ(run({u"t", u"/in", u"x.pa3", u"*"}).exit_code, 0);
 }
 
 }  // namespace
