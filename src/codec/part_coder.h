@@ -1,0 +1,67 @@
+// Computing and storing the recovery words of one memory part: either word
+// by word with the codeword solver of the field module (the reference), or
+// with the block coder on one or two threads. Both leave the same words and
+// replace values.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "codec/block_coder.h"
+#include "codec/coding_threads.h"
+#include "field/workspace.h"
+
+// The part in memory: block b's words at slots + b * stride (sources in,
+// recovery blocks 0..r-1 out, in place), groups of group_words words from
+// the part's start (the part's last group may be shorter), and the replace
+// value of group g of recovery block j at values[g * r + j].
+struct part_view {
+  uint16_t* slots = nullptr;
+  size_t stride = 0;
+  size_t words = 0;
+  size_t group_words = 0;
+  uint16_t* values = nullptr;
+};
+
+// Codeword length N for k + r symbols (the smallest power of two of at least
+// k + r), computed as the block planning does.
+uint32_t codeword_length(uint32_t source_count, uint32_t recovery_count);
+
+class part_coder {
+ public:
+  part_coder() = default;
+  ~part_coder();
+  part_coder(const part_coder&) = delete;
+  part_coder& operator=(const part_coder&) = delete;
+
+  // Plans the code for k sources and r recovery blocks, allocates what
+  // coding needs for parts of up to part_words words, starts the worker.
+  // 0, or 1 after a message ("malloc, %d\n", "error, fft-thread\n").
+  int setup(uint32_t k, uint32_t r, size_t part_words, int threads, bool reference,
+            simd_level simd);
+  // Codes the part. progress(words done in the part) is called on the main
+  // thread now and then; a non-zero result stops the coding, which then
+  // returns that value. Returns 0 otherwise.
+  int code(const part_view& part, const std::function<int(size_t)>& progress);
+
+ private:
+  int code_reference(const part_view& part, const std::function<int(size_t)>& progress);
+  int code_blocks(const part_view& part, const std::function<int(size_t)>& progress);
+
+  uint32_t k_ = 0, r_ = 0;
+  int t_ = 0;
+  bool reference_ = false;
+  // Reference: one codeword and the solver's tables.
+  std::unique_ptr<field_workspace> workspace_;
+  std::vector<gf_elem> codeword_, exps_, lambda_, factors_, lambda_transform_, symbols_;
+  // Block coder.
+  const block_kernels* kernels_ = nullptr;
+  block_plan plan_;
+  block_scratch scratch_[2];
+  std::vector<uint32_t> escapes_;
+  size_t escape_stride_ = 0;
+  coding_worker worker_;
+};

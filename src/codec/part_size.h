@@ -1,0 +1,46 @@
+// How a slice is cut into memory parts: every block held in memory at once
+// gets P bytes, and the slice is coded part after part.
+#pragma once
+
+#include <cstdint>
+
+// P for `count` blocks in memory at once, from the byte budget, the slice
+// size S and the replace range Q (a recovery group is 2Q bytes). A block
+// share smaller than a group splits each group into equal parts; a larger
+// one is shrunk to the fewest whole groups that keep the same number of parts
+// per slice.
+uint32_t block_part_size(uint32_t budget, uint32_t count, uint32_t slice_size,
+                         uint32_t replace_range);
+
+// The parts of one slice in order. With P below the group size a group is
+// split into parts of P bytes (its last part shorter); otherwise a part holds
+// whole groups (the slice's last part and last group may be shorter).
+struct part_plan {
+  uint32_t slice_size = 0;
+  uint32_t group_bytes = 0;   // 2Q
+  uint32_t part_bytes = 0;    // P
+  bool split() const { return part_bytes < group_bytes; }
+  uint32_t group_count() const { return (slice_size + group_bytes - 1) / group_bytes; }
+  // Groups a part can hold (whole groups), or parts a group can need (split).
+  uint32_t groups_per_part() const;
+  uint32_t parts_per_group() const;
+};
+
+struct slice_part {
+  uint32_t offset = 0;        // slice byte where the part starts
+  uint32_t bytes = 0;
+  uint32_t first_group = 0;   // group of the part's first byte
+  uint32_t groups = 0;        // groups the part touches
+  uint32_t index_in_group = 0;  // split groups: 0 for a group's first part
+  bool ends_group = false;    // split groups: the part is its group's last
+};
+
+// The first part when part.bytes is 0, else the one after it; false after the last.
+bool next_slice_part(const part_plan& plan, slice_part& part);
+
+// Bytes of group g (the last group of a slice may be shorter).
+inline uint32_t group_size(const part_plan& plan, uint32_t g) {
+  const uint64_t start = uint64_t{g} * plan.group_bytes;
+  const uint64_t left = plan.slice_size - start;
+  return static_cast<uint32_t>(left < plan.group_bytes ? left : plan.group_bytes);
+}
