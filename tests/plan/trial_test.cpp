@@ -11,6 +11,7 @@
 
 #include "common/test_support.h"
 #include "e2e/run_trelka.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -138,6 +139,7 @@ TEST_F(Trial, RepetitionAndNamesByIndex) {
 
 // A terabyte in four sparse files: the efficiency's products pass 64 bits.
 TEST_F(Trial, TerabyteSet) {
+  if constexpr (platform::kWindows) GTEST_SKIP() << "wine refuses sparse files of this size";
   TempDir big;
   for (const char* name : {"f1", "f2", "f3", "f4"}) {
     std::ofstream(big.path() / name).flush();
