@@ -1,0 +1,102 @@
+#include "verify/file_table.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "common/console.h"
+#include "common/file_names.h"
+#include "common/settings.h"
+#include "common/text.h"
+
+namespace {
+
+// Copies a name of the same length over the old one; otherwise the old one
+// goes and the new one is appended.
+int rename_entry(std::span<file_entry> files, NameList& names, size_t index,
+                 std::u16string_view name) {
+  const int32_t offset = files[index].name;
+  if (name_at(names, offset).size() == name.size()) {
+    std::copy(name.begin(), name.end(), names.data.get() + offset);
+    return 0;
+  }
+  return set_entry_name(files, names, index, name);
+}
+
+}  // namespace
+
+void drop_entry_name(std::span<file_entry> files, NameList& names, size_t index) {
+  const int32_t offset = files[index].name;
+  if (offset < 0) return;
+  const int32_t removed = static_cast<int32_t>(name_at(names, offset).size()) + 1;
+  remove_name(names, offset);
+  for (file_entry& entry : files) {
+    if (entry.name > offset) entry.name -= removed;
+    if (entry.found_name > offset) entry.found_name -= removed;
+  }
+  files[index].name = kNameNotSeen;
+}
+
+int set_entry_name(std::span<file_entry> files, NameList& names, size_t index,
+                   std::u16string_view name) {
+  if (files[index].name >= 0 && name_at(names, files[index].name) == name) return 0;
+  drop_entry_name(files, names, index);
+  const int32_t offset = names.length;
+  if (add_file_path(names, name) != 0) return 1;
+  files[index].name = offset;
+  return 0;
+}
+
+int store_file_description(std::span<file_entry> files, NameList& names,
+                           const file_description& desc, bool corrected, int& intact) {
+  if (desc.index >= files.size()) return 0;
+  file_entry& entry = files[desc.index];
+  const bool was_intact = entry.state == kDescriptionIntact;
+  if (corrected ? entry.state >= 0 && entry.name >= 0 : was_intact) return 0;
+
+  entry.size = static_cast<int64_t>(desc.size);
+  std::memcpy(entry.md5, desc.md5, sizeof entry.md5);
+  entry.head_crc = desc.head_crc;
+  const std::string_view utf8 = desc.name.substr(0, kDescriptionNameBytes);
+  if (check_utf8(utf8) != 0) {
+    drop_entry_name(files, names, desc.index);
+    entry.name = kNameNotUtf8;
+  } else {
+    std::u16string wide;
+    utf8_to_wide(utf8, wide);
+    if (set_entry_name(files, names, desc.index, wide) != 0) return 1;
+  }
+  entry.state = corrected ? kDescriptionCorrected : kDescriptionIntact;
+  // A corrected copy may take over an intact entry whose name was unusable.
+  if (!corrected && !was_intact) ++intact;
+  if (corrected && was_intact) --intact;
+  return 0;
+}
+
+int sanitize_file_names(std::span<file_entry> files, NameList& names) {
+  bool heading = false;
+  int result = 0;
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (files[i].name < 0) continue;
+    std::u16string name(name_at(names, files[i].name));
+    const int flags = sanitize_name(name, &names);
+    if (flags == 0) continue;
+    if (flags != kNameSeparators) {
+      if (!heading) print("\nchecking filename...\n");
+      heading = true;
+      if (flags == kNameInvalid) {
+        print("file %d: filename is invalid\n", static_cast<int>(i));
+        result = 1;
+        continue;
+      }
+      std::string shown;
+      to_console(name, shown, settings.console_code_page);
+      print("file %d: sanitized to \"%s\"\n", static_cast<int>(i), shown.c_str());
+    }
+    if (rename_entry(files, names, i, name) != 0) {
+      print("add_file_path\n");
+      return 1;
+    }
+  }
+  return result;
+}

@@ -1,0 +1,131 @@
+#include "verify/slice_tables.h"
+
+#include <climits>
+
+#include "common/settings.h"
+#include "format/bodies.h"
+
+namespace {
+
+// Most blocks a set can code: source and recovery blocks together.
+constexpr int64_t kMaxTotalBlocks = 65536;
+
+bool is_damaged(int32_t state) { return (state & kDamageMask) != 0; }
+
+// State of a packed block from its pieces: the rest of its first tail from
+// offset on, then the following tails until slice_size bytes are covered.
+int32_t packed_block_state(std::span<const slice_entry> slices, const block_entry& block,
+                           uint32_t slice_size, bool use_damaged) {
+  int pieces = 0, missing = 0, damaged = 0;
+  uint64_t covered = 0;
+  for (size_t s = size_t(block.first_slice); s < slices.size() && covered < slice_size; ++s) {
+    const slice_entry& slice = slices[s];
+    if (slice.length >= slice_size) continue;   // full slices sit between the tails
+    covered += slice.length - (pieces == 0 ? uint32_t(block.offset) : 0);
+    ++pieces;
+    if (slice.state == kSliceLost) {
+      ++missing;
+    } else if (is_damaged(slice.state)) {
+      ++damaged;
+    }
+  }
+  if (missing + damaged == 0) return kBlockPackedIntact;
+  if (!use_damaged || missing == pieces) return 0;
+  return kBlockPackedDamaged;
+}
+
+}  // namespace
+
+int layout_slices(std::span<file_entry> files) {
+  const uint32_t slice_size = settings.slice_size;
+  int64_t slices = 0, full = 0, total = 0;
+  for (file_entry& file : files) {
+    file.first_slice = static_cast<int32_t>(slices);
+    file.state = file.size > 0 ? -1 : 0;
+    if (file.size <= 0) {
+      file.first_slice = 0;
+      continue;
+    }
+    const uint64_t size = uint64_t(file.size);
+    full += int64_t(size / slice_size);
+    slices += int64_t(slice_count(size, slice_size));
+    // Bounded here, the sums below cannot overflow either: the total is
+    // at most slices * slice size.
+    if (slices > INT32_MAX) return 1;
+    total += file.size;
+  }
+  settings.total_size = total;
+  settings.full_slice_count = static_cast<int32_t>(full);
+  settings.slice_count = static_cast<int32_t>(slices);
+  settings.source_count = static_cast<int32_t>(slice_count(uint64_t(total), slice_size));
+  const int64_t recovery = settings.recovery_count;
+  if (recovery > int64_t(kMaxRecoveryCount) ||
+      (recovery > 0 && settings.source_count + recovery > kMaxTotalBlocks))
+    settings.recovery_count = 0;
+  return 0;
+}
+
+void build_slice_tables(std::span<slice_entry> slices, std::span<block_entry> blocks,
+                        std::span<const file_entry> files) {
+  const uint32_t slice_size = settings.slice_size;
+  size_t block = 0;
+  for (size_t f = 0; f < files.size(); ++f) {
+    if (files[f].size <= 0) continue;
+    const uint64_t size = uint64_t(files[f].size);
+    const uint64_t count = slice_count(size, slice_size);
+    for (uint64_t i = 0; i < count; ++i) {
+      const size_t s = size_t(files[f].first_slice) + size_t(i);
+      if (s >= slices.size()) return;
+      const bool tail = i == size / slice_size;
+      slices[s] = slice_entry{};
+      slices[s].file = static_cast<int32_t>(f);
+      slices[s].length = tail ? uint32_t(size % slice_size) : slice_size;
+      if (!tail && block < blocks.size()) blocks[block++] = {0, static_cast<int32_t>(s), 0};
+    }
+  }
+  // The tails, packed: fill counts the bytes already in the block being formed.
+  uint64_t fill = 0;
+  for (const file_entry& file : files) {
+    if (file.size <= 0) continue;
+    const uint32_t tail = uint32_t(uint64_t(file.size) % slice_size);
+    if (tail == 0) continue;
+    const int32_t tail_slice =
+        file.first_slice + static_cast<int32_t>(uint64_t(file.size) / slice_size);
+    if (fill == 0) {
+      if (block >= blocks.size()) return;
+      blocks[block] = {0, tail_slice, 0};
+    }
+    fill += tail;
+    if (fill < slice_size) continue;
+    ++block;
+    fill -= slice_size;
+    if (fill > 0) {
+      if (block >= blocks.size()) return;
+      blocks[block] = {static_cast<int32_t>(tail - fill), tail_slice, 0};
+    }
+  }
+}
+
+int count_source_blocks(int& partial, std::span<const slice_entry> slices,
+                        std::span<block_entry> blocks, bool use_damaged) {
+  const uint32_t slice_size = settings.slice_size;
+  int available = 0;
+  partial = 0;
+  for (block_entry& block : blocks) {
+    if (block.first_slice < 0 || size_t(block.first_slice) >= slices.size()) {
+      block.state = 0;
+      continue;
+    }
+    const slice_entry& first = slices[size_t(block.first_slice)];
+    if (first.length >= slice_size) {
+      block.state = first.state;
+      if (block.state != 0) ++available;
+      if (block.state != 0 && is_damaged(block.state)) ++partial;
+      continue;
+    }
+    block.state = packed_block_state(slices, block, slice_size, use_damaged);
+    if (block.state != 0) ++available;
+    if (block.state == kBlockPackedDamaged) ++partial;
+  }
+  return available;
+}

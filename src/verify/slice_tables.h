@@ -1,0 +1,74 @@
+// The picture of a recovery set that verify, repair and the decoder share:
+// how the input files are cut into slices, how the slices make up the
+// source blocks, and which slices, source blocks and recovery blocks are
+// available.
+//
+// Every file of size s has floor(s / slice size) full slices and, when s is
+// not a multiple of the slice size, one tail. Slices are numbered file by
+// file. Source block k below full_slice_count is the k-th full slice; the
+// tails follow, packed end to end in file order into blocks of slice size
+// (a tail may straddle two blocks, the last block may be short).
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "checksum/crc.h"
+#include "verify/file_table.h"
+
+// Low 4 bits of a slice state: how the slice is available.
+inline constexpr int32_t kSliceLost = 0;
+inline constexpr int32_t kSliceInCompleteFile = 1;  // its file, or a complete copy, is complete
+inline constexpr int32_t kSliceFound = 2;           // found in a damaged or another file
+inline constexpr int32_t kSliceZero = 3;            // all zero bytes
+inline constexpr int32_t kSliceIdentical = 4;       // shares the data of another slice (`file`)
+inline constexpr int32_t kSliceRestorable = 5;      // short enough to restore from its checksum
+inline constexpr int32_t kSliceHowMask = 0x0F;
+// Bits 4 to 7: damage class of a partially damaged slice (0x10 to 0x90).
+inline constexpr int32_t kDamageMask = 0xF0;
+// Found during the search of the current file; cleared before counting.
+inline constexpr int32_t kSliceFoundNow = 0x1000;
+
+// States of a packed source block (a full-slice block takes its slice's).
+inline constexpr int32_t kBlockPackedIntact = 7;
+inline constexpr int32_t kBlockPackedDamaged = 8;   // usable with damage (/ld only)
+
+struct slice_entry {
+  int64_t found_at = -1;      // where a copy was found; -1 none
+  int32_t file = 0;           // its input file; state 4: the slice whose data it shares
+  uint32_t length = 0;        // slice size, or the tail length
+  slice_checksum checksum;
+  int32_t state = kSliceLost;
+};
+
+struct block_entry {
+  int32_t offset = 0;         // packed block: where its data starts in its first tail
+  int32_t first_slice = 0;    // the full slice, or the first tail slice
+  int32_t state = 0;
+};
+
+struct recovery_entry {
+  int64_t offset = 0;         // file offset of the block's data
+  int32_t par_file = 0;       // PAR file number (repair: or the scratch file's)
+  int32_t state = 0;          // 0 not found; low 4 bits intact; bits 4 to 7 damage class
+};
+
+// Gives every file its first slice and a state of -1 (size above 0) or 0,
+// sets total_size, full_slice_count, slice_count and source_count in the
+// run settings, and drops the recovery blocks of a set that cannot use them
+// (more than 32767, or more than 65536 blocks in all). 0, or 1 when the
+// sizes need more slices than a 32-bit count holds (only a crafted set).
+int layout_slices(std::span<file_entry> files);
+
+// Fills the slice table (slice_count entries) and the source block table
+// (source_count entries) for the layout of layout_slices. Slice checksums
+// are left for the readers of slice checksum packets.
+void build_slice_tables(std::span<slice_entry> slices, std::span<block_entry> blocks,
+                        std::span<const file_entry> files);
+
+// Sets every source block's state from its slices and returns the number of
+// available source blocks; partial receives how many of them hold damaged
+// data. With use_damaged (option /ld) a packed block is usable while any of
+// its pieces is present; otherwise only when every piece is present intact.
+int count_source_blocks(int& partial, std::span<const slice_entry> slices,
+                        std::span<block_entry> blocks, bool use_damaged);

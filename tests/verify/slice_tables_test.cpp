@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "common/settings.h"
+#include "verify/slice_tables.h"
+
+namespace {
+
+std::vector<file_entry> files_of(std::vector<int64_t> sizes) {
+  std::vector<file_entry> files(sizes.size());
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    files[i].size = sizes[i];
+    files[i].state = kDescriptionIntact;
+  }
+  return files;
+}
+
+struct Layout {
+  std::vector<file_entry> files;
+  std::vector<slice_entry> slices;
+  std::vector<block_entry> blocks;
+};
+
+Layout lay_out(std::vector<int64_t> sizes, uint32_t slice_size) {
+  reset_settings();
+  settings.slice_size = slice_size;
+  Layout layout{files_of(sizes), {}, {}};
+  EXPECT_EQ(layout_slices(layout.files), 0);
+  layout.slices.resize(size_t(settings.slice_count));
+  layout.blocks.resize(size_t(settings.source_count));
+  build_slice_tables(layout.slices, layout.blocks, layout.files);
+  return layout;
+}
+
+TEST(SliceLayout, FilesOfTenZeroAndTwentyFiveBytes) {
+  const Layout l = lay_out({10, 0, 25}, 8);
+  EXPECT_EQ(settings.total_size, 35);
+  EXPECT_EQ(settings.full_slice_count, 4);
+  EXPECT_EQ(settings.slice_count, 6);
+  EXPECT_EQ(settings.source_count, 5);
+  EXPECT_EQ(l.files[0].first_slice, 0);
+  EXPECT_EQ(l.files[1].first_slice, 0);
+  EXPECT_EQ(l.files[2].first_slice, 2);
+  EXPECT_EQ(l.files[0].state, -1);
+  EXPECT_EQ(l.files[1].state, 0);
+  EXPECT_EQ(l.files[2].state, -1);
+
+  const int32_t owners[] = {0, 0, 2, 2, 2, 2};
+  const uint32_t lengths[] = {8, 2, 8, 8, 8, 1};
+  for (size_t s = 0; s < 6; ++s) {
+    EXPECT_EQ(l.slices[s].file, owners[s]) << s;
+    EXPECT_EQ(l.slices[s].length, lengths[s]) << s;
+    EXPECT_EQ(l.slices[s].found_at, -1);
+    EXPECT_EQ(l.slices[s].state, kSliceLost);
+  }
+  const int32_t first[] = {0, 2, 3, 4, 1};
+  for (size_t b = 0; b < 5; ++b) {
+    EXPECT_EQ(l.blocks[b].first_slice, first[b]) << b;
+    EXPECT_EQ(l.blocks[b].offset, 0) << b;
+  }
+}
+
+TEST(SliceLayout, TailsPackAcrossBlocks) {
+  const Layout l = lay_out({6, 6}, 8);
+  ASSERT_EQ(settings.source_count, 2);
+  EXPECT_EQ(settings.full_slice_count, 0);
+  EXPECT_EQ(l.blocks[0].first_slice, 0);
+  EXPECT_EQ(l.blocks[0].offset, 0);
+  EXPECT_EQ(l.blocks[1].first_slice, 1);
+  EXPECT_EQ(l.blocks[1].offset, 2);
+}
+
+TEST(SliceLayout, BlockEndingExactlyAtATailStartsTheNextAtTheNextTail) {
+  // Tails 5, 3, 7, 4 at slice size 8: 5+3 fill block 0; 7 starts block 1,
+  // 1 byte of the 4 completes it; block 2 starts at offset 1 of that tail.
+  const Layout l = lay_out({5, 8 + 3, 7, 4}, 8);
+  ASSERT_EQ(settings.source_count, 1 + 3);
+  EXPECT_EQ(l.blocks[0].first_slice, 1);   // the full slice of file 1
+  EXPECT_EQ((std::pair{l.blocks[1].first_slice, l.blocks[1].offset}), (std::pair{0, 0}));
+  EXPECT_EQ((std::pair{l.blocks[2].first_slice, l.blocks[2].offset}), (std::pair{3, 0}));
+  EXPECT_EQ((std::pair{l.blocks[3].first_slice, l.blocks[3].offset}), (std::pair{4, 1}));
+}
+
+TEST(SliceLayout, RecoveryBlocksTheSetCannotUse) {
+  struct Case {
+    int32_t recovery;
+    std::vector<int64_t> sizes;
+    int32_t kept;
+  };
+  const Case cases[] = {
+      {40000, {80}, 0},            // more than 32767
+      {32767, {8 * 32770}, 0},     // 32770 + 32767 blocks > 65536
+      {32767, {8 * 32769}, 32767}, // exactly 65536
+      {32767, {8 * 32769 + 1}, 0}, // a tail block more
+      {5, {80}, 5},
+  };
+  for (const Case& c : cases) {
+    reset_settings();
+    settings.slice_size = 8;
+    settings.recovery_count = c.recovery;
+    std::vector<file_entry> files = files_of(c.sizes);
+    ASSERT_EQ(layout_slices(files), 0);
+    EXPECT_EQ(settings.recovery_count, c.kept) << c.recovery << " " << c.sizes[0];
+  }
+}
+
+TEST(SliceLayout, SizesBeyondThirtyTwoBitCountsAreRefused) {
+  // Only a crafted set has them; the tables must never be sized from a
+  // count that wrapped.
+  reset_settings();
+  settings.slice_size = 4;
+  std::vector<file_entry> one = files_of({int64_t(1) << 40});
+  EXPECT_EQ(layout_slices(one), 1);
+  std::vector<file_entry> many = files_of({INT64_MAX, INT64_MAX, INT64_MAX});
+  EXPECT_EQ(layout_slices(many), 1);
+  std::vector<file_entry> just = files_of({int64_t(INT32_MAX) * 4});
+  EXPECT_EQ(layout_slices(just), 0);
+  EXPECT_EQ(settings.slice_count, INT32_MAX);
+}
+
+TEST(SourceBlocks, StatesAndCounts) {
+  // Files of 16, 6 and 6 bytes at slice size 8: blocks 0 and 1 are the full
+  // slices 0 and 1; block 2 packs tail 2 whole and 2 bytes of tail 3; block
+  // 3 holds the other 4 bytes of tail 3.
+  struct Case {
+    const char* what;
+    int32_t states[4];   // slices 0 to 3
+    bool use_damaged;
+    int32_t blocks[4];
+    int available;
+    int partial;
+  };
+  const Case cases[] = {
+      {"all present", {1, 2, 1, 2}, false, {1, 2, 7, 7}, 4, 0},
+      {"tail 3 lost", {1, 2, 1, 0}, false, {1, 2, 0, 0}, 2, 0},
+      {"tail 3 lost, /ld", {1, 2, 1, 0}, true, {1, 2, 8, 0}, 3, 1},
+      {"tail 3 damaged", {1, 2, 1, 0x32}, false, {1, 2, 0, 0}, 2, 0},
+      {"tail 3 damaged, /ld", {1, 2, 1, 0x32}, true, {1, 2, 8, 8}, 4, 2},
+      {"both tails lost, /ld", {1, 2, 0, 0}, true, {1, 2, 0, 0}, 2, 0},
+      {"full slice damaged", {0x21, 0, 3, 4}, false, {0x21, 0, 7, 7}, 3, 1},
+  };
+  for (const Case& c : cases) {
+    Layout l = lay_out({16, 6, 6}, 8);
+    ASSERT_EQ(l.blocks.size(), 4u);
+    for (size_t s = 0; s < 4; ++s) l.slices[s].state = c.states[s];
+    int partial = -1;
+    EXPECT_EQ(count_source_blocks(partial, l.slices, l.blocks, c.use_damaged), c.available)
+        << c.what;
+    EXPECT_EQ(partial, c.partial) << c.what;
+    for (size_t b = 0; b < 4; ++b) EXPECT_EQ(l.blocks[b].state, c.blocks[b]) << c.what << " " << b;
+  }
+}
+
+TEST(SourceBlocks, PackedBlockSkipsFullSlicesBetweenItsTails) {
+  // Tail of file 0 (4 bytes), then file 1 with two full slices and a tail
+  // of 4: the packed block is slices 0 and 3.
+  Layout l = lay_out({4, 20}, 8);
+  ASSERT_EQ(settings.source_count, 3);
+  ASSERT_EQ(l.blocks[2].first_slice, 0);
+  l.slices[0].state = 2;
+  l.slices[1].state = 0;   // full slices, not pieces of the packed block
+  l.slices[2].state = 0;
+  l.slices[3].state = 2;
+  int partial = 0;
+  EXPECT_EQ(count_source_blocks(partial, l.slices, l.blocks, false), 1);
+  EXPECT_EQ(l.blocks[2].state, kBlockPackedIntact);
+  l.slices[3].state = 0;
+  EXPECT_EQ(count_source_blocks(partial, l.slices, l.blocks, false), 0);
+}
+
+}  // namespace
