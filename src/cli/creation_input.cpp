@@ -2,6 +2,7 @@
 
 #include "cli/block_planning.h"
 #include "cli/input_gathering.h"
+#include "cli/input_names.h"
 #include "cli/options.h"
 #include "common/console.h"
 #include "common/paths.h"
@@ -83,7 +84,9 @@ int gather_input_files(const CommandLine& line, const std::vector<std::u16string
 }  // namespace
 
 int prepare_creation(const CommandLine& line, const std::vector<std::u16string>& args) {
-  if (gather_input_files(line, args) != 0) return 1;
+  const int gathered = gather_input_files(line, args);
+  input_names_done();
+  if (gathered != 0) return 1;
   if (settings.file_count < 1) {
     print("input file is not found\n");
     return 1;

@@ -59,3 +59,5 @@ int input_name_add(std::u16string_view name) {
   names.length = settings.names.length;
   return 0;
 }
+
+void input_names_done() { index() = NameIndex(); }

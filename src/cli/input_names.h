@@ -10,3 +10,5 @@
 int input_name_known(std::u16string_view name);
 // Appends name to the name table; 0, or 1 when the table cannot grow.
 int input_name_add(std::u16string_view name);
+// Frees the lookup once gathering is over; the name table stays.
+void input_names_done();
