@@ -3,6 +3,7 @@
 #include "cli/block_planning.h"
 #include "cli/input_gathering.h"
 #include "cli/input_names.h"
+#include "cli/input_paths.h"
 #include "cli/options.h"
 #include "common/console.h"
 #include "common/paths.h"
@@ -23,14 +24,7 @@ bool has_wildcard(std::u16string_view text) { return text.find_first_of(u"*?") !
 int search_argument(const std::u16string& argument, bool files_only) {
   std::u16string path;
   if (path_kind(argument) != 0) {
-    if (full_path(path, kArgumentPathLimit, argument) < 0) {
-      print_with_path("filename is invalid, %s\n", argument);
-      return 1;
-    }
-    if (!starts_with_dir(path, settings.base_dir)) {
-      print_with_path("out of base-directory, %s\n", argument);
-      return 1;
-    }
+    if (full_path_in_base(argument, kArgumentPathLimit, argument, path) != 0) return 1;
   } else {
     if (argument.size() + settings.base_dir.size() > kArgumentRelativeLimit) {
       print("filename is too long\n");
@@ -38,6 +32,10 @@ int search_argument(const std::u16string& argument, bool files_only) {
     }
     path = settings.base_dir + argument;
     if constexpr (platform::kWindows) to_backslashes(path);
+    if (needs_resolving(argument)) {
+      const std::u16string joined = std::move(path);
+      if (full_path_in_base(joined, kArgumentPathLimit, argument, path) != 0) return 1;
+    }
   }
   const std::u16string relative = path.substr(settings.base_dir.size());
   const int32_t before = settings.file_count;

@@ -2,6 +2,7 @@
 
 #include "cli/input_gathering.h"
 #include "cli/input_names.h"
+#include "cli/input_paths.h"
 #include "common/console.h"
 #include "common/paths.h"
 #include "common/settings.h"
@@ -46,52 +47,23 @@ class LineReader {
   size_t filled_ = 0;
 };
 
-// A "." or ".." component, which path_kind does not see at the end of a
-// name ("..", "sub/.."): such a name is resolved and checked against the
-// base directory like any other path, or it could name a folder outside it.
-bool has_dot_component(std::u16string_view name) {
-  size_t start = 0;
-  for (size_t i = 0; i <= name.size(); ++i) {
-    if (i < name.size() && !is_separator(name[i])) continue;
-    const std::u16string_view part = name.substr(start, i - start);
-    if (part == u"." || part == u"..") return true;
-    start = i + 1;
-  }
-  return false;
-}
-
-// The part of a full path inside base_dir; 0, or 1 after the message.
-int inside_base(std::u16string_view full, const std::u16string& line, std::u16string& relative) {
-  if (!starts_with_dir(full, settings.base_dir) || full.size() == settings.base_dir.size()) {
-    print_with_path("out of base-directory, %s\n", line);
-    return 1;
-  }
-  relative = full.substr(settings.base_dir.size());
-  return 0;
-}
-
 // The name of a list line relative to base_dir; 0, or 1 after the message.
 int relative_name(const std::u16string& line, std::u16string& relative) {
   std::u16string full;
   if (path_kind(line) != 0) {
-    if (full_path(full, kListPathLimit, line) < 0) {
-      print_with_path("filename is invalid, %s\n", line);
+    if (full_path_in_base(line, kListPathLimit, line, full) != 0) return 1;
+  } else {
+    if (line.size() + settings.base_dir.size() > kListRelativeLimit) {
+      print("filename is too long\n");
       return 1;
     }
-    return inside_base(full, line, relative);
+    relative = line;
+    if constexpr (platform::kWindows) to_backslashes(relative);
+    if (!needs_resolving(relative)) return 0;
+    if (full_path_in_base(settings.base_dir + relative, kListPathLimit, line, full) != 0) return 1;
   }
-  if (line.size() + settings.base_dir.size() > kListRelativeLimit) {
-    print("filename is too long\n");
-    return 1;
-  }
-  relative = line;
-  if constexpr (platform::kWindows) to_backslashes(relative);
-  if (!has_dot_component(relative)) return 0;
-  if (full_path(full, kListPathLimit, settings.base_dir + relative) < 0) {
-    print_with_path("filename is invalid, %s\n", line);
-    return 1;
-  }
-  return inside_base(full, line, relative);
+  relative = full.substr(settings.base_dir.size());
+  return 0;
 }
 
 int add_list_entry(const std::u16string& line) {

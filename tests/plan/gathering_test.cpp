@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -26,6 +27,11 @@ class Gathering : public plan_test::Tree {
   int read_list(std::string_view content) {
     text_file("list.txt", content);
     return read_file_list(at("list.txt").u16string(), platform::kCodePageUtf8);
+  }
+  static std::string utf8_of(std::u16string_view name) {
+    std::string out;
+    platform::utf16_to_utf8(name, out);
+    return out;
   }
   static Names sorted(Names names) {
     std::sort(names.begin(), names.end());
@@ -72,7 +78,7 @@ TEST_F(Gathering, ListLinesThatLeaveTheBaseAreRefused) {
   file("inner/a.txt", 1);
   const std::string outside = (root_.parent_path() / "elsewhere.txt").string();
   // Relative lines with "." or ".." parts are taken from the base directory.
-  for (const std::string& line : {outside, std::string(".."), std::string("."),
+  for (const std::string& line : {outside, std::string(".."), std::string("."), std::string("/"),
                                  std::string("inner/../.."), std::string("inner/..")}) {
     Capture capture;
     EXPECT_EQ(read_list(line + "\n"), 1) << line;
@@ -81,10 +87,11 @@ TEST_F(Gathering, ListLinesThatLeaveTheBaseAreRefused) {
   }
 }
 
-TEST_F(Gathering, ListLineWithDotPartsInsideTheBaseNamesItsTarget) {
+TEST_F(Gathering, ListLineWithDotOrEmptyPartsNamesItsTargetOnce) {
   file("inner/deeper/a.txt", 1);
-  ASSERT_EQ(read_list("inner/deeper/..\n"), 0);
-  EXPECT_EQ(names(), (Names{u"inner/"}));
+  file("b", 1);
+  ASSERT_EQ(read_list("inner/deeper/..\ninner//deeper/a.txt\ninner/deeper/a.txt\ninner/\n/b\n"), 0);
+  EXPECT_EQ(names(), (Names{u"inner/", u"inner/deeper/a.txt", u"b"}));
 }
 
 TEST_F(Gathering, ListLineNamingAMissingFileEndsTheGathering) {
@@ -122,6 +129,34 @@ TEST_F(Gathering, ListOfUtf8Names) {
   file("\xc3\xa9t\xc3\xa9.txt", 5);
   ASSERT_EQ(read_list("\xc3\xa9t\xc3\xa9.txt\n"), 0);
   EXPECT_EQ(names(), (Names{u"\u00e9t\u00e9.txt"}));
+}
+
+// Lists of random bytes drawn from what paths are made of: whatever they
+// hold, the reader ends with 0 or 1 and keeps only names of the base
+// directory's files and folders.
+TEST_F(Gathering, RandomListsStayInsideTheBase) {
+  file("a", 1);
+  file("b/c", 2);
+  std::mt19937 random(7);
+  const std::string alphabet = std::string("ab/c.\r\n\0\xff\xc3\xa9*?", 14);
+  for (int round = 0; round < 300; ++round) {
+    settings.names.clear();
+    settings.file_count = 0;
+    settings.total_size = 0;
+    std::string list;
+    const int length = static_cast<int>(random() % 40);
+    for (int i = 0; i < length; ++i) list += alphabet[random() % alphabet.size()];
+    Capture capture;
+    const int result = read_list(list);
+    ASSERT_TRUE(result == 0 || result == 1);
+    for (const std::u16string& name : names()) {
+      ASSERT_FALSE(name.empty());
+      ASSERT_TRUE(std::filesystem::exists(at(utf8_of(name)))) << utf8_of(name);
+      ASSERT_TRUE(std::filesystem::canonical(at(utf8_of(name))).string().starts_with(
+          std::filesystem::canonical(root_).string() + "/"))
+          << utf8_of(name);
+    }
+  }
 }
 
 class SearchTree : public Gathering {

@@ -78,6 +78,20 @@ TEST_F(Trial, IndexAndRecoveryFile) {
 
 // PAR2 packets: a.txt 128 + 100, empty/ 128, sub/b.bin 132 + 100, main and
 // creator 204: 792 bytes, a container of 821. Comment "héllo": 34.
+TEST_F(Trial, ArgumentsNameEachInputByItsOwnName) {
+  // Doubled and trailing separators do not change the names, so neither
+  // the plan nor the sizes change.
+  const RunResult r = run({u"t", u"/rn3", u"x.pa3", u"sub//b.bin", u"a.txt", u"empty/"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(after_settings(r.output).find(std::string(kPlan) +
+                                          "\n"
+                                          "PAR File count\t: 2\n"
+                                          "         size  packet  slice :  file name\n"
+                                          "          391       7      0 : \"x.pa3\"\n"),
+            std::string::npos)
+      << r.output;
+}
+
 TEST_F(Trial, NoIndexWithPar2AndComment) {
   const RunResult r = run({u"t", u"/rn3", u"/in", u"/p2", u"/chéllo", u"x.pa3", u"*"});
   EXPECT_EQ(r.exit_code, 0);
@@ -185,6 +199,8 @@ TEST_F(Trial, InputErrors) {
       {{u"t", u"x.pa3", u"*.none"}, "input file is not found\n"},
       {{u"t", u"/fo", u"x.pa3", u"sub"}, "input file is not found, sub\n"},
       {{u"t", u"x.pa3", u"a.txt", u"../elsewhere"}, "out of base-directory, ../elsewhere\n"},
+      {{u"t", u"x.pa3", u"a.txt", u".."}, "out of base-directory, ..\n"},
+      {{u"t", u"x.pa3", u"a.txt", u"/"}, "out of base-directory, /\n"},
       {{u"t", u"/rn1", u"x.pa3", u"a.txt"}, "there is only one block\n"},
       {{u"t", u"missing.txt.pa3"}, "input file is not found, missing.txt\n"},
       {{u"t", u"/f", u"x.pa3", u"no-list.txt"}, "cannot open file-list, no-list.txt\n"},
