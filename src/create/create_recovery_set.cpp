@@ -1,10 +1,232 @@
 #include "create/create_recovery_set.h"
 
-#include "common/console.h"
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
 
-// Stands in until the create command is built.
-int create_recovery_set(std::u16string& /*comment*/,
-                        int /*repetition_limit*/, int /*layout*/, int /*flags*/) {
-  print("create is not implemented yet\n");
-  return 1;
+#include "checksum/crc.h"
+#include "codec/encoder.h"
+#include "common/console.h"
+#include "common/paths.h"
+#include "common/progress.h"
+#include "common/settings.h"
+#include "create/closing_packets.h"
+#include "create/common_packets.h"
+#include "create/file_info.h"
+#include "create/recovery_files.h"
+#include "create/source_map.h"
+#include "create/split_files.h"
+#include "format/bodies.h"
+#include "format/packet.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int kFlagNoIndex = 1;
+constexpr int kFlagPar2 = 2;
+
+struct FreeBytes {
+  void operator()(uint8_t* p) const { std::free(p); }
+};
+using Bytes = std::unique_ptr<uint8_t, FreeBytes>;
+
+// count records, or none after "malloc, %d\n" (or calloc) with the bytes asked for.
+template <typename T>
+std::unique_ptr<T[]> allocate(size_t count, const char* message) {
+  std::unique_ptr<T[]> records(new (std::nothrow) T[count > 0 ? count : 1]());
+  if (!records) print(message, static_cast<int>(count * sizeof(T)));
+  return records;
+}
+
+// The common packets followed by the closing packets, as every file of the
+// set carries them.
+struct PacketBuffer {
+  Bytes bytes;
+  uint64_t common = 0;
+  uint64_t closing = 0;
+  uint32_t set_id = 0;
+};
+
+// Hashes the input files and builds the packets. 0, 1 or 2.
+int build_packets(std::u16string_view comment, bool par2, file_info* files, PacketBuffer& out) {
+  const uint64_t common_room = common_packets_bound();
+  const uint64_t total = common_room + closing_packets_bound(comment, par2);
+  out.bytes.reset(static_cast<uint8_t*>(std::malloc(static_cast<size_t>(total))));
+  if (!out.bytes) {
+    print("malloc, %d\n", static_cast<int>(total));
+    return 1;
+  }
+  uint8_t* buffer = out.bytes.get();
+  // The PAR2 packets are built beyond any place the common packets can
+  // reach, with room for the container's header before them.
+  uint8_t* par2_packets = buffer + common_room + kPacketFixedSize + 5;
+  uint64_t par2_length = 0;
+  const int64_t common =
+      par2 ? build_common_packets_par2(buffer, out.set_id, par2_packets, par2_length, files)
+           : build_common_packets(buffer, out.set_id, files);
+  if (common == 1 || common == 2) return static_cast<int>(common);
+  out.common = static_cast<uint64_t>(common);
+  out.closing = put_closing_packets(buffer + out.common, out.set_id, comment, par2, par2_packets,
+                                    par2_length);
+  const uint64_t exact = out.common + out.closing;
+  uint8_t* shrunk = static_cast<uint8_t*>(std::realloc(buffer, static_cast<size_t>(exact)));
+  if (shrunk == nullptr) {
+    print("realloc, %d\n", static_cast<int>(exact));
+    return 1;
+  }
+  out.bytes.release();
+  out.bytes.reset(shrunk);
+  return 0;
+}
+
+// Writes the index file. A file that could not be written whole is removed:
+// no partial set stays behind.
+int write_index_file(const PacketBuffer& packets) {
+  const std::u16string& path = settings.recovery_path;
+  platform::File index;
+  if (!index.open(path, platform::OpenMode::create_always)) {
+    print_system_error();
+    print_with_path("cannot create file, %s\n", display_path(path));
+    return 1;
+  }
+  if (!index.write(packets.bytes.get(), static_cast<size_t>(packets.common + packets.closing))) {
+    print_system_error();
+    index.close();
+    platform::delete_file(path);
+    return 1;
+  }
+  return 0;
+}
+
+// The header of every recovery block packet up to its index field; the
+// encoder fills index and checksum.
+struct PacketTemplate {
+  uint8_t bytes[kPacketFixedSize + 5 + 2] = {};
+  recovery_packet_template record;
+};
+
+void build_template(uint32_t set_id, PacketTemplate& out) {
+  const uint32_t body =
+      static_cast<uint32_t>(recovery_block_body_size(settings.slice_size, settings.replace_range));
+  const size_t header = put_packet(out.bytes, set_id, packet_recovery_block, body, nullptr);
+  out.record.bytes = out.bytes;
+  out.record.index_at = static_cast<uint32_t>(header);
+  out.record.length = static_cast<uint32_t>(header + 2);
+}
+
+// The recovery files from their creation on; whatever fails or is cancelled
+// after that removes them and the index file.
+class RecoveryFiles {
+ public:
+  RecoveryFiles(int layout, bool no_index) : layout_(layout), no_index_(no_index) {}
+  ~RecoveryFiles() {
+    if (failed_) delete_recovery_files(name_, layout_, no_index_, handles_.get());
+  }
+  RecoveryFiles(const RecoveryFiles&) = delete;
+  RecoveryFiles& operator=(const RecoveryFiles&) = delete;
+
+  int allocate_records() {
+    slots_ = allocate<block_slot>(static_cast<size_t>(settings.recovery_count), "malloc, %d\n");
+    if (!slots_) return 1;
+    handles_ = allocate<platform::File>(static_cast<size_t>(settings.recovery_file_count),
+                                        "calloc, %d\n");
+    return handles_ ? 0 : 1;
+  }
+  int create(int repetition_limit, const PacketBuffer& packets) {
+    set_packets laid;
+    laid.common = packets.bytes.get();
+    laid.common_length = packets.common;
+    laid.closing = packets.bytes.get() + packets.common;
+    laid.closing_length = packets.closing;
+    failed_ = true;
+    return done(create_recovery_files(name_, repetition_limit, layout_, laid, handles_.get(),
+                                      slots_.get()));
+  }
+  int encode(const PacketTemplate& packet, const source_file* files, const source_block* map) {
+    failed_ = true;
+    return done(encode_recovery_blocks(name_, packet.record, handles_.get(), files, map,
+                                       slots_.get()));
+  }
+
+ private:
+  int done(int result) {
+    failed_ = result != 0;
+    return result;
+  }
+  int layout_;
+  bool no_index_;
+  bool failed_ = false;
+  std::u16string name_;
+  std::unique_ptr<block_slot[]> slots_;
+  std::unique_ptr<platform::File[]> handles_;
+};
+
+// The recovery blocks: files, source block map, encoder. 0, 1 or 2.
+int make_recovery_blocks(int repetition_limit, int layout, bool no_index, PacketBuffer& packets,
+                         const file_info* files) {
+  RecoveryFiles recovery(layout, no_index);
+  if (recovery.allocate_records() != 0) return 1;
+  int result = recovery.create(repetition_limit, packets);
+  if (result != 0) return result;
+  PacketTemplate packet;
+  build_template(packets.set_id, packet);
+  packets.bytes.reset();
+
+  const RunSettings& run = settings;
+  std::unique_ptr<source_block[]> map =
+      allocate<source_block>(static_cast<size_t>(run.source_count), "malloc, %d\n");
+  if (!map) return 1;
+  map_source_blocks(map.get(), files);
+  std::unique_ptr<source_file[]> table =
+      allocate<source_file>(static_cast<size_t>(run.file_count), "malloc, %d\n");
+  if (!table) return 1;
+  for (int32_t i = 0; i < run.file_count; ++i) {
+    table[i].size = files[i].size;
+    table[i].name = file_info_name(files[i]);
+  }
+  progress_start(0, "create recovery slice");
+  return recovery.encode(packet, table.get(), map.get());
+}
+
+int split_files(const file_info* files) {
+  split_stop stop;
+  const int result = split_input_files(files, stop);
+  if (result != 0) remove_split_files(files, stop);
+  return result;
+}
+
+}  // namespace
+
+int create_recovery_set(std::u16string& comment, int repetition_limit, int layout, int flags) {
+  const bool no_index = (flags & kFlagNoIndex) != 0;
+  const bool par2 = (flags & kFlagPar2) != 0;
+  crc_tables_init();
+  std::unique_ptr<file_info[]> files =
+      allocate<file_info>(static_cast<size_t>(settings.file_count), "malloc, %d\n");
+  if (!files) return 1;
+  if (collect_file_info(files.get()) != 0) return 1;
+
+  PacketBuffer packets;
+  int result = build_packets(comment, par2, files.get(), packets);
+  if (result != 0) return result;
+
+  print("\n");
+  progress_start(0, "create index file");
+  if (no_index) {
+    print("skip\n");
+  } else {
+    if (write_index_file(packets) != 0) return 1;
+    progress_end();
+  }
+  if (settings.recovery_count > 0) {
+    result = make_recovery_blocks(repetition_limit, layout, no_index, packets, files.get());
+    if (result != 0) return result;
+  }
+  if (settings.split_size != 0) {
+    result = split_files(files.get());
+    if (result != 0) return result;
+  }
+  print("\nCreated successfully\n");
+  return 0;
 }

@@ -1,0 +1,86 @@
+#include "create/file_info.h"
+
+#include <cstring>
+
+#include "checksum/crc.h"
+#include "common/console.h"
+#include "common/name_list.h"
+#include "common/settings.h"
+#include "format/bodies.h"
+#include "platform/platform.h"
+
+std::u16string_view file_info_name(const file_info& info) {
+  return name_at(settings.names, info.name);
+}
+
+std::u16string file_info_path(const file_info& info) {
+  std::u16string path = settings.base_dir;
+  path.append(file_info_name(info));
+  return path;
+}
+
+int file_hash_16(std::u16string_view path, uint32_t& crc) {
+  platform::File file;
+  if (!file.open(path, platform::OpenMode::read)) return 1;
+  uint8_t head[kHeadCrcBytes];
+  size_t got = 0;
+  if (!file.read(head, sizeof head, got)) return 2;
+  crc = ~crc32_update(0xFFFFFFFF, head, got);
+  return 0;
+}
+
+namespace {
+
+// Counts of the plan for the sizes found now.
+struct SizeTotals {
+  int64_t total = 0;
+  int64_t slices = 0;
+  int64_t full_slices = 0;
+};
+
+bool matches_plan(const SizeTotals& found) {
+  const RunSettings& run = settings;
+  return found.total == run.total_size && found.slices == run.slice_count &&
+         found.full_slices == run.full_slice_count;
+}
+
+}  // namespace
+
+int collect_file_info(file_info* files) {
+  const NameList& names = settings.names;
+  const uint32_t slice = settings.slice_size;
+  SizeTotals found;
+  int32_t i = 0;
+  for (int offset = 0; offset < names.length; offset = next_name(names, offset), ++i) {
+    file_info& info = files[i];
+    info = file_info();
+    info.name = offset;
+    const std::u16string path = file_info_path(info);
+    platform::FileInfo attributes;
+    if (!platform::file_info(path, attributes)) {
+      print_system_error();
+      print_with_path("GetFileAttributesEx, %s\n", file_info_name(info));
+      return 1;
+    }
+    if (attributes.is_directory) continue;
+    info.size = attributes.size;
+    found.total += info.size;
+    if (info.size == 0) continue;
+    if (slice != 0) {
+      found.slices += static_cast<int64_t>(slice_count(static_cast<uint64_t>(info.size), slice));
+      found.full_slices += info.size / slice;
+    }
+    if (file_hash_16(path, info.head_crc) != 0) {
+      print_system_error();
+      print_with_path("file_hash_16, %s\n", file_info_name(info));
+      return 1;
+    }
+  }
+  // A file that changed size since the plan would get slices, source blocks
+  // and packets the plan has no room for.
+  if (!matches_plan(found)) {
+    print("input file size has changed\n");
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,19 @@
+// The common packets: for every input file in index order its file
+// description and, with content, its slice checksums, then the Main packet.
+// Building them hashes every input file once.
+#pragma once
+
+#include <cstdint>
+
+#include "create/file_info.h"
+
+// Sorts files by name (from then on the array position is the file index),
+// computes the Recovery Set ID and writes the common packets to out. Returns
+// their byte length, or 1 after an error message, or 2 when the user
+// cancelled.
+int64_t build_common_packets(uint8_t* out, uint32_t& set_id, file_info* files);
+// The same, and the PAR2 packets of the set written to par2 (their byte
+// length to par2_length): per file its description and slice checksums,
+// then the main and creator packets.
+int64_t build_common_packets_par2(uint8_t* out, uint32_t& set_id, uint8_t* par2,
+                                  uint64_t& par2_length, file_info* files);

@@ -1,0 +1,196 @@
+#include "create/split_files.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "common/console.h"
+#include "common/paths.h"
+#include "common/progress.h"
+#include "common/settings.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int32_t kMostPieces = 999;
+constexpr size_t kPiece = 65536;
+
+int32_t piece_count(const file_info& file) {
+  const int64_t split = settings.split_size;
+  if (split == 0 || file.size <= split) return 0;
+  const int64_t pieces = (file.size + split - 1) / split;
+  return pieces > kMostPieces ? kMostPieces + 1 : static_cast<int32_t>(pieces);
+}
+
+void piece_name(const file_info& file, int32_t piece, std::u16string& out) {
+  out = file_info_path(file);
+  char number[16];
+  std::snprintf(number, sizeof number, ".%03d", piece);
+  for (const char* c = number; *c != 0; ++c) out += static_cast<char16_t>(*c);
+}
+
+int compare_names(std::u16string_view a, std::u16string_view b) {
+  if constexpr (platform::kWindows) return compare_ignore_case(a, b);
+  return a.compare(b);
+}
+
+struct FreeIndexes {
+  void operator()(int32_t* p) const { std::free(p); }
+};
+
+// An input file named like a piece of another input file ("a.001" beside a
+// split "a") would be overwritten by that piece. 0, or 1 after a message.
+int check_piece_names(const file_info* files) {
+  const int32_t count = settings.file_count;
+  std::unique_ptr<int32_t, FreeIndexes> split(
+      static_cast<int32_t*>(std::malloc(sizeof(int32_t) * static_cast<size_t>(count))));
+  if (!split) {
+    print("malloc, %d\n", static_cast<int>(sizeof(int32_t) * static_cast<size_t>(count)));
+    return 1;
+  }
+  int32_t* const first = split.get();
+  int32_t* last = first;
+  for (int32_t i = 0; i < count; ++i)
+    if (piece_count(files[i]) > 0) *last++ = i;
+  auto name_of = [files](int32_t i) { return file_info_name(files[i]); };
+  std::sort(first, last, [&](int32_t a, int32_t b) { return compare_names(name_of(a), name_of(b)) < 0; });
+  for (int32_t i = 0; i < count; ++i) {
+    const std::u16string_view name = file_info_name(files[i]);
+    const size_t n = name.size();
+    if (n < 5 || name[n - 4] != u'.') continue;
+    int piece = 0;
+    for (size_t d = n - 3; d < n; ++d) {
+      piece = name[d] >= u'0' && name[d] <= u'9' ? piece * 10 + (name[d] - u'0') : -1000;
+    }
+    if (piece < 1) continue;
+    const std::u16string_view stem = name.substr(0, n - 4);
+    int32_t* found = std::lower_bound(first, last, stem, [&](int32_t a, std::u16string_view b) {
+      return compare_names(name_of(a), b) < 0;
+    });
+    if (found != last && compare_names(name_of(*found), stem) == 0 &&
+        piece <= piece_count(files[*found])) {
+      print_with_path("filename is invalid, %s\n", name);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+struct FreeBuffer {
+  void operator()(uint8_t* p) const { std::free(p); }
+};
+
+class Splitter {
+ public:
+  Splitter(const file_info* files, int32_t all_pieces, uint8_t* buffer)
+      : files_(files), all_(all_pieces), buffer_(buffer), tick_(platform::tick_count() >> 10) {}
+
+  int split(int32_t i, split_stop& stop) {
+    const file_info& file = files_[i];
+    stop.file = i;
+    stop.pieces = 0;
+    platform::File input;
+    if (!input.open(file_info_path(file), platform::OpenMode::read)) {
+      print_system_error();
+      print_with_path("cannot open file, %s\n", file_info_name(file));
+      return 1;
+    }
+    const int32_t pieces = piece_count(file);
+    int64_t left = file.size;
+    std::u16string name;
+    for (int32_t j = 1; j <= pieces; ++j) {
+      piece_name(file, j, name);
+      platform::File piece;
+      if (!piece.open(name, platform::OpenMode::create_always)) {
+        print_system_error();
+        print_with_path("cannot create file, %s\n", display_path(name));
+        return 1;
+      }
+      stop.pieces = j;
+      const int64_t bytes = std::min<int64_t>(left, settings.split_size);
+      const int result = copy(input, piece, bytes, i, j);
+      if (result != 0) return result;
+      left -= bytes;
+      ++done_;
+    }
+    return 0;
+  }
+
+ private:
+  int copy(platform::File& input, platform::File& piece, int64_t bytes, int32_t i, int32_t j) {
+    for (int64_t left = bytes; left > 0;) {
+      const size_t want = static_cast<size_t>(std::min<int64_t>(left, kPiece));
+      size_t got = 0;
+      const bool read = input.read(buffer_, want, got);
+      if (!read || got < want) {
+        if (!read) print_system_error();
+        print("ReadFile, input file %d\n", i);
+        return 1;
+      }
+      if (!piece.write(buffer_, want)) {
+        print_system_error();
+        print("WriteFile, split file %d.%03d", i, j);
+        return 1;
+      }
+      left -= static_cast<int64_t>(want);
+      const uint32_t now = platform::tick_count() >> 10;
+      if (now != tick_) {
+        tick_ = now;
+        if (progress_update(static_cast<int>(int64_t{done_} * 100 / all_)) == -2) return 2;
+      }
+    }
+    return 0;
+  }
+
+  const file_info* files_;
+  int32_t all_;
+  int32_t done_ = 0;
+  uint8_t* buffer_;
+  uint32_t tick_;
+};
+
+}  // namespace
+
+int split_input_files(const file_info* files, split_stop& stop) {
+  stop = split_stop();
+  const int32_t count = settings.file_count;
+  int32_t all = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t pieces = piece_count(files[i]);
+    if (pieces > kMostPieces) {
+      print("too many split file, %d\n", i);
+      return 1;
+    }
+    all += pieces;
+  }
+  if (all == 0) return 0;
+  if (check_piece_names(files) != 0) return 1;
+  std::unique_ptr<uint8_t, FreeBuffer> buffer(static_cast<uint8_t*>(std::malloc(kPiece)));
+  if (!buffer) {
+    print("malloc, %d\n", static_cast<int>(kPiece));
+    return 1;
+  }
+  print("\n");
+  progress_start(0, "split file");
+  Splitter splitter(files, all, buffer.get());
+  for (int32_t i = 0; i < count; ++i) {
+    if (piece_count(files[i]) == 0) continue;
+    const int result = splitter.split(i, stop);
+    if (result != 0) return result;
+  }
+  progress_end();
+  return 0;
+}
+
+void remove_split_files(const file_info* files, const split_stop& stop) {
+  std::u16string name;
+  for (int32_t i = 0; i <= stop.file; ++i) {
+    const int32_t pieces = i == stop.file ? stop.pieces : piece_count(files[i]);
+    for (int32_t j = 1; j <= pieces; ++j) {
+      piece_name(files[i], j, name);
+      if (!platform::delete_file(name)) break;
+    }
+  }
+}

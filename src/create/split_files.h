@@ -1,0 +1,21 @@
+// Split files (/ls): after the set is written, every input file larger than
+// the split size is also copied into pieces name.001, name.002, ... of at
+// most the split size, beside it. The input files themselves are only read.
+#pragma once
+
+#include <cstdint>
+
+#include "create/file_info.h"
+
+// Where a split stopped: the file being split (-1 when nothing was written)
+// and how many of its pieces exist.
+struct split_stop {
+  int32_t file = -1;
+  int32_t pieces = 0;
+};
+
+// 0; 1 error (message printed); 2 cancelled. stop tells remove_split_files
+// what exists.
+int split_input_files(const file_info* files, split_stop& stop);
+// Deletes the pieces written before the split stopped.
+void remove_split_files(const file_info* files, const split_stop& stop);

@@ -1,0 +1,71 @@
+// Shared by the create tests: run settings over a temporary folder of input
+// files, with the console captured.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/name_list.h"
+#include "common/settings.h"
+#include "common/test_support.h"
+#include "create/file_info.h"
+#include "platform/platform.h"
+
+namespace create_test {
+
+inline std::string random_bytes(size_t size, uint64_t seed) {
+  std::mt19937_64 random(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(random());
+  return bytes;
+}
+
+inline std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void write_file(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A folder of input files named in the run settings' name table, with the
+// settings pointing at it.
+class InputFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_settings();
+    settings.console_code_page = platform::kCodePageUtf8;
+    settings.cpu_count = 2;
+    settings.base_dir = dir_.u16() + platform::kSeparator;
+    settings.base_len = static_cast<int32_t>(settings.base_dir.size());
+    settings.recovery_path = settings.base_dir + u"x.pa3";
+  }
+  void TearDown() override { reset_settings(); }
+
+  // Adds a file to the folder and the name table; returns its record.
+  file_info add(std::string_view name, std::string_view content) {
+    write_file(dir_.path() / name, content);
+    const int offset = settings.names.length;
+    EXPECT_EQ(add_file_path(settings.names, std::u16string(name.begin(), name.end())), 0);
+    ++settings.file_count;
+    settings.total_size += static_cast<int64_t>(content.size());
+    file_info info;
+    info.size = static_cast<int64_t>(content.size());
+    info.name = offset;
+    return info;
+  }
+
+  TempDir dir_;
+  ConsoleCapture console_;
+};
+
+}  // namespace create_test

@@ -1,0 +1,138 @@
+// Hashing input files: the pieces of the reader thread must give the same
+// MD5 and slice checksums as one pass over the whole file, whatever the
+// piece boundaries, the slice size and the number of processors.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "checksum/crc.h"
+#include "checksum/md5.h"
+#include "common/settings.h"
+#include "create/file_hashing.h"
+#include "create_support.h"
+#include "format/bodies.h"
+#include "format/par2.h"
+
+namespace {
+
+using create_test::InputFolder;
+
+struct Case {
+  size_t size;
+  uint32_t slice;
+  int cpus;
+};
+
+class Hashing : public InputFolder, public ::testing::WithParamInterface<Case> {};
+
+// The expected checksums, each slice in one go.
+std::vector<uint8_t> slice_sums_of(const std::string& data, uint32_t slice) {
+  std::vector<uint8_t> out;
+  for (size_t at = 0; at < data.size(); at += slice) {
+    slice_checksum sum;
+    slice_checksum_update(sum, data.data() + at, std::min<size_t>(slice, data.size() - at));
+    uint8_t entry[kSliceChecksumBytes];
+    put_slice_checksum(entry, sum);
+    out.insert(out.end(), entry, entry + sizeof entry);
+  }
+  return out;
+}
+
+TEST_P(Hashing, PiecesGiveTheChecksumsOfTheWholeFile) {
+  const Case c = GetParam();
+  settings.cpu_count = c.cpus;
+  const std::string data = create_test::random_bytes(c.size, c.size * 31 + c.slice);
+  const file_info info = add("in.bin", data);
+  std::vector<uint8_t> sums(slice_count(c.size, c.slice) * kSliceChecksumBytes + 1, 0xEE);
+  uint8_t md5[16];
+  hash_progress progress;
+  ASSERT_EQ(file_hash_crc(file_info_path(info), info.size, c.slice, md5, sums.data(), progress), 0);
+
+  uint8_t expected_md5[16];
+  md5_compute(data.data(), data.size(), expected_md5);
+  EXPECT_EQ(0, std::memcmp(md5, expected_md5, 16));
+  const std::vector<uint8_t> expected = slice_sums_of(data, c.slice);
+  EXPECT_EQ(std::vector<uint8_t>(sums.begin(), sums.end() - 1), expected);
+  EXPECT_EQ(sums.back(), 0xEE) << "wrote past the last entry";
+  EXPECT_EQ(progress.done, static_cast<int64_t>(c.size));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, Hashing,
+    ::testing::Values(Case{1, 4, 2}, Case{65536, 4096, 2}, Case{65537, 4096, 2},
+                      Case{65537, 65536, 1},            // one slice across two pieces
+                      Case{200000, 30000, 2},           // slices across piece boundaries
+                      Case{200000, 30000, 1}, Case{300000, 100000, 2},
+                      Case{131072, 1u << 20, 2},        // one short slice, two pieces
+                      Case{262144, 65536, 2}));         // no pending slice at the end
+
+// PAR2 blocks of 16 slices: a file of 17 slices has two entries, the second
+// over one slice padded with 15 slices of zeros.
+TEST_F(InputFolder, Par2BlocksArePaddedWithZeros) {
+  const uint32_t slice = 4096;
+  const std::string data = create_test::random_bytes(17 * slice - 100, 7);
+  const file_info info = add("p.bin", data);
+  std::vector<uint8_t> sums(17 * kSliceChecksumBytes);
+  par2_block_hash blocks[3] = {};
+  par2_hashes par2;
+  par2.blocks = blocks;
+  uint8_t md5[16];
+  hash_progress progress;
+  ASSERT_EQ(file_md5_checksum(file_info_path(info), info.size, slice, md5, sums.data(), progress,
+                              par2),
+            0);
+  EXPECT_EQ(sums, slice_sums_of(data, slice));
+
+  std::string padded = data;
+  padded.resize(32 * slice, '\0');
+  for (int b = 0; b < 2; ++b) {
+    const char* block = padded.data() + b * 16 * slice;
+    uint8_t expected[16];
+    md5_compute(block, 16 * slice, expected);
+    EXPECT_EQ(0, std::memcmp(blocks[b].md5, expected, 16)) << b;
+    EXPECT_EQ(blocks[b].crc32, ~crc32_update(0xFFFFFFFF, block, 16 * slice)) << b;
+  }
+  EXPECT_EQ(blocks[2].crc32, 0u) << "a third entry was written";
+  uint8_t head[16];
+  md5_compute(data.data(), 16384, head);
+  EXPECT_EQ(0, std::memcmp(par2.md5_head, head, 16));
+}
+
+// A file shorter than the size it was planned with cannot be read whole.
+TEST_F(InputFolder, ShortFileIsAnError) {
+  const file_info info = add("short.bin", std::string(100000, 'a'));
+  std::vector<uint8_t> sums(4 * kSliceChecksumBytes);
+  uint8_t md5[16];
+  hash_progress progress;
+  EXPECT_EQ(file_hash_crc(file_info_path(info), 150000, 65536, md5, sums.data(), progress), 1);
+  EXPECT_NE(console_.text().find("thread_read 65536\n"), std::string::npos) << console_.text();
+}
+
+TEST_F(InputFolder, MissingFileIsAnError) {
+  std::vector<uint8_t> sums(kSliceChecksumBytes);
+  uint8_t md5[16];
+  hash_progress progress;
+  EXPECT_EQ(file_hash_crc(dir_ / u"none", 10, 16, md5, sums.data(), progress), 1);
+}
+
+// The cancel key stops the hashing; the reader thread is ended and joined
+// before the call returns (a thread left running would crash the test).
+TEST_F(InputFolder, CancelEndsHashing) {
+  const int64_t size = int64_t{3} << 30;   // long enough to see the clock move on
+  std::filesystem::path path = dir_.path() / "big.bin";
+  create_test::write_file(path, "");
+  std::filesystem::resize_file(path, static_cast<uintmax_t>(size));
+  settings.total_size = size;
+  ScriptedKeys keys("c");
+  const uint32_t slice = 1u << 20;
+  std::vector<uint8_t> sums(static_cast<size_t>(size / slice) * kSliceChecksumBytes);
+  uint8_t md5[16];
+  hash_progress progress;
+  progress.tick = platform::tick_count() >> 10;
+  EXPECT_EQ(file_hash_crc(path.u16string(), size, slice, md5, sums.data(), progress), 2);
+  EXPECT_LT(progress.done, size);
+  EXPECT_NE(console_.text().find("cancel\n"), std::string::npos);
+}
+
+}  // namespace
