@@ -11,6 +11,8 @@
 
 namespace {
 
+std::string narrow(std::u16string_view text) { return std::string(text.begin(), text.end()); }
+
 class RecoveryName : public testing::Test {
  protected:
   void SetUp() override {
@@ -54,12 +56,16 @@ TEST_F(RecoveryName, CreationNames) {
 }
 
 TEST_F(RecoveryName, CreationRejectsNamesTheCheckWouldChange) {
-  for (std::u16string_view bad : {u"a*b", u"a?b", u"con.pa3", u"a:b", u"x."}) {
-    EXPECT_EQ(settle_recovery_name(u'c', dir / bad), 1);
+  // Joined as text: a path object would take "a:b" for a drive on Windows.
+  const std::u16string folder = dir.u16() + platform::kSeparator;
+  for (std::u16string_view bad : {u"a*b", u"a?b", u"con.pa3", u"a:b", u"a<b", u"a|b"}) {
+    EXPECT_EQ(settle_recovery_name(u'c', folder + std::u16string(bad)), 1) << narrow(bad);
     EXPECT_EQ(console.take(), "PAR filename is invalid\n");
   }
   EXPECT_EQ(settle_recovery_name(u'c', dir / std::u16string(1010, u'a')), 1);
   EXPECT_EQ(console.take(), "PAR filename is invalid\n");
+  // Windows drops a trailing dot while resolving the path; Linux keeps it.
+  EXPECT_EQ(settle_recovery_name(u'c', folder + u"x."), platform::kWindows ? 0 : 1);
 }
 
 TEST_F(RecoveryName, VerifyUsesAnExistingFileOrFindsOneOfTheSet) {
@@ -84,7 +90,7 @@ TEST_F(RecoveryName, VerifyWithoutAMatch) {
   touch(u"other.vol0+1.par2");   // another extension
   std::filesystem::create_directory(dir.path() / "folder.pa3");
   for (std::u16string_view name : {u"other.pa3", u"none.pa3", u"folder"}) {
-    EXPECT_EQ(settle_recovery_name(u'v', dir / name), 1);
+    EXPECT_EQ(settle_recovery_name(u'v', dir / name), 1) << narrow(name);
     EXPECT_EQ(console.take(), "valid file is not found\n");
   }
   EXPECT_EQ(settle_recovery_name(u'v', dir / u"no-folder/x.pa3"), 1);

@@ -28,7 +28,7 @@ TEST(Console, PathsInTheConsoleCodePage) {
   print_with_path("cannot open file, %s\n", u"\u65E5\u672C/a.txt");
   EXPECT_EQ(console.take(), "cannot open file, \xE6\x97\xA5\xE6\x9C\xAC/a.txt\n");
   print_with_path("[%s]", u"bad\xD800");
-  EXPECT_EQ(console.take(), "[cannot encode]");
+  EXPECT_EQ(console.take(), platform::kWindows ? "[bad\xEF\xBF\xBD]" : "[cannot encode]");
 }
 
 TEST(Console, Hex16) {

@@ -152,7 +152,7 @@ TEST(FullPath, WindowsLongPathForm) {
   EXPECT_EQ(full_path(out, 1024, u"C:\\a\\b"), 10);
   EXPECT_EQ(out, u"\\\\?\\C:\\a\\b");
   EXPECT_EQ(display_path(out), u"C:\\a\\b");
-  EXPECT_EQ(full_path(out, 1024, u"\\\\srv\\share\\x"), 20);
+  EXPECT_EQ(full_path(out, 1024, u"\\\\srv\\share\\x"), 19);
   EXPECT_EQ(out, u"\\\\?\\UNC\\srv\\share\\x");
   EXPECT_EQ(display_path(out), u"srv\\share\\x");
   EXPECT_EQ(full_path(out, 1024, u"C:/a/b"), 10);

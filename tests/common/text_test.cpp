@@ -74,8 +74,9 @@ TEST(ToConsole, Utf8AndLimits) {
   EXPECT_EQ(out, "\xE6\x97\xA5\xE6\x9C\xAC.pa3");
   EXPECT_EQ(to_console(std::u16string(3072, u'a'), out, platform::kCodePageUtf8), 1);
   EXPECT_EQ(out, "cannot encode");
-  EXPECT_EQ(to_console(u"a\xD800", out, platform::kCodePageUtf8), 1);
-  EXPECT_EQ(out, "cannot encode");
+  // A lone surrogate: Windows writes U+FFFD, Linux converts strictly.
+  EXPECT_EQ(to_console(u"a\xD800", out, platform::kCodePageUtf8), platform::kWindows ? 0 : 1);
+  EXPECT_EQ(out, platform::kWindows ? "a\xEF\xBF\xBD" : "cannot encode");
 }
 
 TEST(ToConsole, NoLookAlikesInNarrowCodePages) {

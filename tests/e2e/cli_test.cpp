@@ -148,7 +148,8 @@ TEST_F(Cli, JapaneseNamesPrintAsUtf8WithUo) {
   }
 }
 
-// Ctrl-C is wired to the c key of the progress code; which no command has
-// yet. The cancel test belongs with the first long-running command.
+// Ctrl-C reaches the progress code as the c key, but no command shows
+// progress yet: the cancel test (SIGINT, exit code 2) belongs with the first
+// long-running command.
 
 }  // namespace
