@@ -59,6 +59,8 @@ void weighted_files(int distribution, RunSettings& run) {
 void distribute_recovery_files(int distribution) {
   RunSettings& run = settings;
   const int32_t f = run.recovery_count;
+  // Planning leaves a limit of at least 1; below that no file could be filled.
+  if (run.file_block_limit < 1) run.file_block_limit = 1;
   switch (distribution) {
     case kDistributionUniform:
       if (run.recovery_file_count >= 1) {
