@@ -45,7 +45,8 @@ void put_le32(uint8_t* out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-// Progress as words done over the slice, shown at most once per 1024 ms.
+// Progress as words done over the slice, shown at most once per 1024 ms;
+// the first call looks at the keys at once.
 class progress_pacer {
  public:
   explicit progress_pacer(uint32_t slice_size) : slice_size_(slice_size) {}
@@ -59,7 +60,7 @@ class progress_pacer {
 
  private:
   uint32_t slice_size_;
-  uint32_t last_tick_ = platform::tick_count() >> 10;
+  uint32_t last_tick_ = (platform::tick_count() >> 10) - 1;
 };
 
 // Writes the coded parts into the recovery files and keeps the checksums.

@@ -87,7 +87,7 @@ encoder_config test_set::config() const {
   return c;
 }
 
-int test_set::encode(const encoder_config& c) {
+int test_set::encode(const encoder_config& c, bool read_only) {
   std::u16string base = dir.u16() + platform::kSeparator;
   encoder_config with_base = c;
   with_base.base_dir = base;
@@ -108,7 +108,13 @@ int test_set::encode(const encoder_config& c) {
     slots[j].offset = next[f] + header.size() - 2;
     next[f] += packet;
   }
-  for (int i = 0; i < 2; ++i) out[i].set_size(static_cast<int64_t>(next[i] + 5));
+  for (int i = 0; i < 2; ++i) {
+    out[i].set_size(static_cast<int64_t>(next[i] + 5));
+    if (read_only) {
+      out[i].close();
+      out[i].open(recovery_name(dir, i), platform::OpenMode::read);
+    }
+  }
   recovery_packet_template tmpl{header.data(), static_cast<uint32_t>(header.size()),
                                 static_cast<uint32_t>(header.size() - 2)};
   std::u16string path;

@@ -28,7 +28,8 @@ struct test_set {
   test_set(const std::vector<std::vector<uint8_t>>& contents, uint32_t slice, uint32_t r);
   encoder_config config() const;
   // Lays out the recovery files afresh and encodes; the encoder's result.
-  int encode(const encoder_config& config);
+  // With read_only the recovery files are opened for reading only.
+  int encode(const encoder_config& config, bool read_only = false);
   std::vector<uint8_t> recovery_bytes() const;   // both recovery files, concatenated
   // Recovery block j's symbols (replace values turned back into 65536) and
   // its groups' replace values.

@@ -135,10 +135,15 @@ void expect_same_as_reference(test_set& set, const std::vector<uint32_t>& budget
 
 TEST(Encoder, SlicesOfThreeGroups) {
   // 262144-byte slices: groups of 43691, 43691 and 43690 words. Crafted
-  // sources put escapes and high words in every group.
+  // sources put escapes and high words in every group, crowding the top
+  // values differently from stretch to stretch so that the parts of a split
+  // group choose different replace values.
   std::vector<uint32_t> wanted(131072);
   naive::Rng rng(3);
-  for (size_t w = 0; w < wanted.size(); ++w) wanted[w] = rng.below(8) ? 65536 - rng.below(70) : rng.below(65537);
+  for (size_t w = 0; w < wanted.size(); ++w) {
+    const uint32_t crowd = 2 + static_cast<uint32_t>(w / 5000 % 40);
+    wanted[w] = rng.below(8) ? 65536 - rng.below(crowd) : rng.below(65536);
+  }
   test_set set = two_sources_for(wanted);
   ASSERT_EQ(set.replace_range, 43691u);
   // One part; one group per part; parts of a quarter group (split groups).
@@ -216,12 +221,39 @@ TEST(Encoder, MissingInputFileIsReported) {
   EXPECT_NE(text.find("inb.bin\n"), std::string::npos) << text;
 }
 
+TEST(Encoder, RecoveryFileThatRefusesWritesIsReported) {
+  test_set set({random_bytes(64, 1), random_bytes(64, 2)}, 32, 2);
+  ConsoleCapture console;
+  encoder_config config = set.config();
+  EXPECT_EQ(set.encode(config, true), 1);
+  const std::string text = console.text();
+  const std::string tail = "file_write_data, replace value 0\n";
+  ASSERT_GE(text.size(), tail.size());
+  EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
+}
+
 TEST(Encoder, InputFileThatShrankIsReported) {
   test_set set({random_bytes(64, 1), random_bytes(64, 2)}, 32, 2);
   std::filesystem::resize_file(std::filesystem::path(set.dir / u"inb.bin"), 40);
   ConsoleCapture console;
   EXPECT_EQ(encode_with(set, {false, 1, simd_level::portable, 1u << 20}), 1);
   EXPECT_EQ(console.text(), "file_read_data, source block 3\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Encoder, CancelKeyStopsTheCoding) {
+  test_set set({random_bytes(4000, 9)}, 400, 10);
+  for (const coder_choice& c : {coder_choice{true, 1, simd_level::portable, 1u << 20},
+                                coder_choice{false, 2, best_simd_level(), 1u << 20}}) {
+    ScriptedKeys keys("c");
+    ConsoleCapture console;
+    EXPECT_EQ(encode_with(set, c), 2);
+    EXPECT_EQ(console.text(), "\ncancel\n");
+    EXPECT_EQ(keys.left(), 0u);
+  }
 }
 
 }  // namespace
