@@ -1,0 +1,80 @@
+#include "verify/par_files.h"
+
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "common/console.h"
+#include "common/paths.h"
+#include "common/settings.h"
+#include "platform/platform.h"
+
+namespace {
+
+// A file this small holds no packet with a body.
+constexpr int64_t kSmallestParFile = 28;
+
+int add_par_file(ParFileList& par, std::u16string_view path) {
+  const int capacity = par.paths.capacity;
+  if (add_file_path(par.paths, path) != 0) {
+    const int bytes = static_cast<int>((capacity + kNameListStep) * sizeof(char16_t));
+    print(capacity == 0 ? "malloc, %d\n" : "realloc, %d\n", bytes);
+    return 1;
+  }
+  ++par.count;
+  return 0;
+}
+
+// External files that name recovery files of the set: ".pa3", or the
+// extension of the named recovery file.
+int add_external_files(ParFileList& par, std::u16string_view extension) {
+  const NameList& external = settings.external_files;
+  for (int at = 0; at < external.length; at = next_name(external, at)) {
+    const std::u16string_view path = name_at(external, at);
+    if (name_in_list(par.paths, path)) continue;
+    const bool pa3 = path.size() > 4 && ends_with_ignore_case(path, u".pa3");
+    const bool same = !extension.empty() && path.size() > extension.size() &&
+                      ends_with_ignore_case(path, extension);
+    if ((pa3 || same) && add_par_file(par, path) != 0) return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void drop_par_file(ParFileList& par, int offset) {
+  remove_name(par.paths, offset);
+  --par.count;
+}
+
+int search_par_files(ParFileList& par) {
+  const std::u16string& recovery = settings.recovery_path;
+  std::u16string dir, stem, extension, name;
+  dir_part(recovery, dir);
+  split_recovery_name(recovery, stem, extension);
+  copy_file_name(stem, name);
+  const std::u16string pattern =
+      extension.empty() ? name + u"*" : name + u".*" + extension.substr(1);
+
+  std::vector<platform::DirEntry> entries;
+  const bool listed = platform::list_directory(dir, pattern, entries);
+  if (!listed || entries.empty()) {
+    // An empty listing is no system failure; report it as the system
+    // reports a pattern that matches nothing (ENOENT, ERROR_FILE_NOT_FOUND:
+    // both 2).
+    if (listed) platform::set_last_error(static_cast<int>(std::errc::no_such_file_or_directory));
+    print_system_error();
+    print_with_path("cannot find recovery file, %s\n", display_path(dir + pattern));
+    return 1;
+  }
+  for (const platform::DirEntry& entry : entries) {
+    if (entry.is_directory || entry.size <= kSmallestParFile) continue;
+    if (dir.size() + entry.name.size() >= size_t(kPathLimit)) {
+      print("filename is too long\n");
+      return 1;
+    }
+    if (add_par_file(par, dir + entry.name) != 0) return 1;
+  }
+  sort_name_list(par.paths);
+  return add_external_files(par, extension);
+}

@@ -1,0 +1,23 @@
+// The PAR files: the files that may hold packets of the recovery set named
+// on the command line, as a packed name list of full paths, with the count
+// the report shows beside it (checking the recovery files later removes
+// entries without lowering it).
+#pragma once
+
+#include <cstdint>
+
+#include "common/name_list.h"
+
+struct ParFileList {
+  NameList paths;
+  int32_t count = 0;
+};
+
+// Builds the list from the recovery path of the run settings: every file of
+// the folder whose name matches the set's name pattern and is large enough
+// to hold a packet, sorted, then the external files that look like recovery
+// files. 0, or 1 after printing the message.
+int search_par_files(ParFileList& par);
+
+// Removes the entry at offset and lowers the count.
+void drop_par_file(ParFileList& par, int offset);

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/settings.h"
+#include "platform/platform.h"
+#include "verify/list_recovery_set.h"
+#include "verify/test_set.h"
+
+namespace {
+
+class ListCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_settings();
+    settings.console_code_page = platform::kCodePageUtf8;
+    settings.recovery_path = dir / u"set.pa3";
+  }
+  // The listing after the set parameters, which depend on the set ID.
+  std::string list(const std::string& content, bool hashes, int expected) {
+    write_bytes(settings.recovery_path, content);
+    ConsoleCapture console;
+    std::u16string comment;
+    EXPECT_EQ(list_recovery_set(comment, hashes), expected);
+    const std::string& text = console.text();
+    const size_t table = text.find("Replace range");
+    return table == std::string::npos ? text : text.substr(text.find('\n', table) + 1);
+  }
+
+  TempDir dir;
+  TestSet set{{{"a.txt", std::string(8, 'a')},
+               {"b/c.bin", std::string(9, 'c')},
+               {"e", ""},
+               {"sub/", ""}},
+              8};
+};
+
+TEST_F(ListCommand, ListsTheSet) {
+  EXPECT_EQ(list(set.index_file(), false, 0),
+            "Creator : trelka v1.2.1\n"
+            "\nInput File count: 4\n"
+            "         size  slice :  file name\n"
+            "            8      1 : \"a.txt\"\n"
+            "            9      2 : \"b/c.bin\"\n"
+            "            0      0 : \"e\"\n"
+            "            0      0 : \"sub/\"\n"
+            "\nInput File Slice count\t: 3\n"
+            "Source Block count\t: 3\n"
+            "\nListed successfully\n");
+}
+
+TEST_F(ListCommand, ListsHashes) {
+  EXPECT_EQ(list(set.index_file() + set.comment("for you"), true, 0),
+            "Creator : trelka v1.2.1\n"
+            "Comment : for you\n"
+            "\nInput File count: 4\n"
+            "         size  slice               hash               :  file name\n"
+            "            8      1 " + set.md5_hex(0) + " : \"a.txt\"\n"
+            "            9      2 " + set.md5_hex(1) + " : \"b/c.bin\"\n"
+            "            0      0                                  : \"e\"\n"
+            "            0      0                                  : \"sub/\"\n"
+            "\nInput File Slice count\t: 3\n"
+            "Source Block count\t: 3\n"
+            "\nListed successfully\n");
+}
+
+TEST_F(ListCommand, OnlyTheMainPacket) {
+  const std::string unknown = "            ?      ? : Unknown\n";
+  EXPECT_EQ(list(set.main_packet(), false, 4),
+            "\nInput File count: 4\n"
+            "         size  slice :  file name\n" +
+                unknown + unknown + unknown + unknown +
+                "\nInput File Slice count\t: 0\n"
+                "Source Block count\t: 0\n"
+                "\nSome packets are missing.\n");
+  EXPECT_NE(list(set.main_packet(), true, 4)
+                .find("            ?      ?                 ?                : Unknown\n"),
+            std::string::npos);
+}
+
+TEST_F(ListCommand, OtherFilesOfTheSetAreNotOpened) {
+  write_bytes(dir / u"set.vol0+1.pa3", set.index_file());
+  const std::string listed = list(set.main_packet() + set.description(0), false, 4);
+  EXPECT_NE(listed.find("\"a.txt\""), std::string::npos);
+  EXPECT_NE(listed.find("Unknown"), std::string::npos);
+}
+
+TEST_F(ListCommand, DamagedFilesListTheSame) {
+  const std::string clean = list(set.index_file(), false, 0);
+  const std::string file = set.index_file();
+  std::string inserted = garbage(3000) + file;
+  inserted.insert(garbage(3000).size() + set.description(0).size() + 10, garbage(500, 2));
+  inserted += garbage(70, 3);
+  // Cut out: a piece of a slice checksum packet (the packet is lost, the
+  // listing is not), and a burst in the Main packet.
+  std::string cut = file;
+  const size_t checksums = cut.find(set.slice_checksums(1));
+  cut.erase(checksums + 30, 7);
+  std::string burst = file;
+  damage(burst, burst.find(set.main_packet()) + 25, 5);
+  for (const std::string& damaged : {inserted, cut, burst})
+    EXPECT_EQ(list(damaged, false, 0), clean);
+}
+
+TEST_F(ListCommand, NoSetFound) {
+  EXPECT_EQ(list(garbage(100) + set.description(0), false, 1), "valid file is not found\n");
+}
+
+TEST_F(ListCommand, ControlCharactersInNamesAreNotPrinted) {
+  TestSet odd{{{"a\x1B]0;x\x07\nb", "z"}}, 8};
+  EXPECT_NE(list(odd.index_file(), false, 0).find("            1      1 : \"a ]0;x  b\"\n"),
+            std::string::npos);
+}
+
+}  // namespace

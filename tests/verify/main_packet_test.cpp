@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/settings.h"
+#include "format/bodies.h"
+#include "format/packet.h"
+#include "verify/main_packet.h"
+#include "verify/set_file_reading.h"
+#include "verify/test_set.h"
+
+namespace {
+
+class MainPacket : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_settings();
+    buffer.reset(new uint8_t[kReadBufferBytes]);
+  }
+  // Writes the files, names the first and lists them all; then searches.
+  int search(const std::vector<std::string>& contents, int flags, int32_t count = -1) {
+    par = ParFileList{};
+    for (size_t i = 0; i < contents.size(); ++i) {
+      const std::u16string path = dir / (u"set.vol" + std::u16string(1, u'0' + char16_t(i)) + u"+1.pa3");
+      write_bytes(path, contents[i]);
+      if (i == 0) settings.recovery_path = path;
+      add_file_path(par.paths, path);
+      ++par.count;
+    }
+    if (count >= 0) par.count = count;
+    set_id = 0;
+    return read_main_packet(par, buffer.get(), set_id, flags);
+  }
+
+  TempDir dir;
+  ParFileList par;
+  std::unique_ptr<uint8_t[]> buffer;
+  uint32_t set_id = 0;
+  TestSet set{{{"a.txt", "abc"}, {"b.txt", std::string(100, 'b')}}, 64, 3};
+};
+
+TEST_F(MainPacket, FoundAmongGarbageAndPrinted) {
+  ConsoleCapture console;
+  const std::string file = garbage(5000) + set.description(0) + garbage(77, 2) +
+                           set.main_packet() + garbage(3000, 3) + set.creator() + garbage(9, 4);
+  ASSERT_EQ(search({file}, 0), 0);
+  EXPECT_EQ(set_id, set.id());
+  EXPECT_EQ(settings.slice_size, 64u);
+  EXPECT_EQ(settings.file_count, 2);
+  EXPECT_EQ(settings.recovery_count, 3);
+  EXPECT_EQ(settings.replace_range, 32);
+  char expected[100];
+  std::snprintf(expected, sizeof expected,
+                "Recovery Set ID\t\t: %08X\nInput File Slice size\t: 64\nReplace range\t\t: 32\n",
+                set.id());
+  EXPECT_EQ(console.text(), expected);
+}
+
+TEST_F(MainPacket, WorkedExampleBytes) {
+  const uint8_t bytes[] = {0x50, 0x41, 0x52, 0x33, 0x00, 0x40, 0x04, 0x20, 0x9A, 0x13, 0x00,
+                           0xC7, 0x01, 0x10, 0xCE, 0xA8, 0x7C, 0x17, 0xC0, 0xB6, 0x01, 0xF1,
+                           0xC2, 0x25, 0x36, 0x78, 0x19, 0x00, 0x04, 0x01, 0x00, 0x00};
+  ConsoleCapture console;
+  ASSERT_EQ(search({std::string(reinterpret_cast<const char*>(bytes), sizeof bytes)}, 0), 0);
+  EXPECT_EQ(set_id, 0x19783625u);
+  EXPECT_EQ(settings.replace_range, 2);
+}
+
+TEST_F(MainPacket, BurstsOfUpToEightBytesAreRepaired) {
+  ConsoleCapture console;
+  const std::string main = set.main_packet();
+  // Everything the checksum covers: set ID, type and body.
+  const size_t covered = 22 + 1;
+  for (size_t length = 1; length <= 8; ++length) {
+    for (size_t at = covered; at + length <= main.size(); ++at) {
+      std::string damaged = main;
+      damage(damaged, at, length);
+      ASSERT_EQ(search({garbage(100) + damaged + garbage(50)}, 0), 0) << at << "+" << length;
+      EXPECT_EQ(set_id, set.id());
+      EXPECT_EQ(settings.file_count, 2);
+    }
+  }
+  std::string broken = main;
+  damage(broken, covered, 3);
+  damage(broken, main.size() - 2, 2);
+  EXPECT_EQ(search({broken}, 0), 1);
+}
+
+TEST_F(MainPacket, InvalidSetParametersAreNotAccepted) {
+  ConsoleCapture console;
+  auto main_with = [&](std::string body) { return set.packet(packet_main, body); };
+  uint8_t body[16];
+  auto encoded = [&](main_body parameters) {
+    return std::string(reinterpret_cast<const char*>(body), put_main_body(body, parameters));
+  };
+  const std::string invalid[] = {
+      encoded({6, 2, 3}),                         // not a multiple of 4
+      encoded({0x40000004, 2, 3}),                // above 0x40000000
+      encoded({0, 2, 3}),                         // no slice size at all
+      encoded({64, 0, 3}),                        // no input file
+      encoded({64, 2, 0x8000}),                   // too many recovery blocks
+      encoded({64, 2, 3}) + "x",                  // trailing byte
+  };
+  const std::string good = set.main_packet();
+  for (const std::string& bad : invalid) {
+    // The search goes on backwards to an earlier packet, and to other files.
+    EXPECT_EQ(search({good + main_with(bad)}, 0), 0);
+    EXPECT_EQ(settings.slice_size, 64u);
+    EXPECT_EQ(search({main_with(bad), good}, 0), 0);
+    EXPECT_EQ(settings.slice_size, 64u);
+    EXPECT_EQ(search({main_with(bad)}, 0), 1);
+  }
+  // A slice size of exactly 0x40000000 is valid.
+  ASSERT_EQ(search({main_with(encoded({0x40000000, 1, 0x7FFF}))}, 0), 0);
+  EXPECT_EQ(settings.replace_range, 65529);
+  EXPECT_EQ(settings.recovery_count, 0x7FFF);
+}
+
+TEST_F(MainPacket, FirstPacketMetWins) {
+  // Chunks are taken from the end of the file, each scanned forwards.
+  ConsoleCapture console;
+  TestSet other{{{"x", "y"}}, 8};
+  ASSERT_EQ(search({set.main_packet() + other.main_packet()}, 0), 0);
+  EXPECT_EQ(set_id, set.id());
+  ASSERT_EQ(search({set.main_packet() + garbage(kReadStep) + other.main_packet()}, 0), 0);
+  EXPECT_EQ(set_id, other.id());
+}
+
+TEST_F(MainPacket, LevelsDecideWhichFilesAreSearched) {
+  ConsoleCapture console;
+  const std::string nothing = garbage(200);
+  // Level 0: the named file and one other.
+  EXPECT_EQ(search({nothing, nothing, set.main_packet()}, 0), 1);
+  EXPECT_EQ(search({nothing, set.main_packet(), nothing}, 0), 0);
+  // Level 2: every file.
+  EXPECT_EQ(search({nothing, nothing, set.main_packet()}, kMainSearchAll), 0);
+  // Levels 1 and 3: each file only from its end back to its middle.
+  const std::string early = set.main_packet() + garbage(3 * kReadStep);
+  EXPECT_EQ(search({early}, kMainSearchHalf), 1);
+  EXPECT_EQ(search({early}, 0), 0);
+  const std::string late = garbage(kReadStep / 2) + set.main_packet() + garbage(kReadStep / 4);
+  EXPECT_EQ(search({late}, kMainSearchHalf), 0);
+  // The PAR file count bounds the files taken, the named one included.
+  EXPECT_EQ(search({nothing, set.main_packet()}, kMainSearchAll, 1), 1);
+  EXPECT_EQ(search({set.main_packet(), nothing}, kMainSearchAll, 1), 0);
+}
+
+TEST_F(MainPacket, PacketAcrossChunkBoundariesIsFound) {
+  ConsoleCapture console;
+  const std::string main = set.main_packet();
+  for (size_t before : {kReadStep - 10, kReadStep - 1, kReadStep, 2 * kReadStep - 20}) {
+    const std::string file = garbage(before) + main + garbage(3 * kReadStep - before);
+    EXPECT_EQ(search({file}, 0), 0) << before;
+    EXPECT_EQ(set_id, set.id());
+  }
+}
+
+TEST_F(MainPacket, RepairedOtherPacketIsPutBack) {
+  ConsoleCapture console;
+  // A short packet whose last 6 bytes were overwritten by the start of the
+  // Main packet: the burst repair restores the short packet in the buffer,
+  // and the Main packet is only found when the file's bytes are put back.
+  const std::string other = set.packet(packet_creator, "abcdefghijk");
+  const std::string main = set.main_packet();
+  const std::string file = garbage(20) + other.substr(0, other.size() - 6) + main;
+  ASSERT_EQ(search({file}, 0), 0);
+  EXPECT_EQ(set_id, set.id());
+}
+
+TEST_F(MainPacket, TruncatedAndTinyFiles) {
+  ConsoleCapture console;
+  const std::string main = set.main_packet();
+  for (size_t keep = 0; keep < main.size(); ++keep)
+    EXPECT_EQ(search({garbage(10) + main.substr(0, keep)}, 0), 1) << keep;
+  EXPECT_EQ(search({main.substr(0, 6)}, 0), 1);
+  EXPECT_EQ(search({""}, 0), 1);
+  par = ParFileList{};
+  EXPECT_EQ(read_main_packet(par, buffer.get(), set_id, kMainSearchAll), 1);
+}
+
+}  // namespace
