@@ -133,19 +133,17 @@ TEST_F(Cli, ExternalFileMustExist) {
   }
 }
 
-TEST_F(Cli, JapaneseNamesPrintAsUtf8WithUo) {
+TEST_F(Cli, JapaneseNames) {
   const std::u16string name = u"\u65E5\u672C\u8A9E.pa3";
   touch(name);
+  const std::string line = "Recovery File : \"" + shown_dir() + utf8(name) + "\"\n";
   RunResult result = run({u"l", u"/uo", name});
-  EXPECT_NE(result.output.find("Recovery File : \"" + shown_dir() + utf8(name) + "\"\n"),
-            std::string::npos)
-      << result.output;
-  if constexpr (platform::kWindows) {
-    // Without /uo the console code page cannot show them, and no look-alike is put in.
-    result = run({u"l", name});
-    EXPECT_EQ(result.output.find(utf8(name)), std::string::npos) << result.output;
-    EXPECT_NE(result.output.find("Recovery File : \""), std::string::npos) << result.output;
-  }
+  EXPECT_NE(result.output.find(line), std::string::npos) << result.output;
+  // Linux consoles are UTF-8 anyway. A Windows console page that cannot show
+  // the characters gets no look-alikes in their place.
+  result = run({u"l", name});
+  EXPECT_EQ(result.output.find(line) != std::string::npos, !platform::kWindows) << result.output;
+  EXPECT_NE(result.output.find("Recovery File : \""), std::string::npos) << result.output;
 }
 
 // Ctrl-C reaches the progress code as the c key, but no command shows
