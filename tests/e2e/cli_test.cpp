@@ -146,8 +146,7 @@ TEST_F(Cli, JapaneseNames) {
   EXPECT_NE(result.output.find("Recovery File : \""), std::string::npos) << result.output;
 }
 
-// Ctrl-C reaches the progress code as the c key, but no command shows
-// progress yet: the cancel test (SIGINT, exit code 2) belongs with the first
-// long-running command.
+// Ctrl-C (SIGINT) during a long command, which cancels with exit code 2, is
+// tested where the long commands are: tests/create_cmd/create_cleanup_test.cpp.
 
 }  // namespace
