@@ -67,15 +67,14 @@ std::string quoted(const std::string& text) {
   return out;
 }
 
-}  // namespace
-
-RunResult run_trelka(const std::filesystem::path& dir, const std::vector<std::u16string>& args,
-                     const std::filesystem::path& exe) {
-  TempDir outputs;
-  const std::filesystem::path out = outputs.path() / "out.txt", rc = outputs.path() / "rc.txt";
+// The shell command that runs exe with args in dir, output into out; with
+// exec the shell becomes trelka, so that a signal to it reaches trelka.
+std::string trelka_command(const std::filesystem::path& dir, const std::vector<std::u16string>& args,
+                           const std::filesystem::path& exe, const std::filesystem::path& out,
+                           bool exec) {
   std::string command = "cd ";
   command += quoted(dir.string());
-  command += " && ";
+  command += exec ? " && exec " : " && ";
   command += quoted(exe.string());
   for (const std::u16string& arg : args) {
     command += ' ';
@@ -83,12 +82,46 @@ RunResult run_trelka(const std::filesystem::path& dir, const std::vector<std::u1
   }
   command += " > ";
   command += quoted(out.string());
-  command += " 2>&1 < /dev/null; echo $? > ";
-  command += quoted(rc.string());
+  command += " 2>&1 < /dev/null";
+  return command;
+}
+
+RunResult finish(const std::string& command, const std::filesystem::path& out,
+                 const std::filesystem::path& rc) {
   RunResult result;
   if (std::system(command.c_str()) == 0) result.exit_code = std::stoi(read_all(rc));
   result.output = read_all(out);
   return result;
+}
+
+}  // namespace
+
+RunResult run_trelka(const std::filesystem::path& dir, const std::vector<std::u16string>& args,
+                     const std::filesystem::path& exe) {
+  TempDir outputs;
+  const std::filesystem::path out = outputs.path() / "out.txt", rc = outputs.path() / "rc.txt";
+  std::string command = trelka_command(dir, args, exe, out, false);
+  command += "; echo $? > ";
+  command += quoted(rc.string());
+  return finish(command, out, rc);
+}
+
+RunResult run_trelka_signalled(const std::filesystem::path& dir,
+                               const std::vector<std::u16string>& args, std::string_view text,
+                               std::string_view signal) {
+  TempDir outputs;
+  const std::filesystem::path out = outputs.path() / "out.txt", rc = outputs.path() / "rc.txt";
+  std::string command = "(";
+  command += trelka_command(dir, args, trelka_exe(), out, true);
+  command += ") & pid=$!; for i in $(seq 600); do grep -qF ";
+  command += quoted(std::string(text));
+  command += ' ';
+  command += quoted(out.string());
+  command += " && break; sleep 0.05; done; kill -";
+  command += signal;
+  command += " $pid; wait $pid; echo $? > ";
+  command += quoted(rc.string());
+  return finish(command, out, rc);
 }
 
 #endif

@@ -16,5 +16,12 @@ std::filesystem::path trelka_exe();
 // Runs exe with args in the folder dir, standard input empty.
 RunResult run_trelka(const std::filesystem::path& dir, const std::vector<std::u16string>& args,
                      const std::filesystem::path& exe = trelka_exe());
+#ifndef _WIN32
+// Runs trelka like run_trelka and sends it the signal (a name such as TERM
+// or INT) once its output holds the text (or after 30 s without it).
+RunResult run_trelka_signalled(const std::filesystem::path& dir,
+                               const std::vector<std::u16string>& args, std::string_view text,
+                               std::string_view signal);
+#endif
 // UTF-8 of wide text, for comparing with /uo output.
 std::string utf8(std::u16string_view text);
