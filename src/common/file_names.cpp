@@ -25,15 +25,17 @@ bool ends_component(std::u16string_view rest, size_t at) {
   return at == rest.size() || rest[at] == u'.' || rest[at] == kSep;
 }
 
-// Steps that only remove or replace characters; returns the flags.
+int remove_control_characters(std::u16string& name) {
+  auto kept = std::remove_if(name.begin(), name.end(), [](char16_t c) { return c < 0x20; });
+  if (kept == name.end()) return 0;
+  name.erase(kept, name.end());
+  return kNameEdited;
+}
+
+// Replaces forbidden characters and removes misplaced dots, spaces and
+// separators; returns the flags.
 int clean_characters(std::u16string& name) {
   int flags = 0;
-  auto control = [](char16_t c) { return c < 0x20; };
-  auto kept = std::remove_if(name.begin(), name.end(), control);
-  if (kept != name.end()) {
-    name.erase(kept, name.end());
-    flags |= kNameEdited;
-  }
   for (char16_t& c : name) {
     if (c == u'/') {
       c = kSep;
@@ -125,8 +127,9 @@ int is_reserved_name(std::u16string_view rest) {
 }
 
 int sanitize_name(std::u16string& name, const NameList* list) {
-  int flags = clean_characters(name);
+  int flags = remove_control_characters(name);
   if (name.size() > kLongestName) return kNameInvalid;
+  flags |= clean_characters(name);
   if (guard_reserved(name, flags) != 0) return kNameInvalid;
   if ((flags & (kNameReplaced | kNameEdited)) == 0 || list == nullptr) return flags;
   if (!name.empty() && !name_in_list(*list, name)) return flags;
