@@ -57,7 +57,9 @@ int store_file_description(std::span<file_entry> files, NameList& names,
   entry.size = static_cast<int64_t>(desc.size);
   std::memcpy(entry.md5, desc.md5, sizeof entry.md5);
   entry.head_crc = desc.head_crc;
-  const std::string_view utf8 = desc.name.substr(0, kDescriptionNameBytes);
+  // The name table holds NUL-terminated names: a name ends at its first NUL.
+  std::string_view utf8 = desc.name.substr(0, kDescriptionNameBytes);
+  utf8 = utf8.substr(0, utf8.find('\0'));
   if (check_utf8(utf8) != 0) {
     drop_entry_name(files, names, desc.index);
     entry.name = kNameNotUtf8;
@@ -79,7 +81,8 @@ int sanitize_file_names(std::span<file_entry> files, NameList& names) {
   for (size_t i = 0; i < files.size(); ++i) {
     if (files[i].name < 0) continue;
     std::u16string name(name_at(names, files[i].name));
-    const int flags = sanitize_name(name, &names);
+    // An empty name would stand for the base directory itself.
+    const int flags = name.empty() ? kNameInvalid : sanitize_name(name, &names);
     if (flags == 0) continue;
     if (flags != kNameSeparators) {
       if (!heading) print("\nchecking filename...\n");

@@ -96,6 +96,23 @@ TEST(FileDescriptions, NamesThatAreNotUtf8AndIndexesOutOfRange) {
   EXPECT_EQ(intact, 1);
 }
 
+TEST(FileDescriptions, NamesEndAtTheirFirstNul) {
+  // The name table is NUL-terminated: a NUL inside a name must not leave a
+  // second, unowned name behind it that shifts every later offset.
+  NameList names;
+  std::vector<file_entry> files(3);
+  int intact = 0;
+  using namespace std::string_view_literals;
+  store_file_description(files, names, described(0, "a.txt\0../../x"sv), false, intact);
+  store_file_description(files, names, described(1, "\0\0\0"sv), false, intact);
+  store_file_description(files, names, described(2, "c"), false, intact);
+  EXPECT_EQ(name_of(names, files[0]), u"a.txt");
+  EXPECT_EQ(name_of(names, files[1]), u"");
+  EXPECT_EQ(name_of(names, files[2]), u"c");
+  EXPECT_EQ(next_name(names, files[1].name), files[2].name);
+  EXPECT_EQ(names.length, 6 + 1 + 2);
+}
+
 TEST(FileDescriptions, OverlongNamesAreCut) {
   NameList names;
   std::vector<file_entry> files(1);
@@ -177,8 +194,9 @@ TEST_F(SanitizedNames, UnusableNamesFailTheCommand) {
   ConsoleCapture console;
   std::string deep;
   for (int i = 0; i < 250; ++i) deep += "con/";   // each gets a "_"
-  EXPECT_EQ(sanitize({"ok", deep}), 1);
-  EXPECT_EQ(console.text(), "\nchecking filename...\nfile 1: filename is invalid\n");
+  EXPECT_EQ(sanitize({"ok", deep, std::string("\0", 1)}), 1);
+  EXPECT_EQ(console.text(),
+            "\nchecking filename...\nfile 1: filename is invalid\nfile 2: filename is invalid\n");
   EXPECT_EQ(name(0), u"ok");
 }
 
