@@ -167,9 +167,10 @@ void block_scratch::free_aligned::operator()(gf_elem* p) const {
   ::operator delete[](p, kAlign);
 }
 
-int block_plan_build(block_plan& plan, int t, const uint32_t* positions, uint32_t count,
-                     const uint32_t* erased, uint32_t erased_count) {
-  plan = block_plan{};
+namespace {
+
+int build_plan(block_plan& plan, int t, const uint32_t* positions, uint32_t count,
+               const uint32_t* erased, uint32_t erased_count) {
   plan.t = t;
   plan.inputs = count;
   plan.erasures = erased_count;
@@ -239,6 +240,19 @@ int block_plan_build(block_plan& plan, int t, const uint32_t* positions, uint32_
   plan.scratch_elements = work;
   plan.accumulator_elements = r;
   return 0;
+}
+
+}  // namespace
+
+int block_plan_build(block_plan& plan, int t, const uint32_t* positions, uint32_t count,
+                     const uint32_t* erased, uint32_t erased_count) {
+  plan = block_plan{};
+  try {
+    return build_plan(plan, t, positions, count, erased, erased_count);
+  } catch (const std::bad_alloc&) {
+    plan = block_plan{};
+    return -1;
+  }
 }
 
 int block_scratch_alloc(block_scratch& scratch, const block_plan& plan) {

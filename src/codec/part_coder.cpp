@@ -72,8 +72,12 @@ int part_coder::setup(uint32_t k, uint32_t r, size_t part_words, int threads, bo
   for (int i = 0; i < threads && i < 2; ++i)
     if (block_scratch_alloc(scratch_[i], plan_) != 0) return report_malloc(scratch_[i].bytes);
   escape_stride_ = (part_words + 31) / 32;
-  if (!try_assign(escapes_, escape_stride_ * r, 0u))
-    return report_malloc(escape_stride_ * r * sizeof(uint32_t));
+  if (!try_assign(escapes_, escape_stride_ * r, 0u) ||
+      !try_assign(inputs_, k, static_cast<const uint16_t*>(nullptr)) ||
+      !try_assign(outputs_, r, static_cast<uint16_t*>(nullptr)) ||
+      !try_assign(output_escapes_, r, static_cast<uint32_t*>(nullptr)))
+    return report_malloc((escape_stride_ * sizeof(uint32_t) + 2 * sizeof(void*)) * r +
+                         k * sizeof(void*));
   if (threads > 1 && part_words > 1 && !worker_.start()) {
     print("error, fft-thread\n");
     return 1;
@@ -105,18 +109,15 @@ int part_coder::code_reference(const part_view& part, const std::function<int(si
 
 int part_coder::code_blocks(const part_view& part, const std::function<int(size_t)>& progress) {
   const bool two = worker_.running();
-  std::vector<const uint16_t*> inputs(k_);
-  std::vector<uint16_t*> outputs(r_);
-  std::vector<uint32_t*> escapes(r_);
-  for (uint32_t b = 0; b < k_; ++b) inputs[b] = part.slots + b * part.stride;
+  for (uint32_t b = 0; b < k_; ++b) inputs_[b] = part.slots + b * part.stride;
   for (uint32_t j = 0; j < r_; ++j) {
-    outputs[j] = part.slots + j * part.stride;
-    escapes[j] = escapes_.data() + j * escape_stride_;
+    outputs_[j] = part.slots + j * part.stride;
+    output_escapes_[j] = escapes_.data() + j * escape_stride_;
   }
   block_io io;
-  io.inputs = inputs.data();
-  io.outputs = outputs.data();
-  io.output_escapes = escapes.data();
+  io.inputs = inputs_.data();
+  io.outputs = outputs_.data();
+  io.output_escapes = output_escapes_.data();
 
   // The columns split in two halves at a multiple of 32 words, so that the
   // threads never share a word of the escape bits.
@@ -146,7 +147,8 @@ int part_coder::code_blocks(const part_view& part, const std::function<int(size_
       const size_t start = g * part.group_words;
       const size_t count = std::min(part.group_words, part.words - start);
       for (uint32_t j = first; j < last; ++j)
-        part.values[g * r_ + j] = store_group_words(outputs[j] + start, count, escapes[j], start);
+        part.values[g * r_ + j] =
+            store_group_words(outputs_[j] + start, count, output_escapes_[j], start);
     }
   });
   return progress(part.words);

@@ -63,5 +63,8 @@ class part_coder {
   block_scratch scratch_[2];
   std::vector<uint32_t> escapes_;
   size_t escape_stride_ = 0;
+  std::vector<const uint16_t*> inputs_;
+  std::vector<uint16_t*> outputs_;
+  std::vector<uint32_t*> output_escapes_;
   coding_worker worker_;
 };
