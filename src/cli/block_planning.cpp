@@ -6,6 +6,7 @@
 #include "common/console.h"
 #include "common/settings.h"
 #include "create/recovery_layout.h"
+#include "format/replace_range.h"
 
 namespace {
 
@@ -80,13 +81,6 @@ void distribute_recovery_files(int distribution) {
     default:
       weighted_files(distribution, run);
   }
-}
-
-int32_t replace_range_of(uint32_t slice_size) {
-  if (slice_size == 0) return 0;
-  const int64_t symbols = slice_size / 2;
-  const int64_t groups = (symbols + 65534) / 65535;
-  return static_cast<int32_t>((symbols + groups - 1) / groups);
 }
 
 void print_plan(int distribution, int repetition_limit) {
@@ -165,7 +159,7 @@ int plan_recovery_set(int distribution, int repetition_limit) {
     print("too many total blocks %d\n", static_cast<int>(total_blocks));
     return 1;
   }
-  run.replace_range = replace_range_of(run.slice_size);
+  run.replace_range = static_cast<int32_t>(compute_replace_range(run.slice_size));
   print("Replace range\t\t: %d\n", run.replace_range);
   return 0;
 }

@@ -13,9 +13,4 @@ int plan_recovery_set(int distribution, int repetition_limit);
 // recovery block count, the /rf wish and the file block limit.
 void distribute_recovery_files(int distribution);
 
-// Symbols of one replace group: a block of slice_size bytes is cut into the
-// fewest groups of at most 65535 16-bit symbols, all of this size but the
-// last. 0 for a slice size of 0.
-int32_t replace_range_of(uint32_t slice_size);
-
 void print_plan(int distribution, int repetition_limit);

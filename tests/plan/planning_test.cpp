@@ -8,6 +8,7 @@
 #include "cli/block_planning.h"
 #include "cli/slice_planning.h"
 #include "create/recovery_layout.h"
+#include "format/replace_range.h"
 #include "plan_support.h"
 
 namespace {
@@ -216,10 +217,10 @@ TEST_F(Planning, FileThatVanishedBeforeCountingSlices) {
 }
 
 TEST(ReplaceRange, GroupsOfAtMost65535Symbols) {
-  const std::pair<uint32_t, int32_t> cases[] = {
+  const std::pair<uint32_t, uint32_t> cases[] = {
       {0, 0}, {4, 2}, {131068, 65534}, {131072, 32768}, {131076, 32769}, {0x40000000, 65529},
   };
-  for (const auto& [slice, range] : cases) EXPECT_EQ(replace_range_of(slice), range) << slice;
+  for (const auto& [slice, range] : cases) EXPECT_EQ(compute_replace_range(slice), range) << slice;
 }
 
 // Whatever the mode, the chosen size is a multiple of the slice multiple,
