@@ -139,21 +139,19 @@ class RecoveryFiles {
     laid.common_length = packets.common;
     laid.closing = packets.bytes.get() + packets.common;
     laid.closing_length = packets.closing;
+    // From here until the encoder has finished, any way out removes the set.
     failed_ = true;
-    return done(create_recovery_files(name_, repetition_limit, layout_, laid, handles_.get(),
-                                      slots_.get()));
+    return create_recovery_files(name_, repetition_limit, layout_, laid, handles_.get(),
+                                 slots_.get());
   }
   int encode(const PacketTemplate& packet, const source_file* files, const source_block* map) {
-    failed_ = true;
-    return done(encode_recovery_blocks(name_, packet.record, handles_.get(), files, map,
-                                       slots_.get()));
-  }
-
- private:
-  int done(int result) {
+    const int result =
+        encode_recovery_blocks(name_, packet.record, handles_.get(), files, map, slots_.get());
     failed_ = result != 0;
     return result;
   }
+
+ private:
   int layout_;
   bool no_index_;
   bool failed_ = false;
