@@ -76,7 +76,8 @@ int search_file(std::u16string_view path, uint8_t* buffer, int flags, MainFound&
     // A chunk that cannot be read is zero-filled: nothing in it is scanned.
     if (read_or_zero(file, position, buffer, chunk)) {
       for (size_t g = 0; g < chunk;) {
-        if (valid - g < sizeof kPacketMagic || !is_packet_start(buffer + g)) {
+        if (valid - g < sizeof kPacketMagic || buffer[g] != kPacketMagic[0] ||
+            !is_packet_start(buffer + g)) {
           ++g;
           continue;
         }

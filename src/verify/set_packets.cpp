@@ -73,7 +73,8 @@ ScanEnd scan_file(SetReading& reading, std::u16string_view path, uint8_t* buffer
     const size_t limit = std::min(data, kReadStep);
     int64_t jump = -1;   // file offset to go on from after a long packet
     while (t < limit) {
-      if (data - t < sizeof kPacketMagic || !is_packet_start(buffer + t)) {
+      if (data - t < sizeof kPacketMagic || buffer[t] != kPacketMagic[0] ||
+          !is_packet_start(buffer + t)) {
         ++t;
         continue;
       }

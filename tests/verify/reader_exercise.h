@@ -6,7 +6,8 @@
 //   0     bits 0-1 flags of read_main_packet; bit 2 kSkipLongPackets; bit 3
 //         kSanitizeNames; bit 4 give every packet header a valid checksum
 //         (random bytes almost never have one); bit 5 then damage a burst;
-//         bit 6 add 4 MiB of zeros, so that long packets fit the file; bit 7
+//         bit 6 add 4 MiB of zeros, so that long packets fit the file (only
+//         when the low 4 bits of byte 10 are 0 too: it is slow); bit 7
 //         read the set packets for the set ID and file count found, not
 //         those of bytes 1-6
 //   1-4   set ID; 5-6 file count (little-endian, 0 counts as 1)
@@ -151,7 +152,8 @@ inline bool run(Workspace& work, const uint8_t* data, size_t size) {
   reset_settings();
   settings.console_code_page = platform::kCodePageUtf8;
   ParFileList par;
-  if (!write_file(work.path(0), content.data(), split ? split : content.size(), control & 0x40))
+  const bool grow = (control & 0x40) && (data[10] & 0x0F) == 0;
+  if (!write_file(work.path(0), content.data(), split ? split : content.size(), grow))
     return false;
   add_file_path(par.paths, work.path(0));
   ++par.count;
