@@ -96,6 +96,28 @@ TEST_P(CreateSet, WritesWhatTrialPredictsWithRecoveryBlocksThatSolveTheChecks) {
   EXPECT_EQ(written(), predicted) << create.output;
   expect_inputs_unchanged();
 
+  // Every file is a run of packets without gaps that ends with the closing
+  // packets: the comment (UTF-8) when there is one, then the creator.
+  std::string comment;
+  for (const std::u16string& arg : GetParam().args)
+    if (arg.rfind(u"/c", 0) == 0) comment = utf8(arg.substr(2));
+  for (const auto& [name, size] : predicted) {
+    const std::vector<create_test::Packet> packets = create_test::packets_of(dir_.path() / name);
+    size_t end = 0;
+    for (const create_test::Packet& packet : packets) {
+      EXPECT_EQ(packet.offset, end) << name;
+      end = packet.offset + packet.size;
+    }
+    EXPECT_EQ(end, size) << name;
+    ASSERT_GE(packets.size(), 2u) << name;
+    EXPECT_EQ(packets.back().type, 4) << name;
+    EXPECT_EQ(packets.back().body, "trelka v1.2.1");
+    if (!comment.empty()) {
+      EXPECT_EQ(packets[packets.size() - 2].type, 5) << name;
+      EXPECT_EQ(packets[packets.size() - 2].body, comment) << name;
+    }
+  }
+
   const create_test::Plan plan = create_test::plan_of(create.output);
   std::vector<std::filesystem::path> files;
   for (const auto& [name, size] : predicted) files.push_back(dir_.path() / name);
@@ -143,6 +165,28 @@ TEST(CreateExample, ReplaceValueStandsFor65536) {
   EXPECT_EQ(bodies.at(0), std::string("\x00\x00" "\xFE\xFF" "\xFE\xFF\x01\x00\xFF\xFF\x00\x01", 12));
   const create_test::Plan plan = create_test::plan_of(create.output);
   EXPECT_EQ(bodies.at(0), create_test::expected_bodies(dir.path(), {"two.bin"}, plan)[0]);
+}
+
+// /ls: the files larger than the split size are also copied into pieces.
+TEST(CreateSplit, PiecesFollowTheSet) {
+  TempDir dir;
+  const std::string a = create_test::random_bytes(10000, 5), b = create_test::random_bytes(900, 6);
+  write_file(dir.path() / "a.bin", a);
+  write_file(dir.path() / "b.bin", b);
+  const RunResult create =
+      run_trelka(dir.path(), {u"c", u"/ss1000", u"/rn2", u"/ls3000", u"x.pa3", u"a.bin", u"b.bin"});
+  ASSERT_EQ(create.exit_code, 0) << create.output;
+  EXPECT_NE(create.output.find("Split size\t\t: 3000\n"), std::string::npos) << create.output;
+  EXPECT_NE(create.output.find("split file\r"), std::string::npos) << create.output;
+  std::string joined;
+  for (const char* piece : {"a.bin.001", "a.bin.002", "a.bin.003", "a.bin.004"})
+    joined += read_file(dir.path() / piece);
+  EXPECT_EQ(joined, a);
+  EXPECT_EQ(std::filesystem::file_size(dir.path() / "a.bin.004"), 1000u);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "a.bin.005"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "b.bin.001"));
+  EXPECT_EQ(read_file(dir.path() / "a.bin"), a);
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "x.vol0+2.pa3"));
 }
 
 }  // namespace

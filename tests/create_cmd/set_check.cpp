@@ -88,30 +88,43 @@ Plan plan_of(const std::string& output) {
   return plan;
 }
 
+std::vector<Packet> packets_of(const std::filesystem::path& file) {
+  std::vector<Packet> packets;
+  const std::string data = file_bytes(file);
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(data.data());
+  for (size_t at = 0; at + kPacketFixedSize <= data.size();) {
+    packet_header header;
+    if (!is_packet_start(bytes + at) || !parse_packet_header(bytes + at, data.size() - at, header) ||
+        header.size() > data.size() - at) {
+      ++at;
+      continue;
+    }
+    const uint8_t* body = bytes + at + header.header_size();
+    packet_checksum sum = packet_checksum_start(header.set_id, header.type);
+    packet_checksum_update(sum, body, header.body_length);
+    EXPECT_EQ(sum, header.checksum) << file << " at " << at;
+    Packet packet;
+    packet.type = header.type;
+    packet.set_id = header.set_id;
+    packet.offset = at;
+    packet.size = static_cast<size_t>(header.size());
+    packet.body.assign(reinterpret_cast<const char*>(body), header.body_length);
+    at += packet.size;
+    packets.push_back(std::move(packet));
+  }
+  return packets;
+}
+
 std::map<uint16_t, std::string> recovery_bodies(const std::vector<std::filesystem::path>& files,
                                                 std::vector<uint32_t>& set_ids) {
   std::map<uint16_t, std::string> bodies;
   for (const auto& path : files) {
-    std::string data = file_bytes(path);
-    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(data.data());
-    for (size_t at = 0; at + kPacketFixedSize <= data.size();) {
-      packet_header header;
-      if (!is_packet_start(bytes + at) || !parse_packet_header(bytes + at, data.size() - at, header) ||
-          header.size() > data.size() - at) {
-        ++at;
-        continue;
-      }
-      const uint8_t* body = bytes + at + header.header_size();
-      packet_checksum sum = packet_checksum_start(header.set_id, header.type);
-      packet_checksum_update(sum, body, header.body_length);
-      EXPECT_EQ(sum, header.checksum) << path << " at " << at;
-      set_ids.push_back(header.set_id);
-      if (header.type == packet_recovery_block) {
-        const uint16_t index = uint16_t(body[0] | body[1] << 8);
-        EXPECT_EQ(bodies.count(index), 0u) << "block " << index << " twice";
-        bodies[index] = std::string(reinterpret_cast<const char*>(body), header.body_length);
-      }
-      at += static_cast<size_t>(header.size());
+    for (const Packet& packet : packets_of(path)) {
+      set_ids.push_back(packet.set_id);
+      if (packet.type != packet_recovery_block) continue;
+      const uint16_t index = uint16_t(uint8_t(packet.body[0]) | uint8_t(packet.body[1]) << 8);
+      EXPECT_EQ(bodies.count(index), 0u) << "block " << index << " twice";
+      bodies[index] = packet.body;
     }
   }
   return bodies;

@@ -20,6 +20,17 @@ struct Plan {
 };
 Plan plan_of(const std::string& output);
 
+// One packet of a set's file, with an intact checksum.
+struct Packet {
+  uint8_t type = 0;
+  uint32_t set_id = 0;
+  size_t offset = 0;   // of its first byte in the file
+  size_t size = 0;     // header and body
+  std::string body;
+};
+// The packets of the file in order.
+std::vector<Packet> packets_of(const std::filesystem::path& file);
+
 // Recovery block index -> packet body, from every packet of type 3 with an
 // intact checksum in the files; set_ids collects the set IDs seen.
 std::map<uint16_t, std::string> recovery_bodies(const std::vector<std::filesystem::path>& files,
