@@ -147,6 +147,12 @@ TEST_F(Cli, JapaneseNames) {
 }
 
 #ifndef _WIN32
+TEST_F(Cli, ArgumentThatIsNoUtf8) {
+  const RunResult result = run_trelka_shell(dir.path(), "c \"$(printf 'a\\377b')\"");
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.output, kBanner + "command line is not valid UTF-8\n");
+}
+
 // SIGTERM acts as the c key, as Ctrl-C does (SIGINT during hashing and
 // encoding is tested with the create command, tests/create_cmd).
 TEST_F(Cli, TerminateSignalCancels) {

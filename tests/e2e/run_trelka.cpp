@@ -67,23 +67,29 @@ std::string quoted(const std::string& text) {
   return out;
 }
 
-// The shell command that runs exe with args in dir, output into out; with
-// exec the shell becomes trelka, so that a signal to it reaches trelka.
-std::string trelka_command(const std::filesystem::path& dir, const std::vector<std::u16string>& args,
+// The shell command that runs exe with the shell words in dir, output into
+// out; with exec the shell becomes trelka, so that a signal reaches trelka.
+std::string trelka_command(const std::filesystem::path& dir, const std::string& words,
                            const std::filesystem::path& exe, const std::filesystem::path& out,
                            bool exec) {
   std::string command = "cd ";
   command += quoted(dir.string());
   command += exec ? " && exec " : " && ";
   command += quoted(exe.string());
-  for (const std::u16string& arg : args) {
-    command += ' ';
-    command += quoted(utf8(arg));
-  }
+  command += words;
   command += " > ";
   command += quoted(out.string());
   command += " 2>&1 < /dev/null";
   return command;
+}
+
+std::string shell_words(const std::vector<std::u16string>& args) {
+  std::string words;
+  for (const std::u16string& arg : args) {
+    words += ' ';
+    words += quoted(utf8(arg));
+  }
+  return words;
 }
 
 RunResult finish(const std::string& command, const std::filesystem::path& out,
@@ -96,14 +102,27 @@ RunResult finish(const std::string& command, const std::filesystem::path& out,
 
 }  // namespace
 
-RunResult run_trelka(const std::filesystem::path& dir, const std::vector<std::u16string>& args,
-                     const std::filesystem::path& exe) {
+namespace {
+
+RunResult run_words(const std::filesystem::path& dir, const std::string& words,
+                    const std::filesystem::path& exe) {
   TempDir outputs;
   const std::filesystem::path out = outputs.path() / "out.txt", rc = outputs.path() / "rc.txt";
-  std::string command = trelka_command(dir, args, exe, out, false);
+  std::string command = trelka_command(dir, words, exe, out, false);
   command += "; echo $? > ";
   command += quoted(rc.string());
   return finish(command, out, rc);
+}
+
+}  // namespace
+
+RunResult run_trelka(const std::filesystem::path& dir, const std::vector<std::u16string>& args,
+                     const std::filesystem::path& exe) {
+  return run_words(dir, shell_words(args), exe);
+}
+
+RunResult run_trelka_shell(const std::filesystem::path& dir, const std::string& words) {
+  return run_words(dir, " " + words, trelka_exe());
 }
 
 RunResult run_trelka_signalled(const std::filesystem::path& dir,
@@ -112,7 +131,7 @@ RunResult run_trelka_signalled(const std::filesystem::path& dir,
   TempDir outputs;
   const std::filesystem::path out = outputs.path() / "out.txt", rc = outputs.path() / "rc.txt";
   std::string command = "(";
-  command += trelka_command(dir, args, trelka_exe(), out, true);
+  command += trelka_command(dir, shell_words(args), trelka_exe(), out, true);
   command += ") & pid=$!; for i in $(seq 600); do grep -qF ";
   command += quoted(std::string(text));
   command += ' ';

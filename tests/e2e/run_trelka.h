@@ -17,6 +17,9 @@ std::filesystem::path trelka_exe();
 RunResult run_trelka(const std::filesystem::path& dir, const std::vector<std::u16string>& args,
                      const std::filesystem::path& exe = trelka_exe());
 #ifndef _WIN32
+// Runs trelka with arguments written for the shell, for bytes that are no
+// UTF-8 text.
+RunResult run_trelka_shell(const std::filesystem::path& dir, const std::string& shell_words);
 // Runs trelka like run_trelka and sends it the signal (a name such as TERM
 // or INT) once its output holds the text (or after 30 s without it).
 RunResult run_trelka_signalled(const std::filesystem::path& dir,
