@@ -149,6 +149,7 @@ gf_elem* aligned_elements(size_t elements) {
 template <typename Load>
 void evaluate_classes(const class_evaluation& ev, const block_kernels& k, gf_elem* buffer,
                       gf_elem* acc, uint32_t points, Load load) {
+  if (ev.class_id.empty()) std::memset(acc, 0, size_t{points} * kLanes * sizeof(gf_elem));
   for (size_t c = 0; c < ev.class_id.size(); ++c) {
     const uint32_t begin = ev.class_begin[c], members = ev.class_begin[c + 1] - begin;
     const uint32_t nonzero = ev.class_nonzero[c];

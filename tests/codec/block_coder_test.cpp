@@ -160,6 +160,8 @@ TEST_F(BlockCoderTest, ErasuresAnywhere) {
   for (uint32_t p = 0; p < 1024; ++p)
     if (p % 37) rest.push_back(p);
   check_shape(10, rest, spread, 40, 7);
+  // Nothing given: every erased value is 0.
+  check_shape(5, {}, {3, 9, 30}, 33, 8);
 }
 
 }  // namespace
