@@ -67,6 +67,7 @@ int part_coder::setup(uint32_t k, uint32_t r, size_t part_words, int threads, bo
   kernels_ = &kernels_for(simd);
   std::vector<uint32_t> positions(k);
   for (uint32_t b = 0; b < k; ++b) positions[b] = b;
+  // The plan's tables stay well below 64 elements per codeword position.
   if (block_plan_build(plan_, t_, positions.data(), k, erased.data(), r) != 0)
     return report_malloc(size_t{length} * 64 * sizeof(gf_elem));
   for (int i = 0; i < threads && i < 2; ++i)

@@ -20,7 +20,6 @@ struct part_plan {
   uint32_t group_bytes = 0;   // 2Q
   uint32_t part_bytes = 0;    // P
   bool split() const { return part_bytes < group_bytes; }
-  uint32_t group_count() const { return (slice_size + group_bytes - 1) / group_bytes; }
   // Groups a part can hold (whole groups), or parts a group can need (split).
   uint32_t groups_per_part() const;
   uint32_t parts_per_group() const;

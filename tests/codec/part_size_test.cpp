@@ -4,6 +4,7 @@
 #include <random>
 #include <vector>
 
+#include "codec/part_coder.h"
 #include "codec/part_size.h"
 
 namespace {
@@ -112,6 +113,22 @@ TEST(BlockPartSize, EqualsTheStepwiseSearch) {
               part_size_by_steps(budget, count, slice, range))
         << budget << " " << count << " " << slice;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CodewordLength, SmallestPowerOfTwoForTheSymbols) {
+  EXPECT_EQ(codeword_length(2, 1), 4u);
+  EXPECT_EQ(codeword_length(3, 1), 4u);
+  EXPECT_EQ(codeword_length(3, 3), 8u);
+  EXPECT_EQ(codeword_length(60, 4), 64u);
+  EXPECT_EQ(codeword_length(2000, 200), 4096u);
+  EXPECT_EQ(codeword_length(16384, 16384), 32768u);
+  EXPECT_EQ(codeword_length(16384, 16383), 32768u);
+  EXPECT_EQ(codeword_length(2, 32767), 65536u);
+  EXPECT_EQ(codeword_length(32769, 32767), 65536u);
 }
 
 }  // namespace
