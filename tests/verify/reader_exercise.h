@@ -10,7 +10,7 @@
 //         when the low 4 bits of byte 10 are 0 too: it is slow); bit 7
 //         read the set packets for the set ID and file count found, not
 //         those of bytes 1-6
-//   1-4   set ID; 5-6 file count (little-endian, 0 counts as 1)
+//   1-4   set ID; 5-6 file count (little-endian, low 10 bits, 0 counts as 1)
 //   7-8   burst position, 9 burst length (1 to 8), 10 burst pattern
 //   11    where the data is split into a second file (0: one file)
 //
@@ -166,7 +166,8 @@ inline bool run(Workspace& work, const uint8_t* data, size_t size) {
   settings.recovery_path = work.path(0);
 
   uint32_t set_id = get_le32(data + 1);
-  uint32_t file_count = get_le16(data + 5);
+  // Small tables keep the runs fast; 1024 files still take 2-byte indexes.
+  uint32_t file_count = get_le16(data + 5) & 0x3FF;
   const int found = read_main_packet(par, work.buffer(), set_id, control & 3);
   if (found != 0 && found != 1) return false;
   if (found == 0) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -268,7 +269,11 @@ TEST_F(SetPackets, IndexWidthFollowsTheFileCount) {
   ConsoleCapture console;
   // With 256 files every index takes 2 bytes.
   std::vector<TestInput> inputs;
-  for (int i = 0; i < 256; ++i) inputs.push_back({"f" + std::to_string(1000 + i), "x"});
+  for (int i = 0; i < 256; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "f%d", 1000 + i);
+    inputs.push_back({name, "x"});
+  }
   TestSet wide{inputs, 8};
   std::string file;
   for (size_t i : {0, 1, 255}) file += wide.description(i);
