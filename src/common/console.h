@@ -11,7 +11,14 @@ using ConsoleSink = void (*)(std::string_view bytes);
 // Replaces the console (tests); nullptr restores it.
 void set_console_sink(ConsoleSink sink);
 
-void print(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
+// GCC checks the C99 formats even where MinGW's printf would be the Microsoft
+// one; clang knows only the plain printf archetype.
+#ifdef __clang__
+#define TRELKA_PRINTF_FORMAT printf
+#else
+#define TRELKA_PRINTF_FORMAT gnu_printf
+#endif
+void print(const char* format, ...) __attribute__((format(TRELKA_PRINTF_FORMAT, 1, 2)));
 void console_flush();
 // Prints format, whose only placeholder is "%s", with path in the console
 // code page ("cannot encode" when it has no form there).
