@@ -54,10 +54,6 @@ size_t look_at_candidate(uint8_t* p, size_t available, MainFound& found) {
   return size_t(header.size()) - 8;
 }
 
-int percent_done(int64_t done, int64_t whole) {
-  return whole > 0 ? static_cast<int>(double(done) * 100.0 / double(whole)) : 100;
-}
-
 // Chunks of 1 MiB from the end backwards; the data read before stays
 // behind each new chunk, so that a packet starting in it can run on.
 int search_file(std::u16string_view path, uint8_t* buffer, int flags, MainFound& found) {

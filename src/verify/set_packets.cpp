@@ -52,10 +52,6 @@ int take_packet(SetReading& reading, const uint8_t* packet, const packet_header&
   }
 }
 
-int percent_done(int64_t done, int64_t whole) {
-  return whole > 0 ? static_cast<int>(double(done) * 100.0 / double(whole)) : 100;
-}
-
 // One PAR file through a window of 3 MiB at file offset `window`: headers are
 // looked for in its first MiB (the rest lets packets that start there be
 // checked whole), then the window moves on by 1 MiB. A packet too long for
