@@ -167,6 +167,25 @@ TEST(CreateExample, ReplaceValueStandsFor65536) {
   EXPECT_EQ(bodies.at(0), create_test::expected_bodies(dir.path(), {"two.bin"}, plan)[0]);
 }
 
+// One file a.txt holding "abc" in slices of 4 bytes: its Recovery Set ID is
+// 0x19783625 and the Main packet closes the common packets.
+TEST(CreateExample, MainPacketOfTheWorkedExample) {
+  TempDir dir;
+  write_file(dir.path() / "a.txt", "abc");
+  const RunResult create = run_trelka(dir.path(), {u"c", u"/ss4", u"x.pa3", u"a.txt"});
+  ASSERT_EQ(create.exit_code, 0) << create.output;
+  const std::vector<create_test::Packet> packets = create_test::packets_of(dir.path() / "x.pa3");
+  ASSERT_EQ(packets.size(), 4u);   // description, slice checksums, Main, creator
+  EXPECT_EQ(packets[0].type, 1);
+  EXPECT_EQ(packets[1].type, 2);
+  const std::string index = read_file(dir.path() / "x.pa3");
+  const std::string main("\x50\x41\x52\x33\x00\x40\x04\x20\x9A\x13\x00\xC7\x01\x10\xCE\xA8"
+                         "\x7C\x17\xC0\xB6\x01\xF1\xC2\x25\x36\x78\x19\x00\x04\x01\x00\x00",
+                         32);
+  EXPECT_TRUE(index.substr(packets[2].offset, packets[2].size) == main);
+  EXPECT_EQ(packets[0].set_id, 0x19783625u);
+}
+
 // /ls: the files larger than the split size are also copied into pieces.
 TEST(CreateSplit, PiecesFollowTheSet) {
   TempDir dir;
