@@ -47,7 +47,7 @@ uint64_t put_closing_packets(uint8_t* out, uint32_t set_id, std::u16string_view 
     to_utf8(comment, utf8);
     length += put_with_body(out + length, set_id, packet_comment, utf8.data(), utf8.size());
   }
-  length += put_with_body(out + length, set_id, packet_creator, kCreatorText.data(),
-                          kCreatorText.size());
+  length +=
+      put_with_body(out + length, set_id, packet_creator, kCreatorText.data(), kCreatorText.size());
   return length;
 }

@@ -1,11 +1,10 @@
-#include "create/file_info.h"
-
 #include <cstring>
 
 #include "checksum/crc.h"
 #include "common/console.h"
 #include "common/name_list.h"
 #include "common/settings.h"
+#include "create/file_info.h"
 #include "format/bodies.h"
 #include "platform/platform.h"
 

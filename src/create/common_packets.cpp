@@ -71,14 +71,15 @@ class Utf8Names {
 struct Par2Output {
   uint8_t* out = nullptr;
   uint64_t length = 0;
-  Array<par2_block_hash> blocks;   // room for the file with the most PAR2 blocks
-  Array<uint64_t> sizes;           // file sizes in index order, for the main packet
+  Array<par2_block_hash> blocks;  // room for the file with the most PAR2 blocks
+  Array<uint64_t> sizes;          // file sizes in index order, for the main packet
 };
 
 int prepare_par2(Par2Output& par2, const file_info* files, int32_t count) {
   uint64_t most = 0;
   for (int32_t i = 0; i < count; ++i)
-    most = std::max(most, par2_block_count(static_cast<uint64_t>(files[i].size), settings.slice_size));
+    most =
+        std::max(most, par2_block_count(static_cast<uint64_t>(files[i].size), settings.slice_size));
   size_t block_bytes = 0, size_bytes = 0;
   par2.blocks = allocate<par2_block_hash>(static_cast<size_t>(most), block_bytes);
   par2.sizes = allocate<uint64_t>(static_cast<size_t>(count), size_bytes);
@@ -158,7 +159,9 @@ int64_t put_file_packets(uint8_t* out, uint32_t set_id, uint32_t width, int32_t 
     written += packet_size(sums_body);
   }
   put_packet(out, set_id, packet_file_description, body, description);
-  if (par2 != nullptr) put_par2_file(*par2, set_id, i, info, name, description + file_description_hash_offset(width, size), md5_head);
+  if (par2 != nullptr)
+    put_par2_file(*par2, set_id, i, info, name,
+                  description + file_description_hash_offset(width, size), md5_head);
   return static_cast<int64_t>(written);
 }
 

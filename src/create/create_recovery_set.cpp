@@ -129,8 +129,8 @@ class RecoveryFiles {
   int allocate_records() {
     slots_ = allocate<block_slot>(static_cast<size_t>(settings.recovery_count), "malloc, %d\n");
     if (!slots_) return 1;
-    handles_ = allocate<platform::File>(static_cast<size_t>(settings.recovery_file_count),
-                                        "calloc, %d\n");
+    handles_ =
+        allocate<platform::File>(static_cast<size_t>(settings.recovery_file_count), "calloc, %d\n");
     return handles_ ? 0 : 1;
   }
   int create(int repetition_limit, const PacketBuffer& packets) {

@@ -22,11 +22,11 @@ constexpr size_t kPiece = 65536;
 // the done that follows it.
 struct reader_block {
   md5_context md5;
-  uint8_t* buffer = nullptr;   // where the next read goes
-  int64_t count = 0;           // bytes to read; 0 ends the thread; -1 after a failed read
-  int error = 0;               // the system's code of a failed read
+  uint8_t* buffer = nullptr;  // where the next read goes
+  int64_t count = 0;          // bytes to read; 0 ends the thread; -1 after a failed read
+  int error = 0;              // the system's code of a failed read
   platform::File* file = nullptr;
-  bool md5_here = false;       // the reader advances the MD5
+  bool md5_here = false;  // the reader advances the MD5
   platform::Event go;
   platform::Event done;
 };
@@ -261,8 +261,7 @@ int file_hash_crc(std::u16string_view path, int64_t size, uint32_t slice_size, u
   return hash_file(path, size, slice_size, md5, slice_sums, progress, nullptr);
 }
 
-int file_md5_checksum(std::u16string_view path, int64_t size, uint32_t slice_size,
-                      uint8_t md5[16], uint8_t* slice_sums, hash_progress& progress,
-                      par2_hashes& par2) {
+int file_md5_checksum(std::u16string_view path, int64_t size, uint32_t slice_size, uint8_t md5[16],
+                      uint8_t* slice_sums, hash_progress& progress, par2_hashes& par2) {
   return hash_file(path, size, slice_size, md5, slice_sums, progress, &par2);
 }

@@ -12,14 +12,14 @@
 // Bytes read so far over all files of the set, for the progress line.
 struct hash_progress {
   int64_t done = 0;
-  uint32_t tick = 0;   // tick count >> 10 when progress was last shown
+  uint32_t tick = 0;  // tick count >> 10 when progress was last shown
 };
 
 // What the PAR2 packets need on top: the MD5 of the first 16384 bytes and
 // one entry per PAR2 block (16 slices, the last padded with zero bytes).
 struct par2_hashes {
   uint8_t md5_head[16] = {};
-  par2_block_hash* blocks = nullptr;   // par2_block_count(size, slice size) entries
+  par2_block_hash* blocks = nullptr;  // par2_block_count(size, slice size) entries
 };
 
 // Hashes the file: its MD5, and one 12-byte slice checksum per slice written
@@ -27,6 +27,5 @@ struct par2_hashes {
 int file_hash_crc(std::u16string_view path, int64_t size, uint32_t slice_size, uint8_t md5[16],
                   uint8_t* slice_sums, hash_progress& progress);
 // The same, and the PAR2 hashes.
-int file_md5_checksum(std::u16string_view path, int64_t size, uint32_t slice_size,
-                      uint8_t md5[16], uint8_t* slice_sums, hash_progress& progress,
-                      par2_hashes& par2);
+int file_md5_checksum(std::u16string_view path, int64_t size, uint32_t slice_size, uint8_t md5[16],
+                      uint8_t* slice_sums, hash_progress& progress, par2_hashes& par2);

@@ -8,9 +8,9 @@
 #include <string_view>
 
 struct file_info {
-  int64_t size = 0;        // 0 for a folder entry
-  int32_t name = 0;        // offset of the name in the name table
-  uint32_t head_crc = 0;   // CRC-32 of the first 16384 bytes; only when size > 0
+  int64_t size = 0;       // 0 for a folder entry
+  int32_t name = 0;       // offset of the name in the name table
+  uint32_t head_crc = 0;  // CRC-32 of the first 16384 bytes; only when size > 0
 };
 
 // The name of the record in the name table (relative to the base directory).

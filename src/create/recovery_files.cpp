@@ -77,8 +77,8 @@ int create_recovery_files(std::u16string& name, int repetition_limit, int layout
       }
     }
     recovery_file_name(settings.recovery_path, layout, widths, file, name);
-    result = create_one(name, repetition_limit, packets, sizes, header, file, files[file.index],
-                        slots);
+    result =
+        create_one(name, repetition_limit, packets, sizes, header, file, files[file.index], slots);
   });
   if (result != 0) return result;
   progress_end();

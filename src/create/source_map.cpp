@@ -18,7 +18,7 @@ void map_source_blocks(source_block* map, const file_info* files) {
   }
   // A tail block starts where the one before it ended, possibly inside a
   // tail, and runs on through the following tails.
-  uint64_t filled = slice;   // bytes in the block being packed; full means none is open
+  uint64_t filled = slice;  // bytes in the block being packed; full means none is open
   for (int32_t i = 0; i < count; ++i) {
     const uint64_t tail = static_cast<uint64_t>(files[i].size) % slice;
     for (uint64_t at = 0; at < tail;) {

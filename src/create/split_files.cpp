@@ -55,7 +55,8 @@ int check_piece_names(const file_info* files) {
   for (int32_t i = 0; i < count; ++i)
     if (piece_count(files[i]) > 0) *last++ = i;
   auto name_of = [files](int32_t i) { return file_info_name(files[i]); };
-  std::sort(first, last, [&](int32_t a, int32_t b) { return compare_names(name_of(a), name_of(b)) < 0; });
+  std::sort(first, last,
+            [&](int32_t a, int32_t b) { return compare_names(name_of(a), name_of(b)) < 0; });
   for (int32_t i = 0; i < count; ++i) {
     const std::u16string_view name = file_info_name(files[i]);
     const size_t n = name.size();

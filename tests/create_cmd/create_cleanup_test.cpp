@@ -2,9 +2,8 @@
 // set, and the input files as they were. A full disk is a small tmpfs in a
 // private mount namespace; an unreadable file is one that the user running
 // the program may not read; a cancel is Ctrl-C sent to the running program.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,8 +35,8 @@ std::filesystem::path script(const std::filesystem::path& dir, const std::string
 std::u16string utf8ish(const std::filesystem::path& path) { return path.u16string(); }
 
 struct FullDisk {
-  const char16_t* size;      // of the tmpfs that receives the set
-  const char* message;       // the last line before the cleanup
+  const char16_t* size;  // of the tmpfs that receives the set
+  const char* message;   // the last line before the cleanup
 };
 
 class Failure : public ::testing::TestWithParam<FullDisk> {
@@ -67,11 +66,10 @@ TEST_P(Failure, FullDiskLeavesNoPartOfTheSet) {
       "size=$1; shift\n"
       "exec unshare -m bash -c 'mount -t tmpfs -o size=$0 tmpfs out || exit 97; \"$@\"; rc=$?; "
       "echo \"left:$(ls -A out | tr \"\\n\" \" \")\"; exit $rc' \"$size\" \"$@\"\n");
-  const RunResult result =
-      run_trelka(dir_.path(),
-                 {GetParam().size, utf8ish(trelka_exe()), u"c", u"/rn200", u"/ss512", u"/din",
-                  u"out/x.pa3", u"a.bin", u"b.bin"},
-                 wrapper);
+  const RunResult result = run_trelka(dir_.path(),
+                                      {GetParam().size, utf8ish(trelka_exe()), u"c", u"/rn200",
+                                       u"/ss512", u"/din", u"out/x.pa3", u"a.bin", u"b.bin"},
+                                      wrapper);
   ASSERT_NE(result.exit_code, 97) << "no tmpfs: " << result.output;
   EXPECT_EQ(result.exit_code, 1) << result.output;
   EXPECT_NE(result.output.find(GetParam().message), std::string::npos) << result.output;
@@ -93,12 +91,11 @@ TEST_F(Failure, UnreadableInputWritesNothing) {
   std::filesystem::permissions(dir_.path() / "in", std::filesystem::perms::all);
   std::filesystem::permissions(dir_.path() / "in/b.bin", std::filesystem::perms::none);
   const std::filesystem::path wrapper = script(
-      dir_.path(), "as_nobody",
-      "exec setpriv --reuid=65534 --regid=65534 --clear-groups \"$@\"\n");
+      dir_.path(), "as_nobody", "exec setpriv --reuid=65534 --regid=65534 --clear-groups \"$@\"\n");
   std::filesystem::permissions(wrapper, std::filesystem::perms::all);
-  const RunResult result = run_trelka(
-      dir_.path() / "in", {utf8ish(trelka_exe()), u"c", u"/rn5", u"x.pa3", u"a.bin", u"b.bin"},
-      wrapper);
+  const RunResult result =
+      run_trelka(dir_.path() / "in",
+                 {utf8ish(trelka_exe()), u"c", u"/rn5", u"x.pa3", u"a.bin", u"b.bin"}, wrapper);
   std::filesystem::permissions(dir_.path() / "in/b.bin", std::filesystem::perms::owner_all);
   EXPECT_EQ(result.exit_code, 1) << result.output;
   EXPECT_NE(result.output.find("\nPermission denied\nfile_hash_16, b.bin\n"), std::string::npos)
@@ -138,8 +135,8 @@ bool wait_for_output(const std::filesystem::path& output, const std::string& tex
 }
 
 struct Cancel {
-  const char* when;          // output after which Ctrl-C comes
-  int64_t size;              // of the (sparse) input file
+  const char* when;  // output after which Ctrl-C comes
+  int64_t size;      // of the (sparse) input file
   std::vector<std::string> options;
 };
 

@@ -72,7 +72,8 @@ class CreateSet : public ::testing::TestWithParam<Options> {
     return files;
   }
   void expect_inputs_unchanged() const {
-    for (const auto& [name, content] : inputs_) EXPECT_EQ(read_file(dir_.path() / name), content) << name;
+    for (const auto& [name, content] : inputs_)
+      EXPECT_EQ(read_file(dir_.path() / name), content) << name;
   }
   std::vector<std::string> content_names() const {
     std::vector<std::string> names;
@@ -136,33 +137,37 @@ TEST_P(CreateSet, WritesWhatTrialPredictsWithRecoveryBlocksThatSolveTheChecks) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    OptionSets, CreateSet,
-    ::testing::Values(Options{{}},                                    // index file only
-                      Options{{u"/rn10", u"/rf3"}},
-                      Options{{u"/rr20", u"/rd1"}},
-                      Options{{u"/rn30", u"/rd2", u"/lp1"}},
-                      Options{{u"/rn30", u"/rd3", u"/ri"}},
-                      Options{{u"/rn7", u"/in", u"/cA comment \u00e9\u65e5"}},
-                      Options{{u"/rn5", u"/p2", u"/ss4096"}, u"x.par2"},
-                      Options{{u"/rn40", u"/lr6", u"/lp2", u"/ss1000"}},
-                      Options{{u"/sn2", u"/rn1"}},                    // k = 2, r = 1
-                      Options{{u"/ss95588", u"/rn60"}}));             // k + r = 64
+INSTANTIATE_TEST_SUITE_P(OptionSets, CreateSet,
+                         ::testing::Values(Options{{}},  // index file only
+                                           Options{{u"/rn10", u"/rf3"}},
+                                           Options{{u"/rr20", u"/rd1"}},
+                                           Options{{u"/rn30", u"/rd2", u"/lp1"}},
+                                           Options{{u"/rn30", u"/rd3", u"/ri"}},
+                                           Options{{u"/rn7", u"/in", u"/cA comment \u00e9\u65e5"}},
+                                           Options{{u"/rn5", u"/p2", u"/ss4096"}, u"x.par2"},
+                                           Options{{u"/rn40", u"/lr6", u"/lp2", u"/ss1000"}},
+                                           Options{{u"/sn2", u"/rn1"}},         // k = 2, r = 1
+                                           Options{{u"/ss95588", u"/rn60"}}));  // k + r = 64
 
 // Two source blocks of 8 bytes and one recovery block: its words are
 // s1 + 256 s0 modulo 65537. Word 0 gives 65536, stored as the replace value;
 // word 2 gives 0xFFFF, an ordinary word, which moves the value to 0xFFFE.
 TEST(CreateExample, ReplaceValueStandsFor65536) {
   TempDir dir;
-  const std::string source("\x01\x00\x00\x00\x00\x00\x01\x00"
-                           "\x00\xFF\x01\x00\xFF\xFF\x00\x00", 16);
+  const std::string source(
+      "\x01\x00\x00\x00\x00\x00\x01\x00"
+      "\x00\xFF\x01\x00\xFF\xFF\x00\x00",
+      16);
   write_file(dir.path() / "two.bin", source);
   const RunResult create = run_trelka(dir.path(), {u"c", u"/ss8", u"/rn1", u"x.pa3", u"two.bin"});
   ASSERT_EQ(create.exit_code, 0) << create.output;
   std::vector<uint32_t> set_ids;
   const auto bodies = create_test::recovery_bodies({dir.path() / "x.vol0+1.pa3"}, set_ids);
   ASSERT_EQ(bodies.count(0), 1u);
-  EXPECT_EQ(bodies.at(0), std::string("\x00\x00" "\xFE\xFF" "\xFE\xFF\x01\x00\xFF\xFF\x00\x01", 12));
+  EXPECT_EQ(bodies.at(0), std::string("\x00\x00"
+                                      "\xFE\xFF"
+                                      "\xFE\xFF\x01\x00\xFF\xFF\x00\x01",
+                                      12));
   const create_test::Plan plan = create_test::plan_of(create.output);
   EXPECT_EQ(bodies.at(0), create_test::expected_bodies(dir.path(), {"two.bin"}, plan)[0]);
 }
@@ -175,13 +180,14 @@ TEST(CreateExample, MainPacketOfTheWorkedExample) {
   const RunResult create = run_trelka(dir.path(), {u"c", u"/ss4", u"x.pa3", u"a.txt"});
   ASSERT_EQ(create.exit_code, 0) << create.output;
   const std::vector<create_test::Packet> packets = create_test::packets_of(dir.path() / "x.pa3");
-  ASSERT_EQ(packets.size(), 4u);   // description, slice checksums, Main, creator
+  ASSERT_EQ(packets.size(), 4u);  // description, slice checksums, Main, creator
   EXPECT_EQ(packets[0].type, 1);
   EXPECT_EQ(packets[1].type, 2);
   const std::string index = read_file(dir.path() / "x.pa3");
-  const std::string main("\x50\x41\x52\x33\x00\x40\x04\x20\x9A\x13\x00\xC7\x01\x10\xCE\xA8"
-                         "\x7C\x17\xC0\xB6\x01\xF1\xC2\x25\x36\x78\x19\x00\x04\x01\x00\x00",
-                         32);
+  const std::string main(
+      "\x50\x41\x52\x33\x00\x40\x04\x20\x9A\x13\x00\xC7\x01\x10\xCE\xA8"
+      "\x7C\x17\xC0\xB6\x01\xF1\xC2\x25\x36\x78\x19\x00\x04\x01\x00\x00",
+      32);
   EXPECT_TRUE(index.substr(packets[2].offset, packets[2].size) == main);
   EXPECT_EQ(packets[0].set_id, 0x19783625u);
 }

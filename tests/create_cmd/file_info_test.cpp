@@ -1,5 +1,7 @@
 // The file records create starts from: sizes and head CRCs, checked against
 // the plan they must still fit.
+#include "create/file_info.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,7 +10,6 @@
 
 #include "checksum/crc.h"
 #include "common/settings.h"
-#include "create/file_info.h"
 #include "create_support.h"
 
 namespace {
@@ -63,7 +64,8 @@ TEST_F(FileInfo, MissingFile) {
   std::filesystem::remove(dir_.path() / "b.bin");
   std::vector<file_info> files(3);
   EXPECT_EQ(collect_file_info(files.data()), 1);
-  EXPECT_NE(console_.text().find("GetFileAttributesEx, b.bin\n"), std::string::npos) << console_.text();
+  EXPECT_NE(console_.text().find("GetFileAttributesEx, b.bin\n"), std::string::npos)
+      << console_.text();
 }
 
 }  // namespace

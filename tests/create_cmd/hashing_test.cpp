@@ -61,11 +61,11 @@ TEST_P(Hashing, PiecesGiveTheChecksumsOfTheWholeFile) {
 INSTANTIATE_TEST_SUITE_P(
     Sizes, Hashing,
     ::testing::Values(Case{1, 4, 2}, Case{65536, 4096, 2}, Case{65537, 4096, 2},
-                      Case{65537, 65536, 1},            // one slice across two pieces
-                      Case{200000, 30000, 2},           // slices across piece boundaries
+                      Case{65537, 65536, 1},   // one slice across two pieces
+                      Case{200000, 30000, 2},  // slices across piece boundaries
                       Case{200000, 30000, 1}, Case{300000, 100000, 2},
-                      Case{131072, 1u << 20, 2},        // one short slice, two pieces
-                      Case{262144, 65536, 2}));         // no pending slice at the end
+                      Case{131072, 1u << 20, 2},  // one short slice, two pieces
+                      Case{262144, 65536, 2}));   // no pending slice at the end
 
 // PAR2 blocks of 16 slices: a file of 17 slices has two entries, the second
 // over one slice padded with 15 slices of zeros.
@@ -79,9 +79,9 @@ TEST_F(InputFolder, Par2BlocksArePaddedWithZeros) {
   par2.blocks = blocks;
   uint8_t md5[16];
   hash_progress progress;
-  ASSERT_EQ(file_md5_checksum(file_info_path(info), info.size, slice, md5, sums.data(), progress,
-                              par2),
-            0);
+  ASSERT_EQ(
+      file_md5_checksum(file_info_path(info), info.size, slice, md5, sums.data(), progress, par2),
+      0);
   EXPECT_EQ(sums, slice_sums_of(data, slice));
 
   std::string padded = data;
@@ -119,7 +119,7 @@ TEST_F(InputFolder, MissingFileIsAnError) {
 // The cancel key stops the hashing; the reader thread is ended and joined
 // before the call returns (a thread left running would crash the test).
 TEST_F(InputFolder, CancelEndsHashing) {
-  const int64_t size = int64_t{3} << 30;   // long enough to see the clock move on
+  const int64_t size = int64_t{3} << 30;  // long enough to see the clock move on
   std::filesystem::path path = dir_.path() / "big.bin";
   create_test::write_file(path, "");
   std::filesystem::resize_file(path, static_cast<uintmax_t>(size));

@@ -44,7 +44,8 @@ class Par2Verify : public ::testing::TestWithParam<std::vector<std::u16string>> 
 TEST_P(Par2Verify, IntactSetIsAllCorrect) {
   const RunResult result = verify();
   EXPECT_EQ(result.exit_code, 0) << result.output;
-  EXPECT_NE(result.output.find("There are 3 recoverable files and 0 other files."), std::string::npos)
+  EXPECT_NE(result.output.find("There are 3 recoverable files and 0 other files."),
+            std::string::npos)
       << result.output;
   EXPECT_NE(result.output.find("All files are correct, repair is not required."), std::string::npos)
       << result.output;
@@ -61,7 +62,8 @@ TEST_P(Par2Verify, DamagedFileIsReportedDamaged) {
   EXPECT_TRUE(result.output.find("Target: \"a.bin\" - damaged.") != std::string::npos ||
               result.output.find("File: \"a.bin\" - no data found.") != std::string::npos)
       << result.output;
-  EXPECT_NE(result.output.find("Target: \"sub/c.bin\" - found."), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("Target: \"sub/c.bin\" - found."), std::string::npos)
+      << result.output;
   EXPECT_NE(result.output.find("Target: \"b.txt\" - found."), std::string::npos) << result.output;
   EXPECT_NE(result.output.find("Repair is required."), std::string::npos) << result.output;
 }
@@ -71,6 +73,7 @@ TEST_P(Par2Verify, DamagedFileIsReportedDamaged) {
 INSTANTIATE_TEST_SUITE_P(Plans, Par2Verify,
                          ::testing::Values(std::vector<std::u16string>{u"/rn5"},
                                            std::vector<std::u16string>{u"/ss1024", u"/rn20"},
-                                           std::vector<std::u16string>{u"/ss65536", u"/rn1", u"/in"}));
+                                           std::vector<std::u16string>{u"/ss65536", u"/rn1",
+                                                                       u"/in"}));
 
 }  // namespace

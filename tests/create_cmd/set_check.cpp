@@ -94,7 +94,8 @@ std::vector<Packet> packets_of(const std::filesystem::path& file) {
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(data.data());
   for (size_t at = 0; at + kPacketFixedSize <= data.size();) {
     packet_header header;
-    if (!is_packet_start(bytes + at) || !parse_packet_header(bytes + at, data.size() - at, header) ||
+    if (!is_packet_start(bytes + at) ||
+        !parse_packet_header(bytes + at, data.size() - at, header) ||
         header.size() > data.size() - at) {
       ++at;
       continue;
@@ -137,9 +138,8 @@ std::vector<std::string> expected_bodies(const std::filesystem::path& base,
     std::replace(name.begin(), name.end(), '/', '\\');
     return name;
   };
-  std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
-    return key(a) < key(b);
-  });
+  std::sort(names.begin(), names.end(),
+            [&](const std::string& a, const std::string& b) { return key(a) < key(b); });
   const uint32_t s = plan.slice_size;
   std::vector<std::string> blocks;
   std::string tails;
@@ -165,7 +165,8 @@ std::vector<std::string> expected_bodies(const std::filesystem::path& base,
   for (uint32_t word = 0; word < s / 2; ++word) {
     std::vector<uint64_t> rhs(r, 0);
     for (uint32_t p = 0; p < k; ++p) {
-      const uint64_t symbol = uint8_t(blocks[p][2 * word]) | uint64_t(uint8_t(blocks[p][2 * word + 1])) << 8;
+      const uint64_t symbol =
+          uint8_t(blocks[p][2 * word]) | uint64_t(uint8_t(blocks[p][2 * word + 1])) << 8;
       for (uint32_t i = 0; i < r; ++i) rhs[i] = (rhs[i] + symbol * powers[i][p]) % kPrime;
     }
     for (uint32_t j = 0; j < r; ++j) {
@@ -179,7 +180,8 @@ std::vector<std::string> expected_bodies(const std::filesystem::path& base,
     bodies[j] = std::string{static_cast<char>(j & 0xFF), static_cast<char>(j >> 8)};
     for (uint32_t g = 0; g * plan.replace_range < s / 2; ++g) {
       const auto first = recovery[j].begin() + g * plan.replace_range;
-      const auto last = recovery[j].begin() + std::min<size_t>(s / 2, size_t(g + 1) * plan.replace_range);
+      const auto last =
+          recovery[j].begin() + std::min<size_t>(s / 2, size_t(g + 1) * plan.replace_range);
       put_group(bodies[j], std::vector<uint64_t>(first, last));
     }
   }

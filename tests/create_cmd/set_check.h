@@ -24,8 +24,8 @@ Plan plan_of(const std::string& output);
 struct Packet {
   uint8_t type = 0;
   uint32_t set_id = 0;
-  size_t offset = 0;   // of its first byte in the file
-  size_t size = 0;     // header and body
+  size_t offset = 0;  // of its first byte in the file
+  size_t size = 0;    // header and body
   std::string body;
 };
 // The packets of the file in order.

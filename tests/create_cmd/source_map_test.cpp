@@ -1,10 +1,11 @@
 // The source block map: full slices first, then the tails packed end to end.
+#include "create/source_map.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "common/settings.h"
-#include "create/source_map.h"
 
 namespace {
 
@@ -35,8 +36,7 @@ std::vector<Block> map_of(const std::vector<int64_t>& sizes, uint32_t slice) {
 
 TEST(SourceMap, FullSlicesThenPackedTails) {
   // Tails of 50, 30 and 90 bytes: one block of 50 + 30 + 20, one of the last 70.
-  EXPECT_EQ(map_of({250, 30, 90}, 100),
-            (std::vector<Block>{{0, 0}, {0, 0}, {0, 0}, {2, 20}}));
+  EXPECT_EQ(map_of({250, 30, 90}, 100), (std::vector<Block>{{0, 0}, {0, 0}, {0, 0}, {2, 20}}));
 }
 
 TEST(SourceMap, Cases) {

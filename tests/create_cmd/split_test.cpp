@@ -90,7 +90,8 @@ TEST_F(Split, RemoveDeletesWhatWasWritten) {
   stop.file = 2;
   stop.pieces = 2;
   remove_split_files(files_.data(), stop);
-  for (const char* gone : {"a.001", "a.002", "a.003", "c.001", "c.002"}) EXPECT_FALSE(exists(gone)) << gone;
+  for (const char* gone : {"a.001", "a.002", "a.003", "c.001", "c.002"})
+    EXPECT_FALSE(exists(gone)) << gone;
   for (const char* kept : {"c.003", "c.004", "d.001", "d.002", "a", "b", "c", "d", "keep.txt"})
     EXPECT_TRUE(exists(kept)) << kept;
 }
