@@ -83,10 +83,10 @@ TEST_F(ListE2e, EveryFileOfTheSetListsIt) {
   EXPECT_EQ(list(sets[1], false, 0), listing);
 
   const std::string hashed = list(sets[1], true, 0);
-  EXPECT_NE(hashed.find(" " + md5_hex(big) + " : \"a.bin\"\n"), std::string::npos) << hashed;
+  EXPECT_NE(hashed.find(md5_hex(big).append(" : \"a.bin\"\n")), std::string::npos) << hashed;
   EXPECT_NE(hashed.find("            0      0                                  : \"empty\"\n"),
             std::string::npos);
-  EXPECT_NE(hashed.find("      1 " + md5_hex("hello\n") + " : \"sub/b.txt\"\n"),
+  EXPECT_NE(hashed.find(std::string("      1 ") + md5_hex("hello\n") + " : \"sub/b.txt\"\n"),
             std::string::npos);
 }
 
