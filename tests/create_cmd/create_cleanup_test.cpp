@@ -84,6 +84,28 @@ INSTANTIATE_TEST_SUITE_P(
                       FullDisk{u"16k", "file_write_data, "},
                       FullDisk{u"64k", "file_write_data, recovery slice "}));
 
+// Pieces of split files lie beside the input files: a disk that holds the
+// inputs and the set but not all pieces leaves the set and no piece.
+TEST_F(Failure, FullDiskWhileSplittingRemovesThePieces) {
+  const std::filesystem::path wrapper = script(
+      dir_.path(), "split_on_small_disk",
+      "exec unshare -m bash -c 'mount -t tmpfs -o size=500k tmpfs out || exit 97; "
+      "cp in/*.bin out/ && cd out && \"$@\"; rc=$?; echo; "
+      "echo \"left:$(ls -A | tr \"\\n\" \" \")\"; exit $rc' trelka \"$@\"\n");
+  const RunResult result = run_trelka(
+      dir_.path(),
+      {trelka_exe().u16string(), u"c", u"/rn2", u"/ls100000", u"x.pa3", u"a.bin", u"b.bin"},
+      wrapper);
+  ASSERT_NE(result.exit_code, 97) << "no tmpfs: " << result.output;
+  EXPECT_EQ(result.exit_code, 1) << result.output;
+  EXPECT_NE(result.output.find("No space left on device\nWriteFile, split file 0.00"),
+            std::string::npos)
+      << result.output;
+  EXPECT_NE(result.output.find("\nleft:a.bin b.bin x.pa3 x.vol0+2.pa3 \n"), std::string::npos)
+      << result.output;
+  expect_inputs_unchanged();
+}
+
 // An input file that cannot be read stops the command before anything is
 // written.
 TEST_F(Failure, UnreadableInputWritesNothing) {
