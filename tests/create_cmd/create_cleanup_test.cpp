@@ -197,6 +197,6 @@ TEST_P(Cancelled, CtrlCRemovesTheSet) {
 INSTANTIATE_TEST_SUITE_P(
     Steps, Cancelled,
     ::testing::Values(Cancel{"calculate checksum", int64_t{6} << 30, {"/rn10"}},
-                      Cancel{"create recovery slice", int64_t{768} << 20, {"/rr100", "/lc1"}}));
+                      Cancel{"create recovery slice", int64_t{768} << 20, {"/rr200", "/lc1"}}));
 
 }  // namespace
