@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "checksum/md5.h"
 #include "common/test_support.h"
 #include "e2e/run_trelka.h"
 #include "verify/test_set.h"
@@ -21,18 +20,6 @@ std::string read_all(const std::filesystem::path& path) {
 
 void write_all(const std::filesystem::path& path, std::string_view bytes) {
   std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-}
-
-std::string md5_hex(std::string_view bytes) {
-  uint8_t digest[16];
-  md5_compute(bytes.data(), bytes.size(), digest);
-  std::string out;
-  char two[3];
-  for (uint8_t b : digest) {
-    std::snprintf(two, sizeof two, "%02X", b);
-    out += two;
-  }
-  return out;
 }
 
 class ListE2e : public ::testing::Test {

@@ -119,9 +119,11 @@ std::string TestSet::index_file() const {
   return out + main_packet() + creator();
 }
 
-std::string TestSet::md5_hex(size_t index) const {
+std::string TestSet::md5_hex(size_t index) const { return ::md5_hex(files_[index].content); }
+
+std::string md5_hex(std::string_view bytes) {
   uint8_t digest[16];
-  md5_compute(files_[index].content.data(), files_[index].content.size(), digest);
+  md5_compute(bytes.data(), bytes.size(), digest);
   std::string out;
   char two[3];
   for (uint8_t b : digest) {

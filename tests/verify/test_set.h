@@ -49,3 +49,5 @@ std::string garbage(size_t length, uint32_t seed = 1);
 // XORs 0x5A into length bytes from offset on.
 void damage(std::string& bytes, size_t offset, size_t length);
 void write_bytes(const std::u16string& path, std::string_view bytes);
+// The MD5 as the list command prints it: 32 upper-case hexadecimal digits.
+std::string md5_hex(std::string_view bytes);
