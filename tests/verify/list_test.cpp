@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "common/settings.h"
+#include "format/bodies.h"
+#include "format/packet.h"
 #include "platform/platform.h"
 #include "verify/list_recovery_set.h"
 #include "verify/test_set.h"
@@ -105,6 +107,19 @@ TEST_F(ListCommand, DamagedFilesListTheSame) {
 
 TEST_F(ListCommand, NoSetFound) {
   EXPECT_EQ(list(garbage(100) + set.description(0), false, 1), "valid file is not found\n");
+}
+
+TEST_F(ListCommand, SizesNoSetCanHave) {
+  // 2^40 bytes at slice size 8 are 2^37 slices: no table may be sized from
+  // a count that wrapped.
+  file_description huge;
+  huge.size = uint64_t(1) << 40;
+  huge.name = "huge";
+  std::string body(file_description_body_size(1, huge.size, 4), '\0');
+  put_file_description_body(reinterpret_cast<uint8_t*>(body.data()), 1, huge);
+  const std::string listed =
+      list(set.packet(packet_file_description, body) + set.index_file(), false, 1);
+  EXPECT_TRUE(listed.ends_with("slice count is too large\n")) << listed;
 }
 
 TEST_F(ListCommand, ControlCharactersInNamesAreNotPrinted) {
