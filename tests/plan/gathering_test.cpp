@@ -14,7 +14,6 @@
 
 namespace {
 
-using plan_test::Capture;
 using Names = std::vector<std::u16string>;
 
 class Gathering : public plan_test::Tree {
@@ -80,9 +79,9 @@ TEST_F(Gathering, ListLinesThatLeaveTheBaseAreRefused) {
   // Relative lines with "." or ".." parts are taken from the base directory.
   for (const std::string& line : {outside, std::string(".."), std::string("."), std::string("/"),
                                  std::string("inner/../.."), std::string("inner/..")}) {
-    Capture capture;
+    ConsoleCapture capture;
     EXPECT_EQ(read_list(line + "\n"), 1) << line;
-    EXPECT_EQ(Capture::text(), "out of base-directory, " + line + "\n") << line;
+    EXPECT_EQ(capture.text(), "out of base-directory, " + line + "\n") << line;
     EXPECT_TRUE(names().empty()) << line;
   }
 }
@@ -96,25 +95,25 @@ TEST_F(Gathering, ListLineWithDotOrEmptyPartsNamesItsTargetOnce) {
 
 TEST_F(Gathering, ListLineNamingAMissingFileEndsTheGathering) {
   file("a.txt", 1);
-  Capture capture;
+  ConsoleCapture capture;
   EXPECT_EQ(read_list("a.txt\nmissing.txt\n"), 1);
-  EXPECT_TRUE(Capture::text().ends_with("input file is not found, missing.txt\n"))
-      << Capture::text();
+  EXPECT_TRUE(capture.text().ends_with("input file is not found, missing.txt\n"))
+      << capture.text();
 }
 
 TEST_F(Gathering, ListThatCannotBeOpenedIsReported) {
-  Capture capture;
+  ConsoleCapture capture;
   const std::u16string list = path(u"no-list.txt");
   EXPECT_EQ(read_file_list(list, platform::kCodePageUtf8), 1);
   std::string shown;
   platform::utf16_to_utf8(list, shown);
-  EXPECT_EQ(Capture::text(), "cannot open file-list, " + shown + "\n");
+  EXPECT_EQ(capture.text(), "cannot open file-list, " + shown + "\n");
 }
 
 TEST_F(Gathering, ListLineThatIsNotInTheCodePageIsReported) {
-  Capture capture;
+  ConsoleCapture capture;
   EXPECT_EQ(read_list("\xff\xfe.txt\n"), 1);
-  EXPECT_EQ(Capture::text(), "MultiByteToWideChar, \xff\xfe.txt\n");
+  EXPECT_EQ(capture.text(), "MultiByteToWideChar, \xff\xfe.txt\n");
 }
 
 TEST_F(Gathering, ListLineEndsAtAZeroByte) {
@@ -146,7 +145,7 @@ TEST_F(Gathering, RandomListsStayInsideTheBase) {
     std::string list;
     const int length = static_cast<int>(random() % 40);
     for (int i = 0; i < length; ++i) list += alphabet[random() % alphabet.size()];
-    Capture capture;
+    ConsoleCapture capture;
     const int result = read_list(list);
     ASSERT_TRUE(result == 0 || result == 1);
     for (const std::u16string& name : names()) {
@@ -243,10 +242,10 @@ TEST_F(SearchTree, LinksToFoldersAreNotFollowedAndLinksToFilesAreRead) {
 
 TEST_F(SearchTree, NamesThatAreNotUtf8ArePassedOverWithAMessage) {
   std::ofstream(root_ / std::filesystem::path(std::string("bad\xff.txt"))) << "x";
-  Capture capture;
+  ConsoleCapture capture;
   ASSERT_EQ(search(u"*.txt"), 0);
   EXPECT_EQ(names(), (Names{u"a.txt"}));
-  EXPECT_EQ(Capture::text(), "filename is not UTF-8, skipped, bad?.txt\n");
+  EXPECT_EQ(capture.text(), "filename is not UTF-8, skipped, bad?.txt\n");
 }
 
 // Recovery file x.pa3 in the base directory: which input names are taken
@@ -272,11 +271,11 @@ TEST_F(Gathering, NameCollisionsWithTheFilesOfTheSet) {
     for (char16_t& ch : name)
       if (ch == u'/') ch = platform::kSeparator;
     ASSERT_EQ(add_file_path(settings.names, name), 0);
-    Capture capture;
+    ConsoleCapture capture;
     std::string shown;
     platform::utf16_to_utf8(name, shown);
     EXPECT_EQ(check_name_collision(c.no_index), c.refused ? 1 : 0) << shown;
-    EXPECT_EQ(Capture::text(), c.refused ? "filename is invalid, " + shown + "\n" : "") << shown;
+    EXPECT_EQ(capture.text(), c.refused ? "filename is invalid, " + shown + "\n" : "") << shown;
   }
 }
 
@@ -294,7 +293,7 @@ TEST_F(Gathering, CollisionInsideASubfolderOfTheBase) {
   for (char16_t& ch : inner)
     if (ch == u'/') ch = platform::kSeparator;
   ASSERT_EQ(add_file_path(settings.names, inner), 0);
-  Capture capture;
+  ConsoleCapture capture;
   EXPECT_EQ(check_name_collision(true), 1);
 }
 

@@ -13,7 +13,6 @@
 
 namespace {
 
-using plan_test::Capture;
 
 // Options as the command line leaves them in the run settings.
 struct Options {
@@ -132,8 +131,8 @@ TEST_F(Planning, Examples) {
     TearDown();
     SetUp();
     inputs(c.sizes, c.options);
-    Capture capture;
-    ASSERT_EQ(plan_recovery_set(c.options.distribution, 0), 0) << Capture::text();
+    ConsoleCapture capture;
+    ASSERT_EQ(plan_recovery_set(c.options.distribution, 0), 0) << capture.text();
     const Plan& p = c.plan;
     EXPECT_EQ(settings.slice_size, p.slice_size);
     EXPECT_EQ(settings.source_count, p.source_count);
@@ -149,9 +148,9 @@ TEST_F(Planning, Examples) {
 
 TEST_F(Planning, PrintedPlan) {
   inputs({M, M, M}, {.recovery = 10, .split = 50000, .distribution = 2});
-  Capture capture;
+  ConsoleCapture capture;
   ASSERT_EQ(plan_recovery_set(2, 3), 0);
-  EXPECT_EQ(Capture::text(),
+  EXPECT_EQ(capture.text(),
             "Input File count\t: 3\n"
             "Input File total size\t: 3000000\n"
             "Input File Slice size\t: 17964\n"
@@ -176,44 +175,44 @@ TEST_F(Planning, PrintedDistributionLines) {
     TearDown();
     SetUp();
     inputs({M, M, M}, {.recovery = 30, .distribution = distribution});
-    Capture capture;
+    ConsoleCapture capture;
     ASSERT_EQ(plan_recovery_set(distribution, 0), 0);
-    EXPECT_NE(Capture::text().find(line), std::string::npos) << Capture::text();
+    EXPECT_NE(capture.text().find(line), std::string::npos) << capture.text();
     // 30 of 168 is 17.857...%, rounded up to a tenth.
-    EXPECT_NE(Capture::text().find("Redundancy rate\t\t: 17.9%\n"), std::string::npos);
+    EXPECT_NE(capture.text().find("Redundancy rate\t\t: 17.9%\n"), std::string::npos);
   }
 }
 
 TEST_F(Planning, OnlyEmptyFilesPlanNothingAndPassTheChecks) {
   inputs({0, 0}, {.recovery = 5});
-  Capture capture;
+  ConsoleCapture capture;
   ASSERT_EQ(plan_recovery_set(0, 0), 0);
-  EXPECT_NE(Capture::text().find("Redundancy rate\t\t: 0.0%\n"), std::string::npos);
-  EXPECT_TRUE(Capture::text().ends_with("Replace range\t\t: 0\n"));
+  EXPECT_NE(capture.text().find("Redundancy rate\t\t: 0.0%\n"), std::string::npos);
+  EXPECT_TRUE(capture.text().ends_with("Replace range\t\t: 0\n"));
 }
 
 TEST_F(Planning, OneSourceBlockCannotBeProtected) {
   inputs({4}, {.recovery = 1});
-  Capture capture;
+  ConsoleCapture capture;
   EXPECT_EQ(plan_recovery_set(0, 0), 1);
-  EXPECT_TRUE(Capture::text().ends_with("Packet Repetition limit\t: 0\nthere is only one block\n"))
-      << Capture::text();
+  EXPECT_TRUE(capture.text().ends_with("Packet Repetition limit\t: 0\nthere is only one block\n"))
+      << capture.text();
 }
 
 TEST_F(Planning, TooManyBlocksInAll) {
   inputs({uint64_t{1} << 26}, {.source_count = 65536, .recovery = 100});
-  Capture capture;
+  ConsoleCapture capture;
   EXPECT_EQ(plan_recovery_set(0, 0), 1);
   EXPECT_EQ(settings.source_count, 65536);
-  EXPECT_TRUE(Capture::text().ends_with("too many total blocks 65636\n")) << Capture::text();
+  EXPECT_TRUE(capture.text().ends_with("too many total blocks 65636\n")) << capture.text();
 }
 
 TEST_F(Planning, FileThatVanishedBeforeCountingSlices) {
   inputs({1000, 1000}, {});
   std::filesystem::remove(at("f1"));
-  Capture capture;
+  ConsoleCapture capture;
   EXPECT_EQ(plan_recovery_set(0, 0), 1);
-  EXPECT_TRUE(Capture::text().ends_with("GetFileAttributesEx, f1\n")) << Capture::text();
+  EXPECT_TRUE(capture.text().ends_with("GetFileAttributesEx, f1\n")) << capture.text();
 }
 
 TEST(ReplaceRange, GroupsOfAtMost65535Symbols) {
