@@ -1,6 +1,6 @@
 #include "cli/slice_planning.h"
 
-#include "common/console.h"
+#include "common/input_files.h"
 #include "common/name_list.h"
 #include "common/paths.h"
 #include "common/settings.h"
@@ -212,11 +212,7 @@ int plan_slices(uint32_t multiple, int32_t count_wish, int32_t rate) {
   for (int offset = 0; offset < names.length; offset = next_name(names, offset)) {
     const std::u16string_view name = name_at(names, offset);
     platform::FileInfo info;
-    if (!platform::file_info(run.base_dir + std::u16string(name), info)) {
-      print_system_error();
-      print_with_path("GetFileAttributesEx, %s\n", name);
-      return 1;
-    }
+    if (input_file_info(name, info) != 0) return 1;
     if (info.is_directory) continue;
     const int64_t size = info.size;
     const int64_t of_file = (size + run.slice_size - 1) / run.slice_size;

@@ -1,8 +1,6 @@
 #include "create/packet_estimate.h"
 
-#include <string>
-
-#include "common/console.h"
+#include "common/input_files.h"
 #include "common/name_list.h"
 #include "common/settings.h"
 #include "common/text.h"
@@ -28,11 +26,7 @@ int estimate_common_packets(bool par2, CommonPackets& out) {
   for (int offset = 0; offset < names.length; offset = next_name(names, offset)) {
     const std::u16string_view name = name_at(names, offset);
     platform::FileInfo info;
-    if (!platform::file_info(run.base_dir + std::u16string(name), info)) {
-      print_system_error();
-      print_with_path("GetFileAttributesEx, %s\n", name);
-      return 1;
-    }
+    if (input_file_info(name, info) != 0) return 1;
     // A file that gained content after a plan without slices has none to describe.
     const uint64_t size =
         info.is_directory || run.slice_size == 0 ? 0 : static_cast<uint64_t>(info.size);
