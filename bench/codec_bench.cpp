@@ -3,6 +3,8 @@
 // second. Arguments: k, r, coding threads.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -24,27 +26,30 @@ void encode_part(benchmark::State& state) {
     return;
   }
   part_coder coder;
-  if (coder.setup(k, r, words, threads, false, best_simd_level()) != 0) {
+  if (coder.setup(k, r, threads, false, best_simd_level()) != 0 || coder.start(words) != 0) {
     state.SkipWithError("setup");
     return;
   }
+  // Slots laid out as the encoder does: an odd number of cache lines each.
+  const size_t stride = (words * 2 / 64 | 1) * 32;
   const size_t held = std::max(k, r);
-  std::vector<uint16_t> source(held * words), slots(held * words);
+  std::vector<uint16_t> source(held * stride), memory(held * stride + 32);
+  uint16_t* slots = memory.data() + (-reinterpret_cast<uintptr_t>(memory.data()) & 63) / 2;
   std::mt19937 gen(1);
   for (auto& w : source) w = static_cast<uint16_t>(gen());
   std::vector<uint16_t> values(r);
   part_view view;
-  view.slots = slots.data();
-  view.stride = words;
+  view.slots = slots;
+  view.stride = stride;
   view.words = words;
   view.group_words = words;
   view.values = values.data();
   for (auto _ : state) {
     state.PauseTiming();
-    slots = source;   // the coder overwrites the sources in place
+    std::copy(source.begin(), source.end(), slots);   // the coder overwrites them in place
     state.ResumeTiming();
     coder.code(view, [](size_t) { return 0; });
-    benchmark::DoNotOptimize(slots.data());
+    benchmark::DoNotOptimize(slots);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * k * words * 2);
   state.SetLabel(kernels_for(best_simd_level()).name);

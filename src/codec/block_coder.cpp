@@ -256,6 +256,28 @@ int block_plan_build(block_plan& plan, int t, const uint32_t* positions, uint32_
   }
 }
 
+namespace {
+
+template <typename T>
+size_t vector_bytes(const std::vector<T>& v) {
+  return v.capacity() * sizeof(T);
+}
+
+size_t class_bytes(const class_evaluation& ev) {
+  return vector_bytes(ev.class_id) + vector_bytes(ev.class_begin) + vector_bytes(ev.member_input) +
+         vector_bytes(ev.member_at) + vector_bytes(ev.class_nonzero) +
+         vector_bytes(ev.point_index) + vector_bytes(ev.class_factors);
+}
+
+}  // namespace
+
+size_t block_plan_bytes(const block_plan& plan) {
+  return class_bytes(plan.syndromes) + class_bytes(plan.evaluation) +
+         vector_bytes(plan.locator_transform) + vector_bytes(plan.chirp_pre) +
+         vector_bytes(plan.chirp_transform) + vector_bytes(plan.output_index) +
+         vector_bytes(plan.output_factors);
+}
+
 int block_scratch_alloc(block_scratch& scratch, const block_plan& plan) {
   const size_t classes = plan.chirp || plan.erasures == 0 ? 0 : size_t{1} << plan.evaluation.log_size;
   scratch.bytes = (plan.scratch_elements + plan.accumulator_elements + classes) * kLanes *

@@ -63,6 +63,9 @@ struct block_plan {
 int block_plan_build(block_plan& plan, int t, const uint32_t* positions, uint32_t count,
                      const uint32_t* erased, uint32_t erased_count);
 
+// Bytes the plan's tables hold.
+size_t block_plan_bytes(const block_plan& plan);
+
 // Scratch of one coding thread.
 struct block_scratch {
   struct free_aligned {

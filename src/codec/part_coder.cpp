@@ -42,10 +42,10 @@ uint32_t codeword_length(uint32_t source_count, uint32_t recovery_count) {
 
 part_coder::~part_coder() { worker_.stop(); }
 
-int part_coder::setup(uint32_t k, uint32_t r, size_t part_words, int threads, bool reference,
-                      simd_level simd) {
+int part_coder::setup(uint32_t k, uint32_t r, int threads, bool reference, simd_level simd) {
   k_ = k;
   r_ = r;
+  threads_ = threads > 1 ? 2 : 1;
   reference_ = reference;
   const uint32_t length = codeword_length(k, r);
   t_ = std::countr_zero(length);
@@ -70,18 +70,36 @@ int part_coder::setup(uint32_t k, uint32_t r, size_t part_words, int threads, bo
   // The plan's tables stay well below 64 elements per codeword position.
   if (block_plan_build(plan_, t_, positions.data(), k, erased.data(), r) != 0)
     return report_malloc(size_t{length} * 64 * sizeof(gf_elem));
-  for (int i = 0; i < threads && i < 2; ++i)
+  for (int i = 0; i < threads_; ++i)
     if (block_scratch_alloc(scratch_[i], plan_) != 0) return report_malloc(scratch_[i].bytes);
-  escape_stride_ = (part_words + 31) / 32;
-  if (!try_assign(escapes_, escape_stride_ * r, 0u) ||
-      !try_assign(inputs_, k, static_cast<const uint16_t*>(nullptr)) ||
-      !try_assign(outputs_, r, static_cast<uint16_t*>(nullptr)) ||
-      !try_assign(output_escapes_, r, static_cast<uint32_t*>(nullptr)))
-    return report_malloc((escape_stride_ * sizeof(uint32_t) + 2 * sizeof(void*)) * r +
-                         k * sizeof(void*));
-  if (threads > 1 && part_words > 1 && !worker_.start()) {
-    print("error, fft-thread\n");
-    return 1;
+  return 0;
+}
+
+size_t part_coder::memory_beside_blocks(size_t part_words) const {
+  if (reference_) {
+    return sizeof(field_workspace) +
+           (codeword_.size() + exps_.size() + lambda_.size() + factors_.size() +
+            lambda_transform_.size() + symbols_.size()) *
+               sizeof(gf_elem);
+  }
+  const size_t escapes = (part_words + 31) / 32 * sizeof(uint32_t) * r_;
+  const size_t pointers = (size_t{k_} + 2 * r_) * sizeof(void*);
+  return block_plan_bytes(plan_) + scratch_[0].bytes + scratch_[1].bytes + escapes + pointers;
+}
+
+int part_coder::start(size_t part_words) {
+  if (!reference_) {
+    escape_stride_ = (part_words + 31) / 32;
+    if (!try_assign(escapes_, escape_stride_ * r_, 0u) ||
+        !try_assign(inputs_, k_, static_cast<const uint16_t*>(nullptr)) ||
+        !try_assign(outputs_, r_, static_cast<uint16_t*>(nullptr)) ||
+        !try_assign(output_escapes_, r_, static_cast<uint32_t*>(nullptr)))
+      return report_malloc((escape_stride_ * sizeof(uint32_t) + 2 * sizeof(void*)) * r_ +
+                           k_ * sizeof(void*));
+    if (threads_ > 1 && part_words > 1 && !worker_.start()) {
+      print("error, fft-thread\n");
+      return 1;
+    }
   }
   return 0;
 }

@@ -37,11 +37,15 @@ class part_coder {
   part_coder(const part_coder&) = delete;
   part_coder& operator=(const part_coder&) = delete;
 
-  // Plans the code for k sources and r recovery blocks, allocates what
-  // coding needs for parts of up to part_words words, starts the worker.
-  // 0, or 1 after a message ("malloc, %d\n", "error, fft-thread\n").
-  int setup(uint32_t k, uint32_t r, size_t part_words, int threads, bool reference,
-            simd_level simd);
+  // Plans the code for k sources and r recovery blocks with its tables and
+  // per-thread scratch. 0, or 1 after "malloc, %d\n".
+  int setup(uint32_t k, uint32_t r, int threads, bool reference, simd_level simd);
+  // Bytes the coder holds beside the block memory once started for parts of
+  // up to part_words words.
+  size_t memory_beside_blocks(size_t part_words) const;
+  // Allocates what parts of up to part_words words need and starts the
+  // worker. 0, or 1 after a message ("malloc, %d\n", "error, fft-thread\n").
+  int start(size_t part_words);
   // Codes the part. progress(words done in the part) is called on the main
   // thread now and then; a non-zero result stops the coding, which then
   // returns that value. Returns 0 otherwise.
@@ -53,6 +57,7 @@ class part_coder {
 
   uint32_t k_ = 0, r_ = 0;
   int t_ = 0;
+  int threads_ = 1;
   bool reference_ = false;
   // Reference: one codeword and the solver's tables.
   std::unique_ptr<field_workspace> workspace_;

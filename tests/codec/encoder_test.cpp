@@ -146,8 +146,9 @@ TEST(Encoder, SlicesOfThreeGroups) {
   }
   test_set set = two_sources_for(wanted);
   ASSERT_EQ(set.replace_range, 43691u);
-  // One part; one group per part; parts of a quarter group (split groups).
-  expect_same_as_reference(set, {1u << 24, 2 * 87382, 2 * 43691 / 2});
+  // One part; one group per part (a share of 1.25 groups leaves room for
+  // the coder's own tables); parts of a quarter group (split groups).
+  expect_same_as_reference(set, {1u << 24, 5 * 87382 / 2, 2 * 43691 / 2});
   std::vector<uint16_t> values;
   const auto symbols = set.symbols(0, &values);
   EXPECT_EQ(values.size(), 3u);
