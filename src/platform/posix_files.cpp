@@ -34,19 +34,6 @@ bool is_read_only(const struct stat& st) { return (st.st_mode & 0222) == 0; }
 
 }  // namespace
 
-File::~File() { close(); }
-
-File::File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    close();
-    handle_ = other.handle_;
-    other.handle_ = -1;
-  }
-  return *this;
-}
-
 bool File::open(std::u16string_view path, OpenMode mode) {
   close();
   std::string native;
