@@ -2,6 +2,7 @@
 
 #include "checksum/crc.h"
 #include "common/console.h"
+#include "common/input_files.h"
 #include "common/name_list.h"
 #include "common/settings.h"
 #include "create/file_info.h"
@@ -56,11 +57,7 @@ int collect_file_info(file_info* files) {
     info.name = offset;
     const std::u16string path = file_info_path(info);
     platform::FileInfo attributes;
-    if (!platform::file_info(path, attributes)) {
-      print_system_error();
-      print_with_path("GetFileAttributesEx, %s\n", file_info_name(info));
-      return 1;
-    }
+    if (input_file_info(file_info_name(info), attributes) != 0) return 1;
     if (attributes.is_directory) continue;
     info.size = attributes.size;
     found.total += info.size;
