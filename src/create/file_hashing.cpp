@@ -1,6 +1,7 @@
 #include "create/file_hashing.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -16,76 +17,87 @@
 namespace {
 
 constexpr size_t kPiece = 65536;
+// Pieces in flight: the reader thread reads (and hashes) ahead while the main
+// thread computes the slice checksums, so that the reader, the slower of the
+// two, never waits for the main thread to wake up between two pieces.
+constexpr size_t kRing = 4;
+
+struct piece_buffer {
+  uint8_t* data = nullptr;
+  int64_t count = 0;       // bytes read into it; -1 after a failed or short read
+  platform::Event filled;  // set by the reader once the piece is in
+  platform::Event free;    // set by the main thread once it is done with the piece
+};
 
 // Shared by the main thread and the reader thread of one file. The reader
-// touches buffer, count and (with two processors) md5 only between a go and
-// the done that follows it.
+// touches a piece only between its free and its filled, and (with two
+// processors) the MD5, which it advances in file order.
 struct reader_block {
   md5_context md5;
-  uint8_t* buffer = nullptr;  // where the next read goes
-  int64_t count = 0;          // bytes to read; 0 ends the thread; -1 after a failed read
-  int error = 0;              // the system's code of a failed read
+  int error = 0;  // the system's code of a failed read
   platform::File* file = nullptr;
   bool md5_here = false;  // the reader advances the MD5
-  platform::Event go;
-  platform::Event done;
+  int64_t size = 0;       // of the file
+  int64_t first = 0;      // bytes the main thread read itself, into piece 0
+  std::atomic<bool> stop{false};
+  piece_buffer pieces[kRing];
 };
 
 void thread_read(reader_block& block) {
-  for (;;) {
-    block.go.wait();
-    block.go.reset();
-    if (block.count <= 0) return;
+  int64_t offset = block.first;
+  for (size_t n = 1; offset < block.size; ++n) {
+    piece_buffer& piece = block.pieces[n % kRing];
+    piece.free.wait();
+    piece.free.reset();
+    if (block.stop) return;
+    const size_t count = static_cast<size_t>(std::min<int64_t>(block.size - offset, kPiece));
     size_t got = 0;
-    const size_t count = static_cast<size_t>(block.count);
-    if (!block.file->read(block.buffer, count, got)) {
+    if (!block.file->read(piece.data, count, got)) {
       block.error = platform::last_error();
-      block.count = -1;
+      piece.count = -1;
     } else if (got < count) {
-      block.count = -1;
-    } else if (block.md5_here) {
-      md5_update(block.md5, block.buffer, count);
+      piece.count = -1;
+    } else {
+      piece.count = static_cast<int64_t>(count);
+      if (block.md5_here) md5_update(block.md5, piece.data, count);
     }
-    block.done.set();
+    piece.filled.set();
+    if (piece.count < 0) return;
+    offset += static_cast<int64_t>(count);
   }
 }
 
-// The reader thread of one file; whichever way the hashing ends, a read in
-// flight is waited for and the thread is told to end and joined.
+// The reader thread of one file; whichever way the hashing ends, the thread
+// is told to stop and joined.
 class Reader {
  public:
   explicit Reader(reader_block& block) : block_(block) {}
   ~Reader() {
     if (!thread_.running()) return;
-    if (pending_) block_.done.wait();
-    block_.count = 0;
-    block_.go.set();
+    block_.stop = true;
+    for (piece_buffer& piece : block_.pieces) piece.free.set();
     thread_.join();
   }
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
 
+  // Pieces 1 to kRing - 1 are free to read into; piece 0 holds the first.
   bool start() {
+    for (size_t i = 1; i < kRing; ++i) block_.pieces[i].free.set();
     return thread_.start([this] { thread_read(block_); });
   }
-  void read(uint8_t* buffer, int64_t count) {
-    block_.buffer = buffer;
-    block_.count = count;
-    pending_ = true;
-    block_.go.set();
+  // Waits for piece n (n > 0); false when its read failed.
+  bool finish_read(size_t n) {
+    piece_buffer& piece = block_.pieces[n % kRing];
+    piece.filled.wait();
+    piece.filled.reset();
+    return piece.count >= 0;
   }
-  // Waits for the read handed over last; false when it failed.
-  bool finish_read() {
-    block_.done.wait();
-    block_.done.reset();
-    pending_ = false;
-    return block_.count >= 0;
-  }
+  void release(size_t n) { block_.pieces[n % kRing].free.set(); }
 
  private:
   reader_block& block_;
   platform::Thread thread_;
-  bool pending_ = false;
 };
 
 // Slice checksums of a stream of pieces, one 12-byte entry per slice.
@@ -189,29 +201,36 @@ int hash_file(std::u16string_view path, int64_t size, uint32_t slice_size, uint8
     print_system_error();
     return 1;
   }
-  // A file of one piece needs neither the second buffer nor the thread.
+  // A file of one piece needs neither the other buffers nor the thread.
   const bool threaded = size > int64_t{kPiece};
-  const size_t first = static_cast<size_t>(std::min<int64_t>(size, kPiece));
-  Buffer buffers[2] = {Buffer(static_cast<uint8_t*>(std::malloc(kPiece))),
-                       Buffer(threaded ? static_cast<uint8_t*>(std::malloc(kPiece)) : nullptr)};
-  if (!buffers[0] || (threaded && !buffers[1])) {
-    print("malloc, %d\n", static_cast<int>(kPiece * (threaded ? 2 : 1)));
-    return 1;
+  const size_t buffer_count = threaded ? kRing : 1;
+  Buffer buffers[kRing];
+  for (size_t i = 0; i < buffer_count; ++i) {
+    buffers[i].reset(static_cast<uint8_t*>(std::malloc(kPiece)));
+    if (!buffers[i]) {
+      print("malloc, %d\n", static_cast<int>(kPiece * buffer_count));
+      return 1;
+    }
   }
 
   reader_block block;
   block.file = &file;
   block.md5_here = settings.cpu_count > 1;
+  block.size = size;
+  block.first = std::min<int64_t>(size, kPiece);
+  for (size_t i = 0; i < buffer_count; ++i) block.pieces[i].data = buffers[i].get();
+  const size_t first = static_cast<size_t>(block.first);
   size_t got = 0;
-  if (!file.read(buffers[0].get(), first, got)) {
+  if (!file.read(block.pieces[0].data, first, got)) {
     print_system_error();
     return 1;
   }
   if (got < first) return 1;
+  block.pieces[0].count = block.first;
   md5_init(block.md5);
-  if (block.md5_here) md5_update(block.md5, buffers[0].get(), first);
+  if (block.md5_here) md5_update(block.md5, block.pieces[0].data, first);
   if (par2 != nullptr)
-    md5_compute(buffers[0].get(), std::min<size_t>(first, kHeadCrcBytes), par2->md5_head);
+    md5_compute(block.pieces[0].data, std::min<size_t>(first, kHeadCrcBytes), par2->md5_head);
 
   Reader reader(block);
   if (threaded && !reader.start()) {
@@ -222,31 +241,25 @@ int hash_file(std::u16string_view path, int64_t size, uint32_t slice_size, uint8
   SliceSums sums(slice_sums, slice_size);
   Par2Blocks blocks(par2 != nullptr ? par2->blocks : nullptr, slice_size);
 
-  int current = 0;
   int64_t offset = 0;
-  int64_t piece = static_cast<int64_t>(first);
-  for (;;) {
-    if (offset > 0 && !reader.finish_read()) {
+  for (size_t n = 0; offset < size; ++n) {
+    if (n > 0 && !reader.finish_read(n)) {
       if (block.error != 0) {
         platform::set_last_error(block.error);
         print_system_error();
       }
-      print("thread_read %d\n", static_cast<int>(piece));
+      print("thread_read %d\n", static_cast<int>(std::min<int64_t>(size - offset, kPiece)));
       return 1;
     }
-    progress.done += piece;
-    const int64_t next = offset + piece;
-    const int64_t next_piece = std::min<int64_t>(size - next, kPiece);
-    if (next_piece > 0) reader.read(buffers[1 - current].get(), next_piece);
-    const uint8_t* data = buffers[current].get();
-    if (!block.md5_here) md5_update(block.md5, data, static_cast<size_t>(piece));
-    sums.add(data, static_cast<size_t>(piece));
-    if (par2 != nullptr) blocks.add(data, static_cast<size_t>(piece));
+    const piece_buffer& piece = block.pieces[n % kRing];
+    const size_t length = static_cast<size_t>(piece.count);
+    progress.done += piece.count;
+    if (!block.md5_here) md5_update(block.md5, piece.data, length);
+    sums.add(piece.data, length);
+    if (par2 != nullptr) blocks.add(piece.data, length);
+    offset += piece.count;
+    if (threaded) reader.release(n);
     if (show_progress(progress) != 0) return 2;
-    if (next_piece == 0) break;
-    current = 1 - current;
-    offset = next;
-    piece = next_piece;
   }
   sums.finish();
   if (par2 != nullptr) blocks.finish();
