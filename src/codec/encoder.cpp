@@ -291,13 +291,28 @@ int encode_recovery_blocks(const encoder_config& config, std::u16string& path,
   uint16_t* values = reinterpret_cast<uint16_t*>(memory + layout.block_bytes);
   if (int failed = coder.start(plan.part_bytes / 2)) return failed;
 
+  // The two threads read half the blocks each; a failure is read again in
+  // block order by the first reader alone, which reports the first fault.
+  std::u16string second_path;
   source_reader reader(path, config.base_dir, files, config.file_count, blocks, k,
                        config.full_slice_count, config.slice_size);
+  source_reader second_reader(second_path, config.base_dir, files, config.file_count, blocks, k,
+                              config.full_slice_count, config.slice_size);
+  second_reader.set_quiet();
+  const uint32_t half = k / 2;
   recovery_writer writer(config, recovery_files, slots, plan);
   progress_pacer pacer(config.slice_size);
   slice_part part;
   while (next_slice_part(plan, part)) {
-    if (reader.read_part(memory, layout.stride, part.offset, part.bytes)) return 1;
+    int failed[2] = {0, 0};
+    coder.run_on_both([&](int id) {
+      failed[id] = id == 0 ? reader.read_part(memory, layout.stride, part.offset, part.bytes, 0, half)
+                           : second_reader.read_part(memory, layout.stride, part.offset, part.bytes,
+                                                     half, k);
+    });
+    if ((failed[0] || failed[1]) && (failed[0] || reader.read_part(memory, layout.stride,
+                                                                    part.offset, part.bytes)))
+      return 1;
     part_view view;
     view.slots = reinterpret_cast<uint16_t*>(memory);
     view.stride = layout.stride / 2;

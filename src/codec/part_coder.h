@@ -50,6 +50,9 @@ class part_coder {
   // thread now and then; a non-zero result stops the coding, which then
   // returns that value. Returns 0 otherwise.
   int code(const part_view& part, const std::function<int(size_t)>& progress);
+  // body(0) here and body(1) on the worker at the same time (or after it
+  // here when there is no worker); returns when both are done.
+  void run_on_both(const std::function<void(int)>& body) { worker_.run(body); }
 
  private:
   int code_reference(const part_view& part, const std::function<int(size_t)>& progress);

@@ -27,6 +27,7 @@ int source_reader::open(int32_t file) {
   path_.assign(base_dir_);
   path_.append(files_[file].name);
   if (!file_.open(path_, platform::OpenMode::read)) {
+    if (quiet_) return 1;
     print_system_error();
     print_with_path("cannot open file, %s\n", display_path(path_));
     return 1;
@@ -45,7 +46,7 @@ int source_reader::read(int32_t file, int64_t at, uint8_t* dst, size_t bytes, ui
   if (present == 0) return 0;
   if (open(file)) return 1;
   if (file_read_data(file_, at, dst, present) != 0) {
-    print("file_read_data, source block %d\n", static_cast<int>(block));
+    if (!quiet_) print("file_read_data, source block %d\n", static_cast<int>(block));
     return 1;
   }
   return 0;
@@ -73,16 +74,20 @@ int source_reader::read_packed(uint32_t block, uint8_t* dst, uint32_t offset, ui
   return 0;
 }
 
-int source_reader::read_part(uint8_t* slots, size_t stride, uint32_t offset, uint32_t bytes) {
+int source_reader::read_part(uint8_t* slots, size_t stride, uint32_t offset, uint32_t bytes,
+                             uint32_t first, uint32_t end) {
+  // The slice of a full-slice block within its file: blocks before it of the same file.
   uint32_t slice_in_file = 0;
-  for (uint32_t b = 0; b < block_count_; ++b) {
+  if (first < full_slices_)
+    for (uint32_t b = first; b > 0 && blocks_[b - 1].file == blocks_[first].file; --b) ++slice_in_file;
+  for (uint32_t b = first; b < end; ++b) {
     uint8_t* dst = slots + b * stride;
     if (b >= full_slices_) {
       if (read_packed(b, dst, offset, bytes)) return 1;
       continue;
     }
     const int32_t file = blocks_[b].file;
-    slice_in_file = b > 0 && blocks_[b - 1].file == file ? slice_in_file + 1 : 0;
+    if (b > first) slice_in_file = blocks_[b - 1].file == file ? slice_in_file + 1 : 0;
     if (read(file, int64_t{slice_in_file} * slice_size_ + offset, dst, bytes, b)) return 1;
   }
   return 0;

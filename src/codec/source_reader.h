@@ -16,9 +16,16 @@ class source_reader {
                 uint32_t file_count, const source_block* blocks, uint32_t block_count,
                 uint32_t full_slices, uint32_t slice_size);
 
-  // Bytes [offset, offset + bytes) of every block's slice, block b at
-  // slots + b * stride, zero where the data ends. 0, or 1 after a message.
-  int read_part(uint8_t* slots, size_t stride, uint32_t offset, uint32_t bytes);
+  // Bytes [offset, offset + bytes) of the slices of blocks [first, end),
+  // block b at slots + b * stride, zero where the data ends. 0, or 1 after a
+  // message (1 without one when the reader is quiet).
+  int read_part(uint8_t* slots, size_t stride, uint32_t offset, uint32_t bytes, uint32_t first,
+                uint32_t end);
+  int read_part(uint8_t* slots, size_t stride, uint32_t offset, uint32_t bytes) {
+    return read_part(slots, stride, offset, bytes, 0, block_count_);
+  }
+  // A quiet reader prints nothing; another thread may run it.
+  void set_quiet() { quiet_ = true; }
 
  private:
   int open(int32_t file);
@@ -38,4 +45,5 @@ class source_reader {
   uint32_t slice_size_;
   platform::File file_;
   int32_t open_file_ = -1;
+  bool quiet_ = false;
 };
