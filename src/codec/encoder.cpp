@@ -178,59 +178,6 @@ int write_headers(const encoder_config& config, const recovery_packet_template& 
   return 0;
 }
 
-// The block memory: a slot per block held, of whole cache lines, an odd
-// number of them so that a word position of successive blocks spreads over
-// the cache sets; room to read a split group back; then the replace values
-// of the part's groups; and slack to align the slots to a cache line.
-struct block_memory_layout {
-  size_t stride = 0;
-  uint64_t block_bytes = 0;
-  uint64_t total = 0;
-};
-
-block_memory_layout lay_out_block_memory(const part_plan& plan, uint32_t held, uint32_t r) {
-  block_memory_layout layout;
-  layout.stride = ((plan.part_bytes + size_t{63}) / 64 | 1) * 64;
-  const uint64_t slots = uint64_t{layout.stride} * held;
-  layout.block_bytes = plan.split() ? std::max<uint64_t>(slots, plan.group_bytes + 2) : slots;
-  const uint32_t values_per_block = plan.split() ? plan.parts_per_group() : plan.groups_per_part();
-  layout.total = layout.block_bytes + uint64_t{values_per_block} * r * 2 + 63;
-  return layout;
-}
-
-// Block memory beyond this gains nothing: the coder works through a part
-// column by column, and a smaller part faults in fewer pages. A block's share
-// still holds a whole group, so that groups are not split for speed alone.
-constexpr uint64_t kEnoughBlockMemory = uint64_t{64} << 20;
-
-// The part size from the budget, which holds the block memory and what the
-// coder keeps beside it; when no part size fits (a budget of a few bytes),
-// the one that needs the least. The bytes written are the same for any part
-// size.
-block_memory_layout choose_part_size(const encoder_config& config, const part_coder& coder,
-                                     part_plan& plan) {
-  const uint32_t r = config.recovery_count, held = std::max(config.source_count, r);
-  const uint64_t budget = config.memory_budget;
-  uint64_t offered = std::min(
-      budget, std::max(kEnoughBlockMemory, uint64_t{plan.group_bytes} * held));
-  uint32_t best_part = 0;
-  uint64_t best_need = UINT64_MAX;
-  for (;;) {
-    plan.part_bytes = block_part_size(static_cast<uint32_t>(offered), held, config.slice_size,
-                                      config.replace_range);
-    const uint64_t need = lay_out_block_memory(plan, held, r).total +
-                          coder.memory_beside_blocks(plan.part_bytes / 2);
-    if (need < best_need) {
-      best_need = need;
-      best_part = plan.part_bytes;
-    }
-    if (need <= budget || offered <= 1) break;
-    offered -= std::min(offered - 1, std::max(need - budget, offered / 16));
-  }
-  plan.part_bytes = best_part;
-  return lay_out_block_memory(plan, held, r);
-}
-
 }  // namespace
 
 encoder_config encoder_config_from_settings() {
@@ -280,7 +227,9 @@ int encode_recovery_blocks(const encoder_config& config, std::u16string& path,
   part_plan plan;
   plan.slice_size = config.slice_size;
   plan.group_bytes = 2 * config.replace_range;
-  const block_memory_layout layout = choose_part_size(config, coder, plan);
+  const block_memory_layout layout =
+      choose_part_size(config.memory_budget, k, r, config.replace_range, plan,
+                       [&](size_t part_words) { return coder.memory_beside_blocks(part_words); });
   std::unique_ptr<uint8_t, free_deleter> allocation(
       static_cast<uint8_t*>(layout.total <= SIZE_MAX ? std::malloc(layout.total) : nullptr));
   if (!allocation) {

@@ -58,3 +58,37 @@ bool next_slice_part(const part_plan& plan, slice_part& part) {
   part = next;
   return true;
 }
+
+block_memory_layout lay_out_block_memory(const part_plan& plan, uint32_t held, uint32_t r) {
+  block_memory_layout layout;
+  layout.stride = ((plan.part_bytes + size_t{63}) / 64 | 1) * 64;
+  const uint64_t slots = uint64_t{layout.stride} * held;
+  layout.block_bytes = plan.split() ? std::max<uint64_t>(slots, plan.group_bytes + 2) : slots;
+  const uint32_t values_per_block = plan.split() ? plan.parts_per_group() : plan.groups_per_part();
+  layout.total = layout.block_bytes + uint64_t{values_per_block} * r * 2 + 63;
+  return layout;
+}
+
+block_memory_layout choose_part_size(uint32_t budget, uint32_t k, uint32_t r,
+                                     uint32_t replace_range, part_plan& plan,
+                                     const std::function<uint64_t(size_t)>& beside) {
+  constexpr uint64_t kEnoughBlockMemory = uint64_t{64} << 20;
+  const uint32_t held = std::max(k, r);
+  uint64_t offered =
+      std::min<uint64_t>(budget, std::max(kEnoughBlockMemory, uint64_t{plan.group_bytes} * held));
+  uint32_t best_part = 0;
+  uint64_t best_need = UINT64_MAX;
+  for (;;) {
+    plan.part_bytes =
+        block_part_size(static_cast<uint32_t>(offered), held, plan.slice_size, replace_range);
+    const uint64_t need = lay_out_block_memory(plan, held, r).total + beside(plan.part_bytes / 2);
+    if (need < best_need) {
+      best_need = need;
+      best_part = plan.part_bytes;
+    }
+    if (need <= budget || offered <= 1) break;
+    offered -= std::min(offered - 1, std::max(need - budget, offered / 16));
+  }
+  plan.part_bytes = best_part;
+  return lay_out_block_memory(plan, held, r);
+}

@@ -2,7 +2,9 @@
 // gets P bytes, and the slice is coded part after part.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 
 // P for `count` blocks in memory at once, from the byte budget, the slice
 // size S and the replace range Q (a recovery group is 2Q bytes). A block
@@ -43,3 +45,25 @@ inline uint32_t group_size(const part_plan& plan, uint32_t g) {
   const uint64_t left = plan.slice_size - start;
   return static_cast<uint32_t>(left < plan.group_bytes ? left : plan.group_bytes);
 }
+
+// The encoder's block memory for plan.part_bytes: a slot per block held, of
+// whole cache lines, an odd number of them so that a word position of
+// successive blocks spreads over the cache sets; room to read a split group
+// back; then the replace values of the part's groups; and slack to align
+// the slots to a cache line.
+struct block_memory_layout {
+  size_t stride = 0;         // bytes from one slot to the next
+  uint64_t block_bytes = 0;  // the slots (or the group read back); the values follow
+  uint64_t total = 0;
+};
+block_memory_layout lay_out_block_memory(const part_plan& plan, uint32_t held, uint32_t r);
+
+// Sets plan.part_bytes (plan's slice and group sizes given) for k sources and
+// r recovery blocks so that the block memory and beside(part words), what
+// the coder keeps besides, fit the budget; when no part size fits (a budget
+// of a few bytes), the one that needs the least. Block memory stops growing
+// once a block's share holds a group and the parts take 64 MiB: more only
+// faults in more pages. The bytes written are the same for any part size.
+block_memory_layout choose_part_size(uint32_t budget, uint32_t k, uint32_t r,
+                                     uint32_t replace_range, part_plan& plan,
+                                     const std::function<uint64_t(size_t)>& beside);

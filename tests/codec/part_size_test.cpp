@@ -35,6 +35,45 @@ TEST(BlockPartSize, FollowsTheBudget) {
         << c.budget << " " << c.count;
 }
 
+struct PartChoiceCase {
+  uint32_t budget, k, r, slice, range;
+  uint64_t beside_fixed, beside_per_word;
+  uint32_t expected;   // part bytes
+};
+
+TEST(ChoosePartSize, BlockMemoryAndCoderFitTheBudget) {
+  constexpr uint32_t G = 2 * 53342;   // a 2000-block set of 1 GiB: slice 536872, 5 groups
+  const PartChoiceCase cases[] = {
+      // Plenty of budget: the part stops at one group per block.
+      {0x44000000, 2000, 200, 536872, 53342, 3u << 20, 200 / 8, G},
+      // Small data: one part, as the budget alone gives.
+      {1u << 24, 2, 1, 8, 4, 1000, 1, 8},
+      // Two groups per block would fit the blocks alone, not with the coder's
+      // tables: one group per part.
+      {2 * G * 3 + 300, 3, 1, 2 * G, 53342, 50000, 0, G},
+      // A share of exactly one group leaves no room for the coder: the group
+      // is split (into two parts of 26671 words).
+      {(G / 64 | 1) * 64 * 4 + 1000, 4, 1, 2 * G, 53342, 4096, 0, 2 * 26671},
+      // A budget of a few bytes fits nothing: the part the budget alone gives
+      // (a group in 8 parts), which needs less than smaller ones.
+      {8, 2, 1, 64, 16, 4096, 0, 2 * 2},
+  };
+  for (const PartChoiceCase& c : cases) {
+    part_plan plan;
+    plan.slice_size = c.slice;
+    plan.group_bytes = 2 * c.range;
+    const auto beside = [&](size_t words) { return c.beside_fixed + c.beside_per_word * words; };
+    const block_memory_layout layout = choose_part_size(c.budget, c.k, c.r, c.range, plan, beside);
+    EXPECT_EQ(plan.part_bytes, c.expected) << c.budget << " " << c.k;
+    const uint64_t need = layout.total + beside(plan.part_bytes / 2);
+    if (c.budget > 8) {
+      EXPECT_LE(need, c.budget) << c.budget << " " << c.k;
+    }
+    EXPECT_EQ(layout.stride % 128, 64u);
+    EXPECT_GE(layout.stride, plan.part_bytes);
+  }
+}
+
 std::vector<slice_part> all_parts(const part_plan& plan) {
   std::vector<slice_part> parts;
   slice_part part;
