@@ -122,28 +122,27 @@ CLMUL_TARGET void fold_crcs(const fold_spec* const (&specs)[N], uint64_t (&regs)
   }
 }
 
-CLMUL_TARGET uint32_t crc32_clmul(uint32_t r, const uint8_t* p, size_t n) {
-  if (n < kMinFold) return crc_kernel_word.crc32(r, p, n);
-  const fold_spec* const specs[1] = {&crc32_spec};
+// One CRC folded alone: the single-register form of fold_crcs.
+CLMUL_TARGET uint64_t fold_one(const fold_spec& spec, uint64_t r, const uint8_t* p, size_t n) {
+  const fold_spec* const specs[1] = {&spec};
   uint64_t regs[1] = {r};
   fold_crcs<1>(specs, regs, p, n);
-  return uint32_t(regs[0]);
+  return regs[0];
+}
+
+CLMUL_TARGET uint32_t crc32_clmul(uint32_t r, const uint8_t* p, size_t n) {
+  if (n < kMinFold) return crc_kernel_word.crc32(r, p, n);
+  return uint32_t(fold_one(crc32_spec, r, p, n));
 }
 
 CLMUL_TARGET uint32_t slice_crc32_clmul(uint32_t r, const uint8_t* p, size_t n) {
   if (n < kMinFold) return crc_kernel_word.slice_crc32(r, p, n);
-  const fold_spec* const specs[1] = {&slice_spec};
-  uint64_t regs[1] = {r};
-  fold_crcs<1>(specs, regs, p, n);
-  return uint32_t(regs[0]);
+  return uint32_t(fold_one(slice_spec, r, p, n));
 }
 
 CLMUL_TARGET uint64_t crc64_clmul(uint64_t r, const uint8_t* p, size_t n) {
   if (n < kMinFold) return crc_kernel_word.crc64(r, p, n);
-  const fold_spec* const specs[1] = {&crc64_spec};
-  uint64_t regs[1] = {r};
-  fold_crcs<1>(specs, regs, p, n);
-  return regs[0];
+  return fold_one(crc64_spec, r, p, n);
 }
 
 CLMUL_TARGET void slice_pair_clmul(uint32_t& slice, uint64_t& crc64, const uint8_t* p, size_t n) {
