@@ -19,8 +19,12 @@ namespace {
 constexpr size_t kPiece = 65536;
 // Pieces in flight: the reader thread reads (and hashes) ahead while the main
 // thread computes the slice checksums, so that the reader, the slower of the
-// two, never waits for the main thread to wake up between two pieces.
-constexpr size_t kRing = 4;
+// two, never waits for the main thread.
+constexpr size_t kRing = 16;
+// The main thread, much the faster, waits for a batch of pieces at a time:
+// waking it costs the reader a system call, once per batch instead of once
+// per piece.
+constexpr size_t kBatch = kRing / 2;
 
 struct piece_buffer {
   uint8_t* data = nullptr;
@@ -62,7 +66,12 @@ void thread_read(reader_block& block) {
       if (block.md5_here) md5_update(block.md5, piece.data, count);
     }
     piece.filled.set();
-    if (piece.count < 0) return;
+    if (piece.count < 0) {
+      // Wakes the main thread whichever piece of the batch it waits for; it
+      // stops at this one.
+      for (piece_buffer& other : block.pieces) other.filled.set();
+      return;
+    }
     offset += static_cast<int64_t>(count);
   }
 }
@@ -71,7 +80,8 @@ void thread_read(reader_block& block) {
 // is told to stop and joined.
 class Reader {
  public:
-  explicit Reader(reader_block& block) : block_(block) {}
+  explicit Reader(reader_block& block)
+      : block_(block), last_(static_cast<size_t>((block.size - 1) / int64_t{kPiece})) {}
   ~Reader() {
     if (!thread_.running()) return;
     block_.stop = true;
@@ -86,10 +96,14 @@ class Reader {
     for (size_t i = 1; i < kRing; ++i) block_.pieces[i].free.set();
     return thread_.start([this] { thread_read(block_); });
   }
-  // Waits for piece n (n > 0); false when its read failed.
+  // Waits for piece n (n > 0), and with it for the rest of its batch; false
+  // when its read failed.
   bool finish_read(size_t n) {
+    if (n > ready_) {
+      ready_ = std::min(last_, ((n - 1) / kBatch + 1) * kBatch);
+      block_.pieces[ready_ % kRing].filled.wait();
+    }
     piece_buffer& piece = block_.pieces[n % kRing];
-    piece.filled.wait();
     piece.filled.reset();
     return piece.count >= 0;
   }
@@ -97,6 +111,8 @@ class Reader {
 
  private:
   reader_block& block_;
+  const size_t last_;  // number of the file's last piece
+  size_t ready_ = 0;   // pieces up to this one are read (or one failed)
   platform::Thread thread_;
 };
 

@@ -99,15 +99,31 @@ TEST_F(InputFolder, Par2BlocksArePaddedWithZeros) {
   EXPECT_EQ(0, std::memcmp(par2.md5_head, head, 16));
 }
 
-// A file shorter than the size it was planned with cannot be read whole.
-TEST_F(InputFolder, ShortFileIsAnError) {
-  const file_info info = add("short.bin", std::string(100000, 'a'));
-  std::vector<uint8_t> sums(4 * kSliceChecksumBytes);
+// A file shorter than the size it was planned with cannot be read whole: the
+// piece that comes up short is named, early in a batch of pieces or late.
+struct ShortCase {
+  size_t actual;
+  int64_t planned;
+  const char* message;
+};
+
+class ShortFile : public InputFolder, public ::testing::WithParamInterface<ShortCase> {};
+
+TEST_P(ShortFile, IsAnError) {
+  const ShortCase c = GetParam();
+  settings.cpu_count = 2;
+  const file_info info = add("short.bin", std::string(c.actual, 'a'));
+  std::vector<uint8_t> sums(slice_count(c.planned, 65536) * kSliceChecksumBytes);
   uint8_t md5[16];
   hash_progress progress;
-  EXPECT_EQ(file_hash_crc(file_info_path(info), 150000, 65536, md5, sums.data(), progress), 1);
-  EXPECT_NE(console_.text().find("thread_read 65536\n"), std::string::npos) << console_.text();
+  EXPECT_EQ(file_hash_crc(file_info_path(info), c.planned, 65536, md5, sums.data(), progress), 1);
+  EXPECT_NE(console_.text().find(c.message), std::string::npos) << console_.text();
 }
+
+INSTANTIATE_TEST_SUITE_P(Pieces, ShortFile,
+                         ::testing::Values(ShortCase{100000, 150000, "thread_read 65536\n"},
+                                           ShortCase{140000, 150000, "thread_read 18928\n"},
+                                           ShortCase{1000000, 3000000, "thread_read 65536\n"}));
 
 TEST_F(InputFolder, MissingFileIsAnError) {
   std::vector<uint8_t> sums(kSliceChecksumBytes);
