@@ -27,6 +27,7 @@ for i in "${!parts[@]}"; do
 done
 cd "$work/data"
 files=(file*.bin)
+sync                            # no write-back of the new data during the timings
 cat "${files[@]}" > /dev/null   # warm the page cache: every run reads from memory
 
 seconds() {  # seconds of wall-clock time that "$@" takes; output discarded
