@@ -23,20 +23,8 @@ bool has_wildcard(std::u16string_view text) { return text.find_first_of(u"*?") !
 // Searches one input-file argument: a file, a folder or a pattern.
 int search_argument(const std::u16string& argument, bool files_only) {
   std::u16string path;
-  if (path_kind(argument) != 0) {
-    if (full_path_in_base(argument, kArgumentPathLimit, argument, path) != 0) return 1;
-  } else {
-    if (argument.size() + settings.base_dir.size() > kArgumentRelativeLimit) {
-      print("filename is too long\n");
-      return 1;
-    }
-    path = settings.base_dir + argument;
-    if constexpr (platform::kWindows) to_backslashes(path);
-    if (needs_resolving(argument)) {
-      const std::u16string joined = std::move(path);
-      if (full_path_in_base(joined, kArgumentPathLimit, argument, path) != 0) return 1;
-    }
-  }
+  if (input_path_in_base(argument, kArgumentPathLimit, kArgumentRelativeLimit, path) != 0)
+    return 1;
   const std::u16string relative = path.substr(settings.base_dir.size());
   const int32_t before = settings.file_count;
   if (search_files(path, file_name_part(path), files_only) != 0) return 1;

@@ -50,18 +50,7 @@ class LineReader {
 // The name of a list line relative to base_dir; 0, or 1 after the message.
 int relative_name(const std::u16string& line, std::u16string& relative) {
   std::u16string full;
-  if (path_kind(line) != 0) {
-    if (full_path_in_base(line, kListPathLimit, line, full) != 0) return 1;
-  } else {
-    if (line.size() + settings.base_dir.size() > kListRelativeLimit) {
-      print("filename is too long\n");
-      return 1;
-    }
-    relative = line;
-    if constexpr (platform::kWindows) to_backslashes(relative);
-    if (!needs_resolving(relative)) return 0;
-    if (full_path_in_base(settings.base_dir + relative, kListPathLimit, line, full) != 0) return 1;
-  }
+  if (input_path_in_base(line, kListPathLimit, kListRelativeLimit, full) != 0) return 1;
   relative = full.substr(settings.base_dir.size());
   return 0;
 }

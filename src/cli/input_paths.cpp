@@ -1,9 +1,17 @@
 #include "cli/input_paths.h"
 
+#include <string_view>
+
 #include "common/console.h"
 #include "common/paths.h"
 #include "common/settings.h"
+#include "platform/platform.h"
 
+namespace {
+
+// True for a name that path_kind takes as plain but whose text is not the
+// file's own relative name: it has an empty, "." or ".." component ("/",
+// "..", "sub/..", "a//b"; a trailing separator is not one).
 bool needs_resolving(std::u16string_view name) {
   size_t start = 0;
   for (size_t i = 0; i <= name.size(); ++i) {
@@ -16,6 +24,8 @@ bool needs_resolving(std::u16string_view name) {
   return false;
 }
 
+// The full path of text (at most limit characters) into full, when it lies
+// inside the base directory and is not the base itself; messages name shown.
 int full_path_in_base(std::u16string_view text, int limit, std::u16string_view shown,
                       std::u16string& full) {
   if (full_path(full, limit, text) < 0) {
@@ -27,4 +37,20 @@ int full_path_in_base(std::u16string_view text, int limit, std::u16string_view s
     return 1;
   }
   return 0;
+}
+
+}  // namespace
+
+int input_path_in_base(const std::u16string& text, int path_limit, size_t relative_limit,
+                       std::u16string& path) {
+  if (path_kind(text) != 0) return full_path_in_base(text, path_limit, text, path);
+  if (text.size() + settings.base_dir.size() > relative_limit) {
+    print("filename is too long\n");
+    return 1;
+  }
+  path = settings.base_dir + text;
+  if constexpr (platform::kWindows) to_backslashes(path);
+  if (!needs_resolving(text)) return 0;
+  const std::u16string joined = std::move(path);
+  return full_path_in_base(joined, path_limit, text, path);
 }

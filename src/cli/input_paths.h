@@ -1,19 +1,14 @@
-// Checks shared by the file list and the command-line arguments that name
-// input files relative to the base directory.
+// Where an input file named on the command line or in a file list lies:
+// always inside the base directory.
 #pragma once
 
 #include <string>
-#include <string_view>
 
-// True for a name that path_kind takes as plain but whose text is not the
-// file's own relative name: it has an empty, "." or ".." component ("/",
-// "..", "sub/..", "a//b"; a trailing separator is not one). Such a name is
-// resolved and checked against the base directory like any other path, or
-// it could name the base itself or a folder outside it.
-bool needs_resolving(std::u16string_view name);
-
-// The full path of text (at most limit characters) into full, when it lies
-// inside the base directory and is not the base itself. 0, or 1 after
-// printing "filename is invalid" or "out of base-directory" with shown.
-int full_path_in_base(std::u16string_view text, int limit, std::u16string_view shown,
-                      std::u16string& full);
+// The full path of the input file that text names into path. A full path
+// may have at most path_limit characters; a relative name, with the base
+// directory in front, at most relative_limit. A name with an empty, "." or
+// ".." component is resolved first, so that it cannot name the base itself
+// or a folder outside it. 0, or 1 after printing "filename is too long",
+// "filename is invalid" or "out of base-directory".
+int input_path_in_base(const std::u16string& text, int path_limit, size_t relative_limit,
+                       std::u16string& path);
