@@ -1,6 +1,5 @@
 #include "cli/creation_input.h"
 
-#include "cli/block_planning.h"
 #include "cli/input_gathering.h"
 #include "cli/input_names.h"
 #include "cli/input_paths.h"
@@ -8,6 +7,7 @@
 #include "common/console.h"
 #include "common/paths.h"
 #include "common/settings.h"
+#include "create/block_planning.h"
 #include "platform/platform.h"
 
 namespace {

@@ -45,24 +45,6 @@ void put_le32(uint8_t* out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-// Progress as words done over the slice, shown at most once per 1024 ms;
-// the first call looks at the keys at once.
-class progress_pacer {
- public:
-  explicit progress_pacer(uint32_t slice_size) : slice_size_(slice_size) {}
-  int update(uint64_t words_done) {
-    const uint32_t tick = platform::tick_count() >> 10;
-    if (tick == last_tick_) return 0;
-    last_tick_ = tick;
-    const int percent = static_cast<int>(words_done * 200 / slice_size_);
-    return progress_update(percent) < 0 ? 2 : 0;
-  }
-
- private:
-  uint32_t slice_size_;
-  uint32_t last_tick_ = (platform::tick_count() >> 10) - 1;
-};
-
 // Writes the coded parts into the recovery files and keeps the checksums.
 class recovery_writer {
  public:
@@ -250,7 +232,7 @@ int encode_recovery_blocks(const encoder_config& config, std::u16string& path,
   second_reader.set_quiet();
   const uint32_t half = k / 2;
   recovery_writer writer(config, recovery_files, slots, plan);
-  progress_pacer pacer(config.slice_size);
+  progress_pace pace(true);   // the first call looks at the keys at once
   slice_part part;
   while (next_slice_part(plan, part)) {
     int failed[2] = {0, 0};
@@ -269,7 +251,9 @@ int encode_recovery_blocks(const encoder_config& config, std::u16string& path,
     view.group_words = plan.split() ? view.words : plan.group_bytes / 2;
     view.values = values;
     const uint64_t words_before = part.offset / 2;
-    if (int stop = coder.code(view, [&](size_t done) { return pacer.update(words_before + done); }))
+    if (int stop = coder.code(view, [&](size_t done) {
+          return pace.update(static_cast<int>((words_before + done) * 200 / config.slice_size));
+        }))
       return stop;
     if (writer.write_part(part, view, memory, values)) return 1;
   }

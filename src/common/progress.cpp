@@ -8,6 +8,7 @@
 #include "common/keys.h"
 #include "common/settings.h"
 #include "common/text.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -146,4 +147,17 @@ void short_name(std::u16string_view path, int width, std::u16string& out) {
     }
   }
   out += u"...";
+}
+
+namespace {
+uint32_t tick_seconds() { return platform::tick_count() >> 10; }
+}  // namespace
+
+progress_pace::progress_pace(bool due_at_once) : last_(tick_seconds() - (due_at_once ? 1 : 0)) {}
+
+bool progress_pace::due() {
+  const uint32_t now = tick_seconds();
+  if (now == last_) return false;
+  last_ = now;
+  return true;
 }

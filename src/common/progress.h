@@ -3,6 +3,7 @@
 // thread calls these. Callers show progress at most once per 1024 ms.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -21,3 +22,22 @@ int check_keys();
 // The last component of path, cut with "..." to fit width columns (a
 // character from U+0080 on takes two).
 void short_name(std::u16string_view path, int width, std::u16string& out);
+
+// done * 100 / whole without overflow, for progress reports.
+inline int percent_done(int64_t done, int64_t whole) {
+  return whole > 0 ? static_cast<int>(double(done) * 100.0 / double(whole)) : 100;
+}
+
+// Paces progress reports to about one a second: a report is due whenever
+// the millisecond tick count divided by 1024 has changed since the last one.
+class progress_pace {
+ public:
+  // due_at_once: the first call is due, so the keys are looked at at once.
+  explicit progress_pace(bool due_at_once = false);
+  bool due();
+  // When due, progress_update(percent); 2 when the user cancelled, else 0.
+  int update(int percent) { return due() && progress_update(percent) != 0 ? 2 : 0; }
+
+ private:
+  uint32_t last_;
+};

@@ -2,10 +2,10 @@
 
 #include "checksum/crc.h"
 #include "common/console.h"
-#include "common/input_files.h"
 #include "common/name_list.h"
 #include "common/settings.h"
 #include "create/file_info.h"
+#include "create/input_files.h"
 #include "format/bodies.h"
 #include "platform/platform.h"
 

@@ -202,7 +202,6 @@ int64_t build_packets(uint8_t* out, uint32_t& set_id, file_info* files, Par2Outp
 
   const uint32_t width = index_width(static_cast<uint32_t>(count));
   hash_progress progress;
-  progress.tick = platform::tick_count() >> 10;
   uint64_t length = 0;
   for (int32_t i = 0; i < count; ++i) {
     const int64_t written =

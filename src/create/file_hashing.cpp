@@ -203,11 +203,8 @@ using Buffer = std::unique_ptr<uint8_t, FreeBuffer>;
 
 // Shows the progress when the second has changed; 2 when the user cancelled.
 int show_progress(hash_progress& progress) {
-  const uint32_t tick = platform::tick_count() >> 10;
-  if (tick == progress.tick) return 0;
-  progress.tick = tick;
   const int64_t total = settings.total_size > 0 ? settings.total_size : 1;
-  return progress_update(static_cast<int>(progress.done * 100 / total)) == -2 ? 2 : 0;
+  return progress.pace.update(static_cast<int>(progress.done * 100 / total));
 }
 
 int hash_file(std::u16string_view path, int64_t size, uint32_t slice_size, uint8_t md5[16],

@@ -7,12 +7,13 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/progress.h"
 #include "format/par2.h"
 
 // Bytes read so far over all files of the set, for the progress line.
 struct hash_progress {
   int64_t done = 0;
-  uint32_t tick = 0;  // tick count >> 10 when progress was last shown
+  progress_pace pace;
 };
 
 // What the PAR2 packets need on top: the MD5 of the first 16384 bytes and

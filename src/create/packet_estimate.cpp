@@ -1,9 +1,9 @@
 #include "create/packet_estimate.h"
 
-#include "common/input_files.h"
 #include "common/name_list.h"
 #include "common/settings.h"
 #include "common/text.h"
+#include "create/input_files.h"
 #include "format/bodies.h"
 #include "format/packet.h"
 #include "format/par2.h"

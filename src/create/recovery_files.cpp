@@ -64,17 +64,13 @@ int create_recovery_files(std::u16string& name, int repetition_limit, int layout
   sizes.closing = packets.closing_length;
   const uint32_t header = static_cast<uint32_t>(packet_header_size(body));
 
-  uint32_t tick = platform::tick_count() >> 10;
+  progress_pace pace;
   int result = 0;
   walk_recovery_files(spread, [&](const RecoveryFile& file) {
     if (result != 0) return;
-    const uint32_t now = platform::tick_count() >> 10;
-    if (now != tick) {
-      tick = now;
-      if (progress_update(static_cast<int>(int64_t{file.index} * 100 / spread.files)) == -2) {
-        result = 2;
-        return;
-      }
+    if (pace.update(static_cast<int>(int64_t{file.index} * 100 / spread.files)) != 0) {
+      result = 2;
+      return;
     }
     recovery_file_name(settings.recovery_path, layout, widths, file, name);
     result =

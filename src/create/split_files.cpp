@@ -86,7 +86,7 @@ struct FreeBuffer {
 class Splitter {
  public:
   Splitter(const file_info* files, int32_t all_pieces, uint8_t* buffer)
-      : files_(files), all_(all_pieces), buffer_(buffer), tick_(platform::tick_count() >> 10) {}
+      : files_(files), all_(all_pieces), buffer_(buffer) {}
 
   int split(int32_t i, split_stop& stop) {
     const file_info& file = files_[i];
@@ -136,11 +136,7 @@ class Splitter {
         return 1;
       }
       left -= static_cast<int64_t>(want);
-      const uint32_t now = platform::tick_count() >> 10;
-      if (now != tick_) {
-        tick_ = now;
-        if (progress_update(static_cast<int>(int64_t{done_} * 100 / all_)) == -2) return 2;
-      }
+      if (pace_.update(static_cast<int>(int64_t{done_} * 100 / all_)) != 0) return 2;
     }
     return 0;
   }
@@ -149,7 +145,7 @@ class Splitter {
   int32_t all_;
   int32_t done_ = 0;
   uint8_t* buffer_;
-  uint32_t tick_;
+  progress_pace pace_;
 };
 
 }  // namespace

@@ -60,7 +60,7 @@ int search_file(std::u16string_view path, uint8_t* buffer, int flags, MainFound&
   platform::File file;
   int64_t size = 0;
   if (!file.open(path, platform::OpenMode::read) || !file.size(size)) return kNotFound;
-  ProgressPace pace;
+  progress_pace pace;
   int64_t position = size;
   size_t valid = 0;   // bytes of the file in the buffer from its start
   while (position > 0) {
@@ -83,7 +83,7 @@ int search_file(std::u16string_view path, uint8_t* buffer, int flags, MainFound&
       }
     }
     if ((flags & kMainSearchHalf) != 0 && position <= size / 2) break;
-    if (pace.due() && progress_update(percent_done(size - position, size)) != 0) return kCancelled;
+    if (pace.update(percent_done(size - position, size)) != 0) return kCancelled;
   }
   return kNotFound;
 }

@@ -22,24 +22,3 @@ bool read_or_zero(platform::File& file, int64_t offset, uint8_t* buffer, size_t 
 // does not, or the position cannot be set; 2 a read fails.
 int check_packet_in_file(platform::File& file, int64_t offset, uint64_t count,
                          const packet_checksum& expected);
-
-// done * 100 / whole without overflow, for progress reports.
-inline int percent_done(int64_t done, int64_t whole) {
-  return whole > 0 ? static_cast<int>(double(done) * 100.0 / double(whole)) : 100;
-}
-
-// Paces progress reports to about one a second: due() turns true whenever
-// the tick count divided by 1024 changes.
-class ProgressPace {
- public:
-  ProgressPace() : last_(platform::tick_count() >> 10) {}
-  bool due() {
-    const uint32_t now = platform::tick_count() >> 10;
-    if (now == last_) return false;
-    last_ = now;
-    return true;
-  }
-
- private:
-  uint32_t last_;
-};

@@ -64,7 +64,7 @@ ScanEnd scan_file(SetReading& reading, std::u16string_view path, uint8_t* buffer
   size_t data = size_t(std::min<int64_t>(size, int64_t(kReadBufferBytes)));
   read_or_zero(file, 0, buffer, data);
   size_t t = 0;
-  ProgressPace pace;
+  progress_pace pace;
   for (;;) {
     const size_t limit = std::min(data, kReadStep);
     int64_t jump = -1;   // file offset to go on from after a long packet
@@ -116,7 +116,7 @@ ScanEnd scan_file(SetReading& reading, std::u16string_view path, uint8_t* buffer
       }
     }
     if (reading.all_known()) return ScanEnd::all_known;
-    if (pace.due() && progress_update(percent_done(window, size)) != 0) return ScanEnd::cancelled;
+    if (pace.update(percent_done(window, size)) != 0) return ScanEnd::cancelled;
 
     if (jump >= 0) {
       if (jump >= size) return ScanEnd::done;

@@ -145,7 +145,6 @@ TEST_F(InputFolder, CancelEndsHashing) {
   std::vector<uint8_t> sums(static_cast<size_t>(size / slice) * kSliceChecksumBytes);
   uint8_t md5[16];
   hash_progress progress;
-  progress.tick = platform::tick_count() >> 10;
   EXPECT_EQ(file_hash_crc(path.u16string(), size, slice, md5, sums.data(), progress), 2);
   EXPECT_LT(progress.done, size);
   EXPECT_NE(console_.text().find("cancel\n"), std::string::npos);

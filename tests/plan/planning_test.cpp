@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/block_planning.h"
-#include "cli/slice_planning.h"
+#include "create/block_planning.h"
+#include "create/slice_planning.h"
 #include "create/recovery_layout.h"
 #include "format/replace_range.h"
 #include "plan_support.h"

@@ -1,11 +1,11 @@
-#include "cli/block_planning.h"
+#include "create/block_planning.h"
 
 #include <cinttypes>
 
-#include "cli/slice_planning.h"
 #include "common/console.h"
 #include "common/settings.h"
 #include "create/recovery_layout.h"
+#include "create/slice_planning.h"
 #include "format/replace_range.h"
 
 namespace {

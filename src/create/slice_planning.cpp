@@ -1,9 +1,9 @@
-#include "cli/slice_planning.h"
+#include "create/slice_planning.h"
 
-#include "common/input_files.h"
 #include "common/name_list.h"
 #include "common/paths.h"
 #include "common/settings.h"
+#include "create/input_files.h"
 #include "format/bodies.h"
 #include "platform/platform.h"
 

@@ -1,4 +1,4 @@
-#include "common/input_files.h"
+#include "create/input_files.h"
 
 #include <string>
 
