@@ -145,7 +145,7 @@ bool own_trash(const std::string& trash) {
   for (const std::string& folder : {trash, trash + "/files", trash + "/info"}) {
     struct stat st;
     if (lstat(folder.c_str(), &st) != 0) return detail::fail_system();
-    if (!S_ISDIR(st.st_mode) || st.st_uid != getuid()) return detail::fail(EPERM);
+    if (!S_ISDIR(st.st_mode) || st.st_uid != getuid()) return detail::fail(EACCES);
   }
   return true;
 }

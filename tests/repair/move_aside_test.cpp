@@ -33,12 +33,13 @@ TEST_F(MoveAside, ALinkIsDeletedNotWhatItLeadsTo) {
   EXPECT_EQ(names(), std::set<std::u16string>{u"folder"});
   EXPECT_EQ(read_file(u"folder/inside"), "kept");
 }
-#endif
 
+// (Wine's shell reports success for a missing file.)
 TEST_F(MoveAside, RecyclingAMissingFileReportsTheSystemsError) {
   const int result = recycle_path(at(u"missing"));
   EXPECT_NE(result, 0);
   EXPECT_NE(result, 1);
 }
+#endif
 
 }  // namespace
