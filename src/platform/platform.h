@@ -34,6 +34,14 @@ void set_last_error(int code);
 // text ends with a line end, as Windows' own messages do ("\r\n" there,
 // "\n" on Linux), so that the caller's next message starts on a new line.
 std::string error_text(int code, bool utf8);
+// The few meanings of an error code that callers act on.
+enum class ErrorKind {
+  other,
+  exists,      // the target of a create or rename is taken
+  not_found,   // the file or a folder on its path is missing
+  aborted,     // the system or the user called the operation off
+};
+ErrorKind error_kind(int code);
 
 // ---- text -----------------------------------------------------------------
 
@@ -116,6 +124,11 @@ struct FileInfo {
 };
 // false when the path does not exist or cannot be examined (error recorded).
 bool file_info(std::u16string_view path, FileInfo& info);
+// The same for the folder entry itself: a symbolic link is not followed but
+// reported as what it is (is_link set). A Linux link is neither a folder nor
+// read-only, and its size is that of the link; Windows reports the link's own
+// attributes, so a link to a folder is a folder there.
+bool entry_info(std::u16string_view path, FileInfo& info);
 bool set_read_only(std::u16string_view path, bool read_only);
 
 // What the verification cache keeps to recognise an unchanged file.
@@ -153,13 +166,23 @@ bool wildcard_match(std::u16string_view pattern, std::u16string_view name);
 bool make_directory(std::u16string_view path);
 bool remove_directory(std::u16string_view path);
 bool delete_file(std::u16string_view path);
-// Fails when to exists.
+// Fails when to exists (error_kind exists).
 bool move_file(std::u16string_view from, std::u16string_view to);
 // Puts replacement in place of target; with a backup name the old target is
 // kept under it (Linux: rename target to backup, then replacement to target,
-// undoing the first rename when the second fails).
+// undoing the first rename when the second fails). A target that is a link is
+// replaced as a folder entry; what it leads to is left alone. The replacement
+// takes the target's access rights (Linux: the permission bits of a regular
+// file), as ReplaceFileW gives it the target's security. Linux refuses a
+// backup name that is taken instead of overwriting it.
 bool replace_file(std::u16string_view target, std::u16string_view replacement,
                   std::u16string_view backup);
+// Writes the data of the file at path through to the disk.
+bool flush_file(std::u16string_view path);
+// Writes the folder that holds path through to the disk, so that a rename
+// into it survives a power cut (Linux: fsync of the folder; Windows: nothing
+// to do, the file system journals its folders).
+bool flush_folder_of(std::u16string_view path);
 // Sends a file to the recycle bin (Linux: the freedesktop.org trash).
 bool send_to_trash(std::u16string_view path);
 

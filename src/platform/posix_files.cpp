@@ -158,6 +158,19 @@ bool file_info(std::u16string_view path, FileInfo& info) {
   return true;
 }
 
+bool entry_info(std::u16string_view path, FileInfo& info) {
+  std::string native;
+  if (!detail::native_path(path, native)) return false;
+  struct stat st;
+  if (lstat(native.c_str(), &st) != 0) return detail::fail_system();
+  if (!S_ISLNK(st.st_mode)) return file_info(path, info);
+  info = FileInfo{};
+  info.is_link = true;
+  info.size = st.st_size;
+  info.last_write = detail::filetime(st.st_mtim);
+  return true;
+}
+
 bool set_read_only(std::u16string_view path, bool read_only) {
   std::string native;
   if (!detail::native_path(path, native)) return false;
@@ -269,6 +282,30 @@ bool move_file(std::u16string_view from, std::u16string_view to) {
   return detail::rename_no_replace(source, target);
 }
 
+namespace {
+
+// The replacement gets the permission bits of the file it replaces, so a
+// private file stays private; links and folders keep their own.
+bool take_permissions(const std::string& from, const std::string& to) {
+  struct stat old_st;
+  struct stat new_st;
+  if (lstat(from.c_str(), &old_st) != 0 || lstat(to.c_str(), &new_st) != 0) {
+    return detail::fail_system();
+  }
+  if (!S_ISREG(old_st.st_mode) || !S_ISREG(new_st.st_mode)) return true;
+  return chmod(to.c_str(), old_st.st_mode & 0777) == 0 || detail::fail_system();
+}
+
+bool sync_path(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return detail::fail_system();
+  const bool ok = fsync(fd) == 0 || detail::fail_system();
+  ::close(fd);
+  return ok;
+}
+
+}  // namespace
+
 bool replace_file(std::u16string_view target, std::u16string_view replacement,
                   std::u16string_view backup) {
   std::string old_path;
@@ -283,16 +320,33 @@ bool replace_file(std::u16string_view target, std::u16string_view replacement,
   if (lstat(old_path.c_str(), &st) != 0 || lstat(new_path.c_str(), &st) != 0) {
     return detail::fail_system();
   }
+  if (!take_permissions(old_path, new_path)) return false;
+  // rename() swaps the folder entry: a link is replaced, never followed.
   if (backup_path.empty()) {
     return std::rename(new_path.c_str(), old_path.c_str()) == 0 || detail::fail_system();
   }
-  if (std::rename(old_path.c_str(), backup_path.c_str()) != 0) return detail::fail_system();
+  if (!detail::rename_no_replace(old_path, backup_path)) return false;
   if (std::rename(new_path.c_str(), old_path.c_str()) != 0) {
     const int error = errno;
     std::rename(backup_path.c_str(), old_path.c_str());
     return detail::fail(error);
   }
   return true;
+}
+
+bool flush_file(std::u16string_view path) {
+  std::string native;
+  return detail::native_path(path, native) && sync_path(native);
+}
+
+bool flush_folder_of(std::u16string_view path) {
+  std::string native;
+  if (!detail::native_path(path, native)) return false;
+  while (native.size() > 1 && native.back() == '/') native.pop_back();
+  const size_t slash = native.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? "." : slash == 0 ? "/" : native.substr(0, slash);
+  return sync_path(folder);
 }
 
 }  // namespace platform

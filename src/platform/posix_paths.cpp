@@ -138,6 +138,18 @@ bool prepare_trash(const std::string& trash) {
   return make_directories(trash + "/files", 0700) && make_directories(trash + "/info", 0700);
 }
 
+// A trash on a shared file system is only used when it and its two folders
+// are real folders of the user's own: one that another user made (or a link
+// they planted) would hand the trashed files to them.
+bool own_trash(const std::string& trash) {
+  for (const std::string& folder : {trash, trash + "/files", trash + "/info"}) {
+    struct stat st;
+    if (lstat(folder.c_str(), &st) != 0) return detail::fail_system();
+    if (!S_ISDIR(st.st_mode) || st.st_uid != getuid()) return detail::fail(EACCES);
+  }
+  return true;
+}
+
 // The trash of the file system that holds path, below its top folder:
 // $topdir/.Trash/$uid when an administrator made a shared .Trash (a real,
 // sticky folder), else $topdir/.Trash-$uid.
@@ -155,10 +167,10 @@ bool volume_trash(const std::string& path, dev_t device, std::string& trash,
   if (lstat((prefix + "/.Trash").c_str(), &shared) == 0 && S_ISDIR(shared.st_mode) &&
       (shared.st_mode & S_ISVTX) != 0) {
     trash = prefix + "/.Trash/" + uid;
-    if (prepare_trash(trash)) return true;
+    if (prepare_trash(trash) && own_trash(trash)) return true;
   }
   trash = prefix + "/.Trash-" + uid;
-  return prepare_trash(trash);
+  return prepare_trash(trash) && own_trash(trash);
 }
 
 }  // namespace

@@ -56,6 +56,15 @@ std::string error_text(int code, bool) {
   return std::string(text) + "\n";
 }
 
+ErrorKind error_kind(int code) {
+  switch (code) {
+    case EEXIST: return ErrorKind::exists;
+    case ENOENT: return ErrorKind::not_found;
+    case ECANCELED: return ErrorKind::aborted;
+    default: return ErrorKind::other;
+  }
+}
+
 bool to_code_page(std::u16string_view in, uint32_t, std::string& out) {
   return utf16_to_utf8(in, out) || detail::fail(EILSEQ);
 }

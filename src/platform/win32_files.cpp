@@ -42,6 +42,15 @@ bool target_information(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& in
   return ok;
 }
 
+// The fields of info that a file's attributes, size and time give.
+void set_attributes(FileInfo& info, DWORD attributes, int64_t size, uint64_t last_write) {
+  info.is_directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  info.read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  info.system = (attributes & FILE_ATTRIBUTE_SYSTEM) != 0;
+  info.size = info.is_directory ? 0 : size;
+  info.last_write = last_write;
+}
+
 struct FindHandle {
   HANDLE h;
   ~FindHandle() {
@@ -162,7 +171,7 @@ bool File::try_lock() {
          detail::fail_system();
 }
 
-bool file_info(std::u16string_view path, FileInfo& info) {
+bool entry_info(std::u16string_view path, FileInfo& info) {
   std::wstring native;
   if (!detail::wide_path(path, native)) return false;
   WIN32_FILE_ATTRIBUTE_DATA data;
@@ -171,21 +180,19 @@ bool file_info(std::u16string_view path, FileInfo& info) {
   }
   info = FileInfo{};
   info.is_link = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-  DWORD attributes = data.dwFileAttributes;
-  int64_t size = to_i64(data.nFileSizeHigh, data.nFileSizeLow);
-  uint64_t last_write = to_u64(data.ftLastWriteTime);
-  if (info.is_link) {
-    BY_HANDLE_FILE_INFORMATION target;
-    if (!target_information(native, target)) return false;
-    attributes = target.dwFileAttributes;
-    size = to_i64(target.nFileSizeHigh, target.nFileSizeLow);
-    last_write = to_u64(target.ftLastWriteTime);
-  }
-  info.is_directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  info.read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-  info.system = (attributes & FILE_ATTRIBUTE_SYSTEM) != 0;
-  info.size = info.is_directory ? 0 : size;
-  info.last_write = last_write;
+  set_attributes(info, data.dwFileAttributes, to_i64(data.nFileSizeHigh, data.nFileSizeLow),
+                 to_u64(data.ftLastWriteTime));
+  return true;
+}
+
+bool file_info(std::u16string_view path, FileInfo& info) {
+  if (!entry_info(path, info)) return false;
+  if (!info.is_link) return true;
+  std::wstring native;
+  BY_HANDLE_FILE_INFORMATION target;
+  if (!detail::wide_path(path, native) || !target_information(native, target)) return false;
+  set_attributes(info, target.dwFileAttributes, to_i64(target.nFileSizeHigh, target.nFileSizeLow),
+                 to_u64(target.ftLastWriteTime));
   return true;
 }
 
@@ -283,10 +290,35 @@ bool replace_file(std::u16string_view target, std::u16string_view replacement,
       !detail::wide_path(backup, backup_path)) {
     return false;
   }
-  return ReplaceFileW(old_path.c_str(), new_path.c_str(),
-                      backup_path.empty() ? nullptr : backup_path.c_str(),
-                      REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) ||
-         detail::fail_system();
+  if (ReplaceFileW(old_path.c_str(), new_path.c_str(), backup_path.empty() ? nullptr : backup_path.c_str(),
+                   REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+    return true;
+  }
+  const DWORD error = GetLastError();
+  // The old file already went to the backup name but the new one could not
+  // follow it: the old one comes back, so the name is never left empty.
+  if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 && !backup_path.empty()) {
+    MoveFileW(backup_path.c_str(), old_path.c_str());
+  }
+  return detail::fail(static_cast<int>(error));
+}
+
+bool flush_file(std::u16string_view path) {
+  std::wstring native;
+  if (!detail::wide_path(path, native)) return false;
+  // FlushFileBuffers needs write access.
+  const HANDLE h = CreateFileW(native.c_str(), GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return detail::fail_system();
+  const bool ok = FlushFileBuffers(h) || detail::fail_system();
+  CloseHandle(h);
+  return ok;
+}
+
+bool flush_folder_of(std::u16string_view path) {
+  std::wstring native;
+  return detail::wide_path(path, native);
 }
 
 }  // namespace platform

@@ -56,6 +56,17 @@ int last_error() { return error_code; }
 
 void set_last_error(int code) { error_code = code; }
 
+ErrorKind error_kind(int code) {
+  switch (code) {
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS: return ErrorKind::exists;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: return ErrorKind::not_found;
+    case ERROR_CANCELLED: return ErrorKind::aborted;
+    default: return ErrorKind::other;
+  }
+}
+
 std::string error_text(int code, bool utf8) {
   constexpr DWORD kFlags =
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -56,13 +57,14 @@ TEST_F(Cli, CorruptedCopyFailsTheSelfTest) {
     std::filesystem::copy_file(trelka_exe(), copy);
   }
   {
+    // One bit of a message that a run without arguments never prints: a flip
+    // in code could crash the program before its self-test.
     std::fstream file(corrupt, std::ios::in | std::ios::out | std::ios::binary);
-    file.seekg(0, std::ios::end);
-    const std::streamoff middle = file.tellg() / 2;
-    file.seekg(middle);
-    const char byte = static_cast<char>(file.get() ^ 0x10);
-    file.seekp(middle);
-    file.put(byte);
+    const std::string image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const size_t at = image.find("cannot open file, %s");
+    ASSERT_NE(at, std::string::npos);
+    file.seekp(static_cast<std::streamoff>(at));
+    file.put(static_cast<char>(image[at] ^ 0x10));
   }
   RunResult result = run_trelka(dir.path(), {}, intact);
   EXPECT_EQ(result.exit_code, 0);

@@ -142,6 +142,25 @@ TEST_F(FolderTest, MoveRefusesAnExistingTarget) {
   EXPECT_TRUE(exists(u"dir2"));
 }
 
+TEST_F(FolderTest, ErrorKindsThatCallersActOn) {
+  write_file(u"from", "from");
+  write_file(u"to", "to");
+  EXPECT_FALSE(platform::move_file(path(u"from"), path(u"to")));
+  EXPECT_EQ(platform::error_kind(platform::last_error()), platform::ErrorKind::exists);
+  EXPECT_FALSE(platform::move_file(path(u"from"), path(u"missing/to")));
+  EXPECT_EQ(platform::error_kind(platform::last_error()), platform::ErrorKind::not_found);
+  platform::FileInfo info;
+  EXPECT_FALSE(platform::entry_info(path(u"missing"), info));
+  EXPECT_EQ(platform::error_kind(platform::last_error()), platform::ErrorKind::not_found);
+}
+
+TEST_F(FolderTest, FlushingAFileAndItsFolder) {
+  write_file(u"f", "data");
+  EXPECT_TRUE(platform::flush_file(path(u"f")));
+  EXPECT_TRUE(platform::flush_folder_of(path(u"f")));
+  EXPECT_FALSE(platform::flush_file(path(u"missing")));
+}
+
 TEST_F(FolderTest, ReplaceWithoutBackup) {
   write_file(u"target", "old");
   write_file(u"target_par.tmp", "new");
@@ -202,6 +221,43 @@ TEST_F(FolderTest, LinksReportTheirTargetAndDanglingOnesAreLeftOut) {
   ASSERT_TRUE(platform::file_info(path(u"dir_link"), info));
   EXPECT_TRUE(info.is_link);
   EXPECT_TRUE(info.is_directory);
+}
+
+TEST_F(FolderTest, EntryInfoReportsALinkItself) {
+  ASSERT_TRUE(platform::make_directory(path(u"dir")));
+  std::filesystem::create_directory_symlink(root_ / "dir", root_ / "dir_link");
+  std::filesystem::create_symlink(root_ / "nowhere", root_ / "dangling");
+  for (const char16_t* name : {u"dir_link", u"dangling"}) {
+    platform::FileInfo info;
+    ASSERT_TRUE(platform::entry_info(path(name), info));
+    EXPECT_TRUE(info.is_link);
+    EXPECT_FALSE(info.is_directory);
+    EXPECT_FALSE(info.read_only);
+  }
+  platform::FileInfo info;
+  ASSERT_TRUE(platform::entry_info(path(u"dir"), info));
+  EXPECT_TRUE(info.is_directory);
+  EXPECT_FALSE(info.is_link);
+}
+
+TEST_F(FolderTest, ReplacementTakesThePermissionsOfTheFileItReplaces) {
+  namespace fs = std::filesystem;
+  write_file(u"target", "old");
+  write_file(u"target_par.tmp", "new");
+  fs::permissions(root_ / "target", fs::perms::owner_read | fs::perms::owner_write);
+  fs::permissions(root_ / "target_par.tmp", fs::perms::all);
+  ASSERT_TRUE(platform::replace_file(path(u"target"), path(u"target_par.tmp"), u""));
+  EXPECT_EQ(fs::status(root_ / "target").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(FolderTest, ReplaceNeverOverwritesATakenBackupName) {
+  write_file(u"target", "old");
+  write_file(u"target_par.tmp", "new");
+  write_file(u"target.1", "earlier");
+  EXPECT_FALSE(platform::replace_file(path(u"target"), path(u"target_par.tmp"), path(u"target.1")));
+  EXPECT_EQ(read_file(u"target"), "old");
+  EXPECT_EQ(read_file(u"target_par.tmp"), "new");
+  EXPECT_EQ(read_file(u"target.1"), "earlier");
 }
 
 TEST_F(FolderTest, TrashKeepsEveryFileUnderAFreeNameWithItsOrigin) {
