@@ -26,7 +26,8 @@ hashing_read_hook read_hook = nullptr;
 // touches a buffer only between its wait_free and its put, and (with two
 // processors) the MD5, which it advances in file order.
 struct reader_block {
-  explicit reader_block(size_t last) : ring(last) {}
+  explicit reader_block(size_t last_piece) : last(last_piece), ring(last_piece) {}
+  const size_t last;  // number of the file's last piece
   md5_context md5;
   int error = 0;  // the system's code of a failed read
   platform::File* file = nullptr;
@@ -53,8 +54,7 @@ bool read_piece(platform::File& file, int64_t size, size_t n, uint8_t* buffer, i
 }
 
 void thread_read(reader_block& block) {
-  const size_t pieces = static_cast<size_t>((block.size - 1) / int64_t{kPiece}) + 1;
-  for (size_t n = 1; n < pieces; ++n) {
+  for (size_t n = 1; n <= block.last; ++n) {
     if (!block.ring.wait_free(n)) return;
     uint8_t* buffer = block.buffers[n % kRing];
     const bool ok = read_piece(*block.file, block.size, n, buffer, block.error);
@@ -207,8 +207,7 @@ int hash_file(std::u16string_view path, int64_t size, uint32_t slice_size, uint8
     }
   }
 
-  const size_t last = size > 0 ? static_cast<size_t>((size - 1) / int64_t{kPiece}) : 0;
-  reader_block block(last);
+  reader_block block(size > 0 ? static_cast<size_t>((size - 1) / int64_t{kPiece}) : 0);
   block.file = &file;
   block.md5_here = settings.cpu_count > 1;
   block.size = size;
@@ -234,7 +233,7 @@ int hash_file(std::u16string_view path, int64_t size, uint32_t slice_size, uint8
   // While the main thread waits for the reader, the keys still work.
   const std::function<int()> tick = [&] { return show_progress(progress); };
 
-  for (size_t n = 0; n <= last; ++n) {
+  for (size_t n = 0; n <= block.last; ++n) {
     const size_t length = piece_length(size, n);
     if (n > 0) {
       const int waited = block.ring.wait_filled(n, tick);
