@@ -34,6 +34,17 @@ std::filesystem::path script(const std::filesystem::path& dir, const std::string
 
 std::u16string utf8ish(const std::filesystem::path& path) { return path.u16string(); }
 
+// A wrapper that runs the program as a user without privileges, for whom
+// permissions count; the tests run as root on the build machines.
+std::filesystem::path unprivileged(const std::filesystem::path& dir) {
+  const std::filesystem::path wrapper =
+      script(dir, "as_nobody",
+             geteuid() == 0 ? "exec setpriv --reuid=65534 --regid=65534 --clear-groups \"$@\"\n"
+                            : "exec \"$@\"\n");
+  std::filesystem::permissions(wrapper, std::filesystem::perms::all);
+  return wrapper;
+}
+
 struct FullDisk {
   const char16_t* size;  // of the tmpfs that receives the set
   const char* message;   // the last line before the cleanup
@@ -112,12 +123,10 @@ TEST_F(Failure, UnreadableInputWritesNothing) {
   std::filesystem::permissions(dir_.path(), std::filesystem::perms::all);
   std::filesystem::permissions(dir_.path() / "in", std::filesystem::perms::all);
   std::filesystem::permissions(dir_.path() / "in/b.bin", std::filesystem::perms::none);
-  const std::filesystem::path wrapper = script(
-      dir_.path(), "as_nobody", "exec setpriv --reuid=65534 --regid=65534 --clear-groups \"$@\"\n");
-  std::filesystem::permissions(wrapper, std::filesystem::perms::all);
   const RunResult result =
       run_trelka(dir_.path() / "in",
-                 {utf8ish(trelka_exe()), u"c", u"/rn5", u"x.pa3", u"a.bin", u"b.bin"}, wrapper);
+                 {utf8ish(trelka_exe()), u"c", u"/rn5", u"x.pa3", u"a.bin", u"b.bin"},
+                 unprivileged(dir_.path()));
   std::filesystem::permissions(dir_.path() / "in/b.bin", std::filesystem::perms::owner_all);
   EXPECT_EQ(result.exit_code, 1) << result.output;
   EXPECT_NE(result.output.find("\nPermission denied\nfile_hash_16, b.bin\n"), std::string::npos)
@@ -125,6 +134,43 @@ TEST_F(Failure, UnreadableInputWritesNothing) {
   EXPECT_FALSE(std::filesystem::exists(dir_.path() / "in/x.pa3"));
   expect_inputs_unchanged();
 }
+
+struct Closed {
+  const char16_t* argument;
+  std::filesystem::perms mode;  // of the folder "closed"
+};
+
+class UnreadableFolder : public ::testing::TestWithParam<Closed> {};
+
+// A folder whose files cannot be listed or examined is refused like an
+// unreadable file, not recorded as an empty folder.
+TEST_P(UnreadableFolder, EndsCreateBeforeAnythingIsWritten) {
+  TempDir dir;
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+  std::filesystem::create_directories(dir.path() / "closed/inner");
+  write_file(dir.path() / "closed/x", "x");
+  write_file(dir.path() / "open.bin", "open");
+  const std::filesystem::path wrapper = unprivileged(dir.path());
+  std::filesystem::permissions(dir.path() / "closed", GetParam().mode);
+  const RunResult result = run_trelka(
+      dir.path(), {utf8ish(trelka_exe()), u"c", u"/rn1", u"p.pa3", GetParam().argument}, wrapper);
+  std::filesystem::permissions(dir.path() / "closed", std::filesystem::perms::owner_all);
+  EXPECT_EQ(result.exit_code, 1) << result.output;
+  EXPECT_NE(result.output.find("\nPermission denied\ncannot search folder, " +
+                               (dir.path() / "closed/").string() + "\ncannot search inner folder\n"),
+            std::string::npos)
+      << result.output;
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "p.pa3"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, UnreadableFolder,
+    ::testing::Values(Closed{u"closed", std::filesystem::perms::none},
+                      Closed{u"*", std::filesystem::perms::none},
+                      // Readable but not searchable: the names without their kinds.
+                      Closed{u"closed", std::filesystem::perms::owner_read |
+                                            std::filesystem::perms::group_read |
+                                            std::filesystem::perms::others_read}));
 
 // Starts the program with its output going to a file; returns its process.
 pid_t start(const std::filesystem::path& dir, const std::vector<std::string>& args,
