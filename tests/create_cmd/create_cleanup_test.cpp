@@ -48,6 +48,7 @@ std::filesystem::path unprivileged(const std::filesystem::path& dir) {
 struct FullDisk {
   const char16_t* size;  // of the tmpfs that receives the set
   const char* message;   // the last line before the cleanup
+  const char* named;     // the file of the set in that line, when it names one
 };
 
 class Failure : public ::testing::TestWithParam<FullDisk> {
@@ -70,7 +71,8 @@ class Failure : public ::testing::TestWithParam<FullDisk> {
 
 // 4k: the index file does not fit; 16k: the common packets of the recovery
 // file do not; 64k: the encoder's recovery blocks do not. In every case the
-// set disappears, a half-written index file too.
+// set disappears, a half-written index file too, and the message names the
+// file that did not fit.
 TEST_P(Failure, FullDiskLeavesNoPartOfTheSet) {
   const std::filesystem::path wrapper = script(
       dir_.path(), "on_small_disk",
@@ -83,7 +85,9 @@ TEST_P(Failure, FullDiskLeavesNoPartOfTheSet) {
                                       wrapper);
   ASSERT_NE(result.exit_code, 97) << "no tmpfs: " << result.output;
   EXPECT_EQ(result.exit_code, 1) << result.output;
-  EXPECT_NE(result.output.find(GetParam().message), std::string::npos) << result.output;
+  const std::string named =
+      *GetParam().named != 0 ? (dir_.path() / "out" / GetParam().named).string() + "\n" : "";
+  EXPECT_NE(result.output.find(GetParam().message + named), std::string::npos) << result.output;
   EXPECT_NE(result.output.find("No space left on device\n"), std::string::npos) << result.output;
   EXPECT_NE(result.output.find("\nleft:\n"), std::string::npos) << result.output;
   expect_inputs_unchanged();
@@ -91,9 +95,10 @@ TEST_P(Failure, FullDiskLeavesNoPartOfTheSet) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, Failure,
-    ::testing::Values(FullDisk{u"4k", "create index file\r\nNo space left on device\nleft:"},
-                      FullDisk{u"16k", "file_write_data, "},
-                      FullDisk{u"64k", "file_write_data, recovery slice "}));
+    ::testing::Values(FullDisk{u"4k", "create index file\r\nNo space left on device\nfile_write_data, ",
+                               "x.pa3"},
+                      FullDisk{u"16k", "No space left on device\nfile_write_data, ", ""},
+                      FullDisk{u"64k", "file_write_data, recovery slice ", ""}));
 
 // Pieces of split files lie beside the input files: a disk that holds the
 // inputs and the set but not all pieces leaves the set and no piece.
