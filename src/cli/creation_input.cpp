@@ -18,8 +18,6 @@ constexpr int kArgumentPathLimit = 1014;
 constexpr size_t kArgumentRelativeLimit = 1013;
 constexpr int32_t kMaxInputFiles = 0x40000;
 
-bool has_wildcard(std::u16string_view text) { return text.find_first_of(u"*?") != text.npos; }
-
 // Searches one input-file argument: a file, a folder or a pattern.
 int search_argument(const std::u16string& argument, bool files_only) {
   std::u16string path;

@@ -32,6 +32,24 @@ void report_skipped(const std::vector<std::string>& skipped) {
   }
 }
 
+// A pattern matches names ignoring case, as on Windows; a plain name selects
+// the file of exactly that name, which on Linux is not the same as Data.bin.
+bool selects(std::u16string_view pattern, std::u16string_view name) {
+  return has_wildcard(pattern) || names_equal(pattern, name);
+}
+
+// A folder that is missing holds no match. One that exists but cannot be
+// listed is an error: its files would silently go unprotected.
+int listing_failed(const std::u16string& dir) {
+  const int error = platform::last_error();
+  platform::FileInfo info;
+  if (!platform::file_info(dir, info) || !info.is_directory) return 0;
+  platform::set_last_error(error);
+  print_system_error();
+  print_with_path("cannot search folder, %s\n", display_path(dir));
+  return 1;
+}
+
 // A folder given with a trailing separator: recorded alone, without content.
 int add_folder_alone(const std::u16string& path) {
   platform::FileInfo info;
@@ -73,10 +91,11 @@ int search_tree(std::u16string& path, size_t dir_len, bool files_only, int64_t& 
   std::vector<platform::DirEntry> entries;
   std::vector<std::string> skipped;
   const std::u16string dir = path.substr(0, dir_len);
-  if (!platform::list_directory(dir, std::u16string_view(path).substr(dir_len), entries, &skipped))
-    return 0;
+  const std::u16string pattern = path.substr(dir_len);
+  if (!platform::list_directory(dir, pattern, entries, &skipped)) return listing_failed(dir);
   report_skipped(skipped);
   for (const platform::DirEntry& entry : entries) {
+    if (!selects(pattern, entry.name)) continue;
     if (dir_len + entry.name.size() > kSearchPathLimit) {
       print("filename is too long\n");
       return 1;

@@ -7,6 +7,9 @@
 #include <string>
 #include <string_view>
 
+// True for a pattern: the text holds "*" or "?".
+inline bool has_wildcard(std::u16string_view text) { return text.find_first_of(u"*?") != text.npos; }
+
 // Longest text of a list line in bytes; a longer line is read in pieces.
 inline constexpr size_t kListLineBytes = 3071;
 

@@ -6,6 +6,7 @@
 #include "common/settings.h"
 #include "create/recovery_layout.h"
 #include "create/slice_planning.h"
+#include "create/split_files.h"
 #include "format/replace_range.h"
 
 namespace {
@@ -159,6 +160,7 @@ int plan_recovery_set(int distribution, int repetition_limit) {
     print("too many total blocks %d\n", static_cast<int>(total_blocks));
     return 1;
   }
+  if (check_split_pieces() != 0) return 1;
   run.replace_range = static_cast<int32_t>(compute_replace_range(run.slice_size));
   print("Replace range\t\t: %d\n", run.replace_range);
   return 0;

@@ -92,6 +92,7 @@ int write_index_file(const PacketBuffer& packets) {
   }
   if (!index.write(packets.bytes.get(), static_cast<size_t>(packets.common + packets.closing))) {
     print_system_error();
+    print_with_path("file_write_data, %s\n", display_path(path));
     index.close();
     platform::delete_file(path);
     return 1;

@@ -1,9 +1,9 @@
 #include "create/file_hashing.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "checksum/crc.h"
@@ -11,68 +11,56 @@
 #include "common/console.h"
 #include "common/progress.h"
 #include "common/settings.h"
+#include "create/piece_ring.h"
 #include "format/bodies.h"
 #include "platform/platform.h"
 
 namespace {
 
 constexpr size_t kPiece = 65536;
-// Pieces in flight: the reader thread reads (and hashes) ahead while the main
-// thread computes the slice checksums, so that the reader, the slower of the
-// two, never waits for the main thread.
-constexpr size_t kRing = 16;
-// The main thread, much the faster, waits for a batch of pieces at a time:
-// waking it costs the reader a system call, once per batch instead of once
-// per piece.
-constexpr size_t kBatch = kRing / 2;
+constexpr size_t kRing = piece_ring::kRing;
 
-struct piece_buffer {
-  uint8_t* data = nullptr;
-  int64_t count = 0;       // bytes read into it; -1 after a failed or short read
-  platform::Event filled;  // set by the reader once the piece is in
-  platform::Event free;    // set by the main thread once it is done with the piece
-};
+hashing_read_hook read_hook = nullptr;
 
 // Shared by the main thread and the reader thread of one file. The reader
-// touches a piece only between its free and its filled, and (with two
+// touches a buffer only between its wait_free and its put, and (with two
 // processors) the MD5, which it advances in file order.
 struct reader_block {
+  explicit reader_block(size_t last_piece) : last(last_piece), ring(last_piece) {}
+  const size_t last;  // number of the file's last piece
   md5_context md5;
   int error = 0;  // the system's code of a failed read
   platform::File* file = nullptr;
   bool md5_here = false;  // the reader advances the MD5
   int64_t size = 0;       // of the file
-  int64_t first = 0;      // bytes the main thread read itself, into piece 0
-  std::atomic<bool> stop{false};
-  piece_buffer pieces[kRing];
+  uint8_t* buffers[kRing] = {};
+  piece_ring ring;
 };
 
+size_t piece_length(int64_t size, size_t n) {
+  return static_cast<size_t>(std::min<int64_t>(size - int64_t(n) * int64_t{kPiece}, kPiece));
+}
+
+// Reads piece n into buffer; false when the read fails or comes up short.
+bool read_piece(platform::File& file, int64_t size, size_t n, uint8_t* buffer, int& error) {
+  if (read_hook != nullptr) read_hook(n);
+  const size_t count = piece_length(size, n);
+  size_t got = 0;
+  if (!file.read(buffer, count, got)) {
+    error = platform::last_error();
+    return false;
+  }
+  return got == count;
+}
+
 void thread_read(reader_block& block) {
-  int64_t offset = block.first;
-  for (size_t n = 1; offset < block.size; ++n) {
-    piece_buffer& piece = block.pieces[n % kRing];
-    piece.free.wait();
-    piece.free.reset();
-    if (block.stop) return;
-    const size_t count = static_cast<size_t>(std::min<int64_t>(block.size - offset, kPiece));
-    size_t got = 0;
-    if (!block.file->read(piece.data, count, got)) {
-      block.error = platform::last_error();
-      piece.count = -1;
-    } else if (got < count) {
-      piece.count = -1;
-    } else {
-      piece.count = static_cast<int64_t>(count);
-      if (block.md5_here) md5_update(block.md5, piece.data, count);
-    }
-    piece.filled.set();
-    if (piece.count < 0) {
-      // Wakes the main thread whichever piece of the batch it waits for; it
-      // stops at this one.
-      for (piece_buffer& other : block.pieces) other.filled.set();
-      return;
-    }
-    offset += static_cast<int64_t>(count);
+  for (size_t n = 1; n <= block.last; ++n) {
+    if (!block.ring.wait_free(n)) return;
+    uint8_t* buffer = block.buffers[n % kRing];
+    const bool ok = read_piece(*block.file, block.size, n, buffer, block.error);
+    if (ok && block.md5_here) md5_update(block.md5, buffer, piece_length(block.size, n));
+    block.ring.put(n, ok);
+    if (!ok) return;
   }
 }
 
@@ -80,39 +68,20 @@ void thread_read(reader_block& block) {
 // is told to stop and joined.
 class Reader {
  public:
-  explicit Reader(reader_block& block)
-      : block_(block), last_(static_cast<size_t>((block.size - 1) / int64_t{kPiece})) {}
-  ~Reader() {
-    if (!thread_.running()) return;
-    block_.stop = true;
-    for (piece_buffer& piece : block_.pieces) piece.free.set();
-    thread_.join();
-  }
+  explicit Reader(reader_block& block) : block_(block) {}
+  ~Reader() { finish(); }
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
 
-  // Pieces 1 to kRing - 1 are free to read into; piece 0 holds the first.
-  bool start() {
-    for (size_t i = 1; i < kRing; ++i) block_.pieces[i].free.set();
-    return thread_.start([this] { thread_read(block_); });
+  bool start() { return thread_.start([this] { thread_read(block_); }); }
+  void finish() {
+    if (!thread_.running()) return;
+    block_.ring.stop();
+    thread_.join();
   }
-  // Waits for piece n (n > 0), and with it for the rest of its batch; false
-  // when its read failed.
-  bool finish_read(size_t n) {
-    if (n > ready_) {
-      ready_ = std::min(last_, ((n - 1) / kBatch + 1) * kBatch);
-      block_.pieces[ready_ % kRing].filled.wait();
-    }
-    piece_buffer& piece = block_.pieces[n % kRing];
-    piece.filled.reset();
-    return piece.count >= 0;
-  }
-  void release(size_t n) { block_.pieces[n % kRing].free.set(); }
 
  private:
   reader_block& block_;
-  const size_t last_;  // number of the file's last piece
-  size_t ready_ = 0;   // pieces up to this one are read (or one failed)
   platform::Thread thread_;
 };
 
@@ -207,6 +176,18 @@ int show_progress(hash_progress& progress) {
   return progress.pace.update(static_cast<int>(progress.done * 100 / total));
 }
 
+void report_error(int code) {
+  platform::set_last_error(code);
+  print_system_error();
+}
+
+// True when the file holds more than size bytes now.
+bool grew(platform::File& file, int64_t size) {
+  uint8_t byte;
+  size_t got = 0;
+  return file.seek(size) && file.read(&byte, 1, got) && got != 0;
+}
+
 int hash_file(std::u16string_view path, int64_t size, uint32_t slice_size, uint8_t md5[16],
               uint8_t* slice_sums, hash_progress& progress, par2_hashes* par2) {
   platform::File file;
@@ -226,24 +207,20 @@ int hash_file(std::u16string_view path, int64_t size, uint32_t slice_size, uint8
     }
   }
 
-  reader_block block;
+  reader_block block(size > 0 ? static_cast<size_t>((size - 1) / int64_t{kPiece}) : 0);
   block.file = &file;
   block.md5_here = settings.cpu_count > 1;
   block.size = size;
-  block.first = std::min<int64_t>(size, kPiece);
-  for (size_t i = 0; i < buffer_count; ++i) block.pieces[i].data = buffers[i].get();
-  const size_t first = static_cast<size_t>(block.first);
-  size_t got = 0;
-  if (!file.read(block.pieces[0].data, first, got)) {
-    print_system_error();
+  for (size_t i = 0; i < buffer_count; ++i) block.buffers[i] = buffers[i].get();
+  if (!read_piece(file, size, 0, block.buffers[0], block.error)) {
+    if (block.error != 0) report_error(block.error);
     return 1;
   }
-  if (got < first) return 1;
-  block.pieces[0].count = block.first;
+  const size_t first = piece_length(size, 0);
   md5_init(block.md5);
-  if (block.md5_here) md5_update(block.md5, block.pieces[0].data, first);
+  if (block.md5_here) md5_update(block.md5, block.buffers[0], first);
   if (par2 != nullptr)
-    md5_compute(block.pieces[0].data, std::min<size_t>(first, kHeadCrcBytes), par2->md5_head);
+    md5_compute(block.buffers[0], std::min<size_t>(first, kHeadCrcBytes), par2->md5_head);
 
   Reader reader(block);
   if (threaded && !reader.start()) {
@@ -253,26 +230,32 @@ int hash_file(std::u16string_view path, int64_t size, uint32_t slice_size, uint8
   }
   SliceSums sums(slice_sums, slice_size);
   Par2Blocks blocks(par2 != nullptr ? par2->blocks : nullptr, slice_size);
+  // While the main thread waits for the reader, the keys still work.
+  const std::function<int()> tick = [&] { return show_progress(progress); };
 
-  int64_t offset = 0;
-  for (size_t n = 0; offset < size; ++n) {
-    if (n > 0 && !reader.finish_read(n)) {
-      if (block.error != 0) {
-        platform::set_last_error(block.error);
-        print_system_error();
+  for (size_t n = 0; n <= block.last; ++n) {
+    const size_t length = piece_length(size, n);
+    if (n > 0) {
+      const int waited = block.ring.wait_filled(n, tick);
+      if (waited == 1) {
+        if (block.error != 0) report_error(block.error);
+        print("thread_read %d\n", static_cast<int>(length));
       }
-      print("thread_read %d\n", static_cast<int>(std::min<int64_t>(size - offset, kPiece)));
-      return 1;
+      if (waited != 0) return waited;
     }
-    const piece_buffer& piece = block.pieces[n % kRing];
-    const size_t length = static_cast<size_t>(piece.count);
-    progress.done += piece.count;
-    if (!block.md5_here) md5_update(block.md5, piece.data, length);
-    sums.add(piece.data, length);
-    if (par2 != nullptr) blocks.add(piece.data, length);
-    offset += piece.count;
-    if (threaded) reader.release(n);
+    const uint8_t* data = block.buffers[n % kRing];
+    progress.done += static_cast<int64_t>(length);
+    if (!block.md5_here) md5_update(block.md5, data, length);
+    sums.add(data, length);
+    if (par2 != nullptr) blocks.add(data, length);
+    if (threaded) block.ring.release(n);
     if (show_progress(progress) != 0) return 2;
+  }
+  // Bytes past the planned size: the file grew while it was read.
+  reader.finish();
+  if (grew(file, size)) {
+    print("input file size has changed\n");
+    return 1;
   }
   sums.finish();
   if (par2 != nullptr) blocks.finish();
@@ -281,6 +264,8 @@ int hash_file(std::u16string_view path, int64_t size, uint32_t slice_size, uint8
 }
 
 }  // namespace
+
+void set_hashing_read_hook(hashing_read_hook hook) { read_hook = hook; }
 
 int file_hash_crc(std::u16string_view path, int64_t size, uint32_t slice_size, uint8_t md5[16],
                   uint8_t* slice_sums, hash_progress& progress) {

@@ -4,6 +4,7 @@
 // computes the slice checksums of the piece before.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -24,9 +25,17 @@ struct par2_hashes {
 };
 
 // Hashes the file: its MD5, and one 12-byte slice checksum per slice written
-// to slice_sums in slice order. 0; 1 error (message printed); 2 cancelled.
+// to slice_sums in slice order. A file that is shorter or longer than size
+// by the time it is read is an error. 0; 1 error (message printed); 2
+// cancelled.
 int file_hash_crc(std::u16string_view path, int64_t size, uint32_t slice_size, uint8_t md5[16],
                   uint8_t* slice_sums, hash_progress& progress);
 // The same, and the PAR2 hashes.
 int file_md5_checksum(std::u16string_view path, int64_t size, uint32_t slice_size, uint8_t md5[16],
                       uint8_t* slice_sums, hash_progress& progress, par2_hashes& par2);
+
+// For tests: called on the reading thread just before piece n of a file
+// (the 65536 bytes from n * 65536 on) is read, so that a test can change the
+// file at a chosen point. nullptr, the default, for none.
+using hashing_read_hook = void (*)(size_t piece);
+void set_hashing_read_hook(hashing_read_hook hook);

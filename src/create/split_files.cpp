@@ -7,9 +7,12 @@
 #include <string>
 
 #include "common/console.h"
+#include "common/name_list.h"
 #include "common/paths.h"
 #include "common/progress.h"
 #include "common/settings.h"
+#include "create/input_files.h"
+#include "format/set_id.h"
 #include "platform/platform.h"
 
 namespace {
@@ -17,11 +20,19 @@ namespace {
 constexpr int32_t kMostPieces = 999;
 constexpr size_t kPiece = 65536;
 
-int32_t piece_count(const file_info& file) {
+// Pieces of a file of size bytes; kMostPieces + 1 stands for any more.
+int32_t pieces_of(int64_t size) {
   const int64_t split = settings.split_size;
-  if (split == 0 || file.size <= split) return 0;
-  const int64_t pieces = (file.size + split - 1) / split;
+  if (split == 0 || size <= split) return 0;
+  const int64_t pieces = (size + split - 1) / split;
   return pieces > kMostPieces ? kMostPieces + 1 : static_cast<int32_t>(pieces);
+}
+
+int32_t piece_count(const file_info& file) { return pieces_of(file.size); }
+
+int report_too_many_pieces(int32_t index) {
+  print("too many split file, %d\n", index);
+  return 1;
 }
 
 void piece_name(const file_info& file, int32_t piece, std::u16string& out) {
@@ -156,10 +167,7 @@ int split_input_files(const file_info* files, split_stop& stop) {
   int32_t all = 0;
   for (int32_t i = 0; i < count; ++i) {
     const int32_t pieces = piece_count(files[i]);
-    if (pieces > kMostPieces) {
-      print("too many split file, %d\n", i);
-      return 1;
-    }
+    if (pieces > kMostPieces) return report_too_many_pieces(i);
     all += pieces;
   }
   if (all == 0) return 0;
@@ -179,6 +187,28 @@ int split_input_files(const file_info* files, split_stop& stop) {
   }
   progress_end();
   return 0;
+}
+
+int check_split_pieces() {
+  if (settings.split_size == 0) return 0;
+  const NameList& names = settings.names;
+  // The file that needs too many pieces and comes first in the set's order.
+  int first = -1;
+  for (int offset = 0; offset < names.length; offset = next_name(names, offset)) {
+    platform::FileInfo info;
+    if (input_file_info(name_at(names, offset), info) != 0) return 1;
+    if (info.is_directory || pieces_of(info.size) <= kMostPieces) continue;
+    if (first < 0 || set_name_less(name_at(names, offset), name_at(names, first))) first = offset;
+  }
+  if (first < 0) return 0;
+  // Its index: the names sorted before it; equal sort keys keep their order.
+  const std::u16string_view name = name_at(names, first);
+  int32_t index = 0;
+  for (int offset = 0; offset < names.length; offset = next_name(names, offset)) {
+    const std::u16string_view other = name_at(names, offset);
+    if (set_name_less(other, name) || (offset < first && !set_name_less(name, other))) ++index;
+  }
+  return report_too_many_pieces(index);
 }
 
 void remove_split_files(const file_info* files, const split_stop& stop) {

@@ -14,6 +14,11 @@ struct split_stop {
   int32_t pieces = 0;
 };
 
+// Refuses, while the set is planned, a split size that would cut an input
+// file of the name table into more than 999 pieces; the message names the
+// file by its index in the set. 0, or 1 after the message.
+int check_split_pieces();
+
 // 0; 1 error (message printed); 2 cancelled. stop tells remove_split_files
 // what exists.
 int split_input_files(const file_info* files, split_stop& stop);

@@ -155,8 +155,8 @@ struct DirEntry {
 // bytes are added to skipped when they match the pattern (invalid bytes taken
 // as U+FFFD). Linux also leaves out what is neither a file nor a folder
 // (devices, pipes, sockets, links to nothing). A link reports its target's
-// kind and size. false when the folder cannot be read (error recorded); an
-// empty result is true.
+// kind and size. false when the folder cannot be read or one of its entries
+// cannot be examined (error recorded); an empty result is true.
 bool list_directory(std::u16string_view dir, std::u16string_view pattern,
                     std::vector<DirEntry>& entries, std::vector<std::string>* skipped = nullptr);
 // The matching rule used by list_directory. As on Windows, a pattern ending

@@ -210,10 +210,14 @@ bool list_directory(std::u16string_view dir, std::u16string_view pattern,
   DIR* folder = opendir(native.c_str());
   if (folder == nullptr) return detail::fail_system();
   const int folder_fd = dirfd(folder);
+  int error = 0;
   for (;;) {
     errno = 0;
     const dirent* entry = readdir(folder);
-    if (entry == nullptr) break;
+    if (entry == nullptr) {
+      error = errno;
+      break;
+    }
     const std::string_view raw = entry->d_name;
     if (raw == "." || raw == "..") continue;
     DirEntry item;
@@ -225,8 +229,14 @@ bool list_directory(std::u16string_view dir, std::u16string_view pattern,
     }
     if (!wildcard_match(pattern, item.name)) continue;
     struct stat st;
-    // An entry that vanished since readdir, or a link to nothing, is passed over.
-    if (fstatat(folder_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    // An entry that vanished since readdir, or a link to nothing, is passed
+    // over. One that cannot be examined (in a folder readable but not
+    // searchable) fails the listing rather than silently go missing.
+    if (fstatat(folder_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) continue;
+      error = errno;
+      break;
+    }
     item.is_link = S_ISLNK(st.st_mode);
     if (item.is_link && fstatat(folder_fd, entry->d_name, &st, 0) != 0) continue;
     if (S_ISDIR(st.st_mode)) {
@@ -238,9 +248,10 @@ bool list_directory(std::u16string_view dir, std::u16string_view pattern,
     }
     entries.push_back(std::move(item));
   }
-  const int error = errno;
   closedir(folder);
-  return error == 0 || detail::fail(error);
+  if (error == 0) return true;
+  entries.clear();
+  return detail::fail(error);
 }
 
 bool make_directory(std::u16string_view path) {

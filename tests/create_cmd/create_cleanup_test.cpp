@@ -34,9 +34,21 @@ std::filesystem::path script(const std::filesystem::path& dir, const std::string
 
 std::u16string utf8ish(const std::filesystem::path& path) { return path.u16string(); }
 
+// A wrapper that runs the program as a user without privileges, for whom
+// permissions count; the tests run as root on the build machines.
+std::filesystem::path unprivileged(const std::filesystem::path& dir) {
+  const std::filesystem::path wrapper =
+      script(dir, "as_nobody",
+             geteuid() == 0 ? "exec setpriv --reuid=65534 --regid=65534 --clear-groups \"$@\"\n"
+                            : "exec \"$@\"\n");
+  std::filesystem::permissions(wrapper, std::filesystem::perms::all);
+  return wrapper;
+}
+
 struct FullDisk {
   const char16_t* size;  // of the tmpfs that receives the set
   const char* message;   // the last line before the cleanup
+  const char* named;     // the file of the set in that line, when it names one
 };
 
 class Failure : public ::testing::TestWithParam<FullDisk> {
@@ -59,7 +71,8 @@ class Failure : public ::testing::TestWithParam<FullDisk> {
 
 // 4k: the index file does not fit; 16k: the common packets of the recovery
 // file do not; 64k: the encoder's recovery blocks do not. In every case the
-// set disappears, a half-written index file too.
+// set disappears, a half-written index file too, and the message names the
+// file that did not fit.
 TEST_P(Failure, FullDiskLeavesNoPartOfTheSet) {
   const std::filesystem::path wrapper = script(
       dir_.path(), "on_small_disk",
@@ -72,7 +85,9 @@ TEST_P(Failure, FullDiskLeavesNoPartOfTheSet) {
                                       wrapper);
   ASSERT_NE(result.exit_code, 97) << "no tmpfs: " << result.output;
   EXPECT_EQ(result.exit_code, 1) << result.output;
-  EXPECT_NE(result.output.find(GetParam().message), std::string::npos) << result.output;
+  const std::string named =
+      *GetParam().named != 0 ? (dir_.path() / "out" / GetParam().named).string() + "\n" : "";
+  EXPECT_NE(result.output.find(GetParam().message + named), std::string::npos) << result.output;
   EXPECT_NE(result.output.find("No space left on device\n"), std::string::npos) << result.output;
   EXPECT_NE(result.output.find("\nleft:\n"), std::string::npos) << result.output;
   expect_inputs_unchanged();
@@ -80,9 +95,10 @@ TEST_P(Failure, FullDiskLeavesNoPartOfTheSet) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, Failure,
-    ::testing::Values(FullDisk{u"4k", "create index file\r\nNo space left on device\nleft:"},
-                      FullDisk{u"16k", "file_write_data, "},
-                      FullDisk{u"64k", "file_write_data, recovery slice "}));
+    ::testing::Values(FullDisk{u"4k", "create index file\r\nNo space left on device\nfile_write_data, ",
+                               "x.pa3"},
+                      FullDisk{u"16k", "No space left on device\nfile_write_data, ", ""},
+                      FullDisk{u"64k", "file_write_data, recovery slice ", ""}));
 
 // Pieces of split files lie beside the input files: a disk that holds the
 // inputs and the set but not all pieces leaves the set and no piece.
@@ -112,12 +128,10 @@ TEST_F(Failure, UnreadableInputWritesNothing) {
   std::filesystem::permissions(dir_.path(), std::filesystem::perms::all);
   std::filesystem::permissions(dir_.path() / "in", std::filesystem::perms::all);
   std::filesystem::permissions(dir_.path() / "in/b.bin", std::filesystem::perms::none);
-  const std::filesystem::path wrapper = script(
-      dir_.path(), "as_nobody", "exec setpriv --reuid=65534 --regid=65534 --clear-groups \"$@\"\n");
-  std::filesystem::permissions(wrapper, std::filesystem::perms::all);
   const RunResult result =
       run_trelka(dir_.path() / "in",
-                 {utf8ish(trelka_exe()), u"c", u"/rn5", u"x.pa3", u"a.bin", u"b.bin"}, wrapper);
+                 {utf8ish(trelka_exe()), u"c", u"/rn5", u"x.pa3", u"a.bin", u"b.bin"},
+                 unprivileged(dir_.path()));
   std::filesystem::permissions(dir_.path() / "in/b.bin", std::filesystem::perms::owner_all);
   EXPECT_EQ(result.exit_code, 1) << result.output;
   EXPECT_NE(result.output.find("\nPermission denied\nfile_hash_16, b.bin\n"), std::string::npos)
@@ -125,6 +139,43 @@ TEST_F(Failure, UnreadableInputWritesNothing) {
   EXPECT_FALSE(std::filesystem::exists(dir_.path() / "in/x.pa3"));
   expect_inputs_unchanged();
 }
+
+struct Closed {
+  const char16_t* argument;
+  std::filesystem::perms mode;  // of the folder "closed"
+};
+
+class UnreadableFolder : public ::testing::TestWithParam<Closed> {};
+
+// A folder whose files cannot be listed or examined is refused like an
+// unreadable file, not recorded as an empty folder.
+TEST_P(UnreadableFolder, EndsCreateBeforeAnythingIsWritten) {
+  TempDir dir;
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+  std::filesystem::create_directories(dir.path() / "closed/inner");
+  write_file(dir.path() / "closed/x", "x");
+  write_file(dir.path() / "open.bin", "open");
+  const std::filesystem::path wrapper = unprivileged(dir.path());
+  std::filesystem::permissions(dir.path() / "closed", GetParam().mode);
+  const RunResult result = run_trelka(
+      dir.path(), {utf8ish(trelka_exe()), u"c", u"/rn1", u"p.pa3", GetParam().argument}, wrapper);
+  std::filesystem::permissions(dir.path() / "closed", std::filesystem::perms::owner_all);
+  EXPECT_EQ(result.exit_code, 1) << result.output;
+  EXPECT_NE(result.output.find("\nPermission denied\ncannot search folder, " +
+                               (dir.path() / "closed/").string() + "\ncannot search inner folder\n"),
+            std::string::npos)
+      << result.output;
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "p.pa3"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, UnreadableFolder,
+    ::testing::Values(Closed{u"closed", std::filesystem::perms::none},
+                      Closed{u"*", std::filesystem::perms::none},
+                      // Readable but not searchable: the names without their kinds.
+                      Closed{u"closed", std::filesystem::perms::owner_read |
+                                            std::filesystem::perms::group_read |
+                                            std::filesystem::perms::others_read}));
 
 // Starts the program with its output going to a file; returns its process.
 pid_t start(const std::filesystem::path& dir, const std::vector<std::string>& args,

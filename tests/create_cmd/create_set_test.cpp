@@ -214,4 +214,18 @@ TEST(CreateSplit, PiecesFollowTheSet) {
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "x.vol0+2.pa3"));
 }
 
+// A split into more than 999 pieces is refused with the plan, before any
+// file is hashed or written.
+TEST(CreateSplit, TooManyPiecesAreRefusedBeforeAnyWork) {
+  TempDir dir;
+  write_file(dir.path() / "big", create_test::random_bytes(2 << 20, 7));
+  const RunResult create =
+      run_trelka(dir.path(), {u"c", u"/rn1", u"/ss1024", u"/ls1024", u"s.pa3", u"big"});
+  EXPECT_EQ(create.exit_code, 1) << create.output;
+  EXPECT_TRUE(create.output.ends_with("Split size\t\t: 1024\ntoo many split file, 0\n"))
+      << create.output;
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1)
+      << "only the input file";
+}
+
 }  // namespace

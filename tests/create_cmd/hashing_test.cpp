@@ -3,11 +3,16 @@
 // piece boundaries, the slice size and the number of processors.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "checksum/crc.h"
 #include "checksum/md5.h"
+#include "common/keys.h"
 #include "common/settings.h"
 #include "create/file_hashing.h"
 #include "create_support.h"
@@ -124,6 +129,100 @@ INSTANTIATE_TEST_SUITE_P(Pieces, ShortFile,
                          ::testing::Values(ShortCase{100000, 150000, "thread_read 65536\n"},
                                            ShortCase{140000, 150000, "thread_read 18928\n"},
                                            ShortCase{1000000, 3000000, "thread_read 65536\n"}));
+
+// A file that changes while it is read, at a chosen piece: the hook runs on
+// the reading thread just before that piece is read.
+struct Change {
+  size_t piece;     // before whose read the file changes
+  int64_t to_size;  // its new size
+  int cpus;
+  const char* message;
+};
+
+struct ChangingFile {
+  static std::filesystem::path path;
+  static Change change;
+  static void hook(size_t piece) {
+    if (piece == change.piece) std::filesystem::resize_file(path, uintmax_t(change.to_size));
+  }
+};
+std::filesystem::path ChangingFile::path;
+Change ChangingFile::change;
+
+class ChangedWhileRead : public InputFolder, public ::testing::WithParamInterface<Change> {
+ protected:
+  void TearDown() override {
+    set_hashing_read_hook(nullptr);
+    InputFolder::TearDown();
+  }
+};
+
+// Shorter or longer than planned is an error whichever piece it shows at,
+// and the reader thread is ended: nothing waits for a piece that never comes.
+TEST_P(ChangedWhileRead, IsAnError) {
+  constexpr int64_t kPiece = 65536;
+  constexpr int64_t size = 40 * kPiece + 1000;
+  settings.cpu_count = GetParam().cpus;
+  const file_info info = add("moving.bin", create_test::random_bytes(size, 5));
+  ChangingFile::path = dir_.path() / "moving.bin";
+  ChangingFile::change = GetParam();
+  set_hashing_read_hook(ChangingFile::hook);
+  std::vector<uint8_t> sums(slice_count(size, 4096) * kSliceChecksumBytes);
+  uint8_t md5[16];
+  hash_progress progress;
+  EXPECT_EQ(file_hash_crc(file_info_path(info), size, 4096, md5, sums.data(), progress), 1);
+  EXPECT_EQ(console_.text(), GetParam().message);
+}
+
+constexpr int64_t kPieceBytes = 65536;
+INSTANTIATE_TEST_SUITE_P(
+    Pieces, ChangedWhileRead,
+    ::testing::Values(
+        Change{0, 1000, 2, ""},  // the first piece, read before the thread starts
+        Change{1, kPieceBytes + 10, 2, "thread_read 65536\n"},
+        Change{7, 100, 2, "thread_read 65536\n"},   // the end of the first batch
+        Change{9, 100, 1, "thread_read 65536\n"},   // the MD5 on the main thread
+        Change{16, 100, 2, "thread_read 65536\n"},  // the ring wraps
+        Change{23, 100, 1, "thread_read 65536\n"},
+        Change{40, 40 * kPieceBytes + 999, 2, "thread_read 1000\n"},  // the short last piece
+        Change{40, 41 * kPieceBytes, 2, "input file size has changed\n"},
+        Change{0, 41 * kPieceBytes, 1, "input file size has changed\n"}));
+
+// A cancel while the main thread waits for a piece the reader is slow to
+// bring: the keys are only pressed once the reader is stuck in its read.
+std::atomic<bool> reader_stuck{false};
+std::atomic<bool> cancel_seen{false};
+
+void stuck_at_piece_five(size_t piece) {
+  if (piece != 5) return;
+  reader_stuck = true;
+  for (int i = 0; i < 2000 && !cancel_seen; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+TEST_F(InputFolder, CancelWhileWaitingForTheReader) {
+  constexpr int64_t size = 20 * 65536;
+  const file_info info = add("slow.bin", create_test::random_bytes(size, 6));
+  reader_stuck = false;
+  cancel_seen = false;
+  static constexpr KeySource keys{[] { return reader_stuck.load(); },
+                                  [] {
+                                    cancel_seen = true;
+                                    return int('c');
+                                  }};
+  set_key_source(&keys);
+  set_hashing_read_hook(stuck_at_piece_five);
+  std::vector<uint8_t> sums(slice_count(size, 4096) * kSliceChecksumBytes);
+  uint8_t md5[16];
+  hash_progress progress;
+  const int result = file_hash_crc(file_info_path(info), size, 4096, md5, sums.data(), progress);
+  set_hashing_read_hook(nullptr);
+  set_key_source(nullptr);
+  EXPECT_EQ(result, 2);
+  EXPECT_TRUE(cancel_seen);
+  EXPECT_LE(progress.done, 5 * 65536) << "hashed past the piece that never came";
+  EXPECT_NE(console_.text().find("cancel\n"), std::string::npos);
+}
 
 TEST_F(InputFolder, MissingFileIsAnError) {
   std::vector<uint8_t> sums(kSliceChecksumBytes);

@@ -209,6 +209,33 @@ TEST_F(SearchTree, FolderNameTakesItsTreeAndATrailingSeparatorTheFolderAlone) {
   EXPECT_EQ(settings.split_size, 4096u) << "a folder given alone keeps the split size";
 }
 
+// Names that differ only in case are two files on Linux: a plain name
+// selects exactly its own, while a pattern still ignores case.
+TEST_F(Gathering, PlainNameSelectsOnlyTheFileOfThatCase) {
+  if (platform::kWindows) GTEST_SKIP() << "one file on Windows";
+  file("data.bin", 1);
+  file("Data.bin", 2);
+  file("sub/x", 3);
+  file("Sub/y", 4);
+  const struct {
+    const char16_t* argument;
+    Names taken;
+  } cases[] = {
+      {u"data.bin", {u"data.bin"}},
+      {u"Data.bin", {u"Data.bin"}},
+      {u"DATA.BIN", {}},
+      {u"sub", {u"sub/x"}},
+      {u"DATA.*", {u"Data.bin", u"data.bin"}},
+  };
+  for (const auto& c : cases) {
+    settings.names.clear();
+    settings.file_count = 0;
+    settings.total_size = 0;
+    ASSERT_EQ(search(c.argument), 0);
+    EXPECT_EQ(sorted(names()), c.taken) << utf8_of(c.argument);
+  }
+}
+
 TEST_F(SearchTree, NothingMatchingAddsNothing) {
   EXPECT_EQ(search(u"*.none"), 0);
   EXPECT_EQ(search(u"missing/*"), 0);

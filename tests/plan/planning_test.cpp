@@ -207,6 +207,33 @@ TEST_F(Planning, TooManyBlocksInAll) {
   EXPECT_TRUE(capture.text().ends_with("too many total blocks 65636\n")) << capture.text();
 }
 
+// A split size that would cut a file into more than 999 pieces is refused
+// while planning, before anything is read or written. The message gives the
+// file's index in the set, where names are sorted, not in gathering order.
+TEST_F(Planning, SplitIntoTooManyPiecesIsRefused) {
+  const struct {
+    std::u16string name;
+    uint64_t size;
+  } gathered[] = {{u"z", 2u << 20}, {u"y", 2u << 20}, {u"a", 999 * 1024}};
+  inputs({}, {.slice_size = 1024, .recovery = 1, .split = 1024});
+  for (const auto& input : gathered) {
+    file(std::string(input.name.begin(), input.name.end()), input.size);
+    ASSERT_EQ(add_file_path(settings.names, input.name), 0);
+    ++settings.file_count;
+    settings.total_size += static_cast<int64_t>(input.size);
+  }
+  ConsoleCapture capture;
+  EXPECT_EQ(plan_recovery_set(0, 0), 1);
+  EXPECT_TRUE(capture.text().ends_with("Split size\t\t: 1024\ntoo many split file, 1\n"))
+      << capture.text();
+}
+
+TEST_F(Planning, SplitIntoNineHundredNinetyNinePiecesIsPlanned) {
+  inputs({999 * 1024, 1000}, {.slice_size = 1024, .recovery = 1, .split = 1024});
+  ConsoleCapture capture;
+  EXPECT_EQ(plan_recovery_set(0, 0), 0) << capture.text();
+}
+
 TEST_F(Planning, FileThatVanishedBeforeCountingSlices) {
   inputs({1000, 1000}, {});
   std::filesystem::remove(at("f1"));
