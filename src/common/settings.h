@@ -1,7 +1,8 @@
 // The run settings: one process-wide record of the options and the planned
 // values. The entry point, input gathering and planning write it before a
-// command driver runs; from then on the drivers read it (verify, repair and
-// list overwrite the set parameters with those of the set they read).
+// command driver runs; from then on the drivers only read it. The set that
+// list, verify and repair read is a value of its own (set/recovery_set.h):
+// nothing a set file says is written here.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,8 @@ struct RunSettings {
   std::u16string base_dir;        // folder of the input files, full path ending in a separator
   int32_t base_len = 0;           // characters of base_dir
   std::u16string cache_dir;       // folder of the verification cache; empty when not set
+  // The plan of create and trial, from the options and the input files; a
+  // set that is read keeps its own in its set_parameters.
   int32_t file_count = 0;
   int64_t total_size = 0;
   uint32_t slice_size = 0;
@@ -42,7 +45,7 @@ struct RunSettings {
   int32_t cache_skip = 0;
   uint32_t console_code_page = 0;
   uint32_t option_bits = 0;
-  NameList names;                 // input files relative to base_dir
+  NameList names;                 // create and trial: input files relative to base_dir
   NameList external_files;        // full paths; its length is the external list length
 
   uint32_t slice_multiple() const { return option_bits & kOptionMultipleMask; }

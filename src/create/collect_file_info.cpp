@@ -1,23 +1,14 @@
-#include <cstring>
+#include "create/collect_file_info.h"
+
+#include <string>
 
 #include "checksum/crc.h"
 #include "common/console.h"
 #include "common/name_list.h"
 #include "common/settings.h"
-#include "create/file_info.h"
 #include "create/input_files.h"
 #include "format/bodies.h"
 #include "platform/platform.h"
-
-std::u16string_view file_info_name(const file_info& info) {
-  return name_at(settings.names, info.name);
-}
-
-std::u16string file_info_path(const file_info& info) {
-  std::u16string path = settings.base_dir;
-  path.append(file_info_name(info));
-  return path;
-}
 
 int file_hash_16(std::u16string_view path, uint32_t& crc) {
   platform::File file;
@@ -46,29 +37,29 @@ bool matches_plan(const SizeTotals& found) {
 
 }  // namespace
 
-int collect_file_info(file_info* files) {
+int collect_file_info(file_entry* files) {
   const NameList& names = settings.names;
   const uint32_t slice = settings.slice_size;
   SizeTotals found;
   int32_t i = 0;
   for (int offset = 0; offset < names.length; offset = next_name(names, offset), ++i) {
-    file_info& info = files[i];
-    info = file_info();
-    info.name = offset;
-    const std::u16string path = file_info_path(info);
+    file_entry& file = files[i];
+    file = file_entry();
+    file.name = offset;
+    const std::u16string path = input_path(file);
     platform::FileInfo attributes;
-    if (input_file_info(file_info_name(info), attributes) != 0) return 1;
+    if (input_file_info(input_name(file), attributes) != 0) return 1;
     if (attributes.is_directory) continue;
-    info.size = attributes.size;
-    found.total += info.size;
-    if (info.size == 0) continue;
+    file.size = attributes.size;
+    found.total += file.size;
+    if (file.size == 0) continue;
     if (slice != 0) {
-      found.slices += static_cast<int64_t>(slice_count(static_cast<uint64_t>(info.size), slice));
-      found.full_slices += info.size / slice;
+      found.slices += static_cast<int64_t>(slice_count(static_cast<uint64_t>(file.size), slice));
+      found.full_slices += file.size / slice;
     }
-    if (file_hash_16(path, info.head_crc) != 0) {
+    if (file_hash_16(path, file.head_crc) != 0) {
       print_system_error();
-      print_with_path("file_hash_16, %s\n", file_info_name(info));
+      print_with_path("file_hash_16, %s\n", input_name(file));
       return 1;
     }
   }

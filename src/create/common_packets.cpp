@@ -12,6 +12,7 @@
 #include "common/settings.h"
 #include "common/text.h"
 #include "create/file_hashing.h"
+#include "create/input_files.h"
 #include "format/bodies.h"
 #include "format/packet.h"
 #include "format/par2.h"
@@ -38,9 +39,9 @@ Array<T> allocate(size_t count, size_t& bytes) {
 class Utf8Names {
  public:
   // 0, or 1 after "malloc, %d\n".
-  int build(const file_info* files, int32_t count) {
+  int build(const file_entry* files, int32_t count) {
     size_t bytes = 0;
-    for (int32_t i = 0; i < count; ++i) bytes += utf8_length(file_info_name(files[i]));
+    for (int32_t i = 0; i < count; ++i) bytes += utf8_length(input_name(files[i]));
     size_t asked = 0;
     text_ = allocate<char>(bytes, asked);
     views_ = allocate<std::string_view>(static_cast<size_t>(count), asked);
@@ -51,7 +52,7 @@ class Utf8Names {
     char* at = text_.get();
     std::string utf8;
     for (int32_t i = 0; i < count; ++i) {
-      std::u16string name(file_info_name(files[i]));
+      std::u16string name(input_name(files[i]));
       std::replace(name.begin(), name.end(), platform::kSeparator, u'/');
       to_utf8(name, utf8);
       std::memcpy(at, utf8.data(), utf8.size());
@@ -75,7 +76,7 @@ struct Par2Output {
   Array<uint64_t> sizes;          // file sizes in index order, for the main packet
 };
 
-int prepare_par2(Par2Output& par2, const file_info* files, int32_t count) {
+int prepare_par2(Par2Output& par2, const file_entry* files, int32_t count) {
   uint64_t most = 0;
   for (int32_t i = 0; i < count; ++i)
     most =
@@ -91,7 +92,7 @@ int prepare_par2(Par2Output& par2, const file_info* files, int32_t count) {
 }
 
 // The PAR2 description and slice checksums of file i, hashed already.
-void put_par2_file(Par2Output& par2, uint32_t set_id, int32_t i, const file_info& info,
+void put_par2_file(Par2Output& par2, uint32_t set_id, int32_t i, const file_entry& info,
                    std::string_view name, const uint8_t md5[16], const uint8_t md5_head[16]) {
   par2_file file;
   file.index = static_cast<uint32_t>(i);
@@ -115,10 +116,11 @@ void put_par2_set(Par2Output& par2, uint32_t set_id, int32_t count) {
 }
 
 // Writes the file's description packet and, for a file with content, hashes
-// it straight into its slice checksum packet behind. Returns the bytes
-// written, or -1 / -2 for an error (message printed) or a cancel.
+// it straight into its slice checksum packet behind; the record receives
+// the MD5. Returns the bytes written, or -1 / -2 for an error (message
+// printed) or a cancel.
 int64_t put_file_packets(uint8_t* out, uint32_t set_id, uint32_t width, int32_t i,
-                         const file_info& info, std::string_view name, hash_progress& progress,
+                         file_entry& info, std::string_view name, hash_progress& progress,
                          Par2Output* par2) {
   const uint64_t size = static_cast<uint64_t>(info.size);
   file_description desc;
@@ -140,7 +142,7 @@ int64_t put_file_packets(uint8_t* out, uint32_t set_id, uint32_t width, int32_t 
     uint8_t* sums = sums_packet + packet_header_size(sums_body);
     put_index(sums, desc.index, width);
     uint8_t* md5 = description + file_description_hash_offset(width, size);
-    const std::u16string path = file_info_path(info);
+    const std::u16string path = input_path(info);
     int result;
     if (par2 != nullptr) {
       par2_hashes hashes;
@@ -153,8 +155,9 @@ int64_t put_file_packets(uint8_t* out, uint32_t set_id, uint32_t width, int32_t 
     }
     if (result == 1)
       print_with_path(par2 != nullptr ? "file_md5_checksum, %s\n" : "file_hash_crc, %s\n",
-                      file_info_name(info));
+                      input_name(info));
     if (result != 0) return -result;
+    std::memcpy(info.md5, md5, sizeof info.md5);
     put_packet(sums_packet, set_id, packet_slice_checksums, sums_body, sums);
     written += packet_size(sums_body);
   }
@@ -165,13 +168,13 @@ int64_t put_file_packets(uint8_t* out, uint32_t set_id, uint32_t width, int32_t 
   return static_cast<int64_t>(written);
 }
 
-int64_t build_packets(uint8_t* out, uint32_t& set_id, file_info* files, Par2Output* par2) {
+int64_t build_packets(uint8_t* out, uint32_t& set_id, file_entry* files, Par2Output* par2) {
   const RunSettings& run = settings;
   const int32_t count = run.file_count;
   print("\n");
   progress_start(0, "calculate checksum");
-  std::stable_sort(files, files + count, [](const file_info& a, const file_info& b) {
-    return set_name_less(file_info_name(a), file_info_name(b));
+  std::stable_sort(files, files + count, [](const file_entry& a, const file_entry& b) {
+    return set_name_less(input_name(a), input_name(b));
   });
 
   Utf8Names names;
@@ -222,12 +225,12 @@ int64_t build_packets(uint8_t* out, uint32_t& set_id, file_info* files, Par2Outp
 
 }  // namespace
 
-int64_t build_common_packets(uint8_t* out, uint32_t& set_id, file_info* files) {
+int64_t build_common_packets(uint8_t* out, uint32_t& set_id, file_entry* files) {
   return build_packets(out, set_id, files, nullptr);
 }
 
 int64_t build_common_packets_par2(uint8_t* out, uint32_t& set_id, uint8_t* par2,
-                                  uint64_t& par2_length, file_info* files) {
+                                  uint64_t& par2_length, file_entry* files) {
   Par2Output output;
   output.out = par2;
   const int64_t length = build_packets(out, set_id, files, &output);

@@ -13,7 +13,8 @@
 #include "common/settings.h"
 #include "create/closing_packets.h"
 #include "create/common_packets.h"
-#include "create/file_info.h"
+#include "create/collect_file_info.h"
+#include "create/input_files.h"
 #include "create/recovery_files.h"
 #include "create/source_map.h"
 #include "create/split_files.h"
@@ -49,7 +50,7 @@ struct PacketBuffer {
 };
 
 // Hashes the input files and builds the packets. 0, 1 or 2.
-int build_packets(std::u16string_view comment, bool par2, file_info* files, PacketBuffer& out) {
+int build_packets(std::u16string_view comment, bool par2, file_entry* files, PacketBuffer& out) {
   const uint64_t common_room = common_packets_bound();
   const uint64_t total = common_room + closing_packets_bound(comment, par2);
   out.bytes.reset(static_cast<uint8_t*>(std::malloc(static_cast<size_t>(total))));
@@ -163,7 +164,7 @@ class RecoveryFiles {
 
 // The recovery blocks: files, source block map, encoder. 0, 1 or 2.
 int make_recovery_blocks(int repetition_limit, int layout, bool no_index, PacketBuffer& packets,
-                         const file_info* files) {
+                         const file_entry* files) {
   RecoveryFiles recovery(layout, no_index);
   if (recovery.allocate_records() != 0) return 1;
   int result = recovery.create(repetition_limit, packets);
@@ -182,13 +183,13 @@ int make_recovery_blocks(int repetition_limit, int layout, bool no_index, Packet
   if (!table) return 1;
   for (int32_t i = 0; i < run.file_count; ++i) {
     table[i].size = files[i].size;
-    table[i].name = file_info_name(files[i]);
+    table[i].name = input_name(files[i]);
   }
   progress_start(0, "create recovery slice");
   return recovery.encode(packet, table.get(), map.get());
 }
 
-int split_files(const file_info* files) {
+int split_files(const file_entry* files) {
   split_stop stop;
   const int result = split_input_files(files, stop);
   if (result != 0) remove_split_files(files, stop);
@@ -201,8 +202,8 @@ int create_recovery_set(std::u16string& comment, int repetition_limit, int layou
   const bool no_index = (flags & kFlagNoIndex) != 0;
   const bool par2 = (flags & kFlagPar2) != 0;
   crc_tables_init();
-  std::unique_ptr<file_info[]> files =
-      allocate<file_info>(static_cast<size_t>(settings.file_count), "malloc, %d\n");
+  std::unique_ptr<file_entry[]> files =
+      allocate<file_entry>(static_cast<size_t>(settings.file_count), "malloc, %d\n");
   if (!files) return 1;
   if (collect_file_info(files.get()) != 0) return 1;
 

@@ -1,8 +1,7 @@
 #include "create/input_files.h"
 
-#include <string>
-
 #include "common/console.h"
+#include "common/name_list.h"
 #include "common/settings.h"
 
 int input_file_info(std::u16string_view name, platform::FileInfo& info) {
@@ -10,4 +9,12 @@ int input_file_info(std::u16string_view name, platform::FileInfo& info) {
   print_system_error();
   print_with_path("GetFileAttributesEx, %s\n", name);
   return 1;
+}
+
+std::u16string_view input_name(const file_entry& file) { return name_at(settings.names, file.name); }
+
+std::u16string input_path(const file_entry& file) {
+  std::u16string path = settings.base_dir;
+  path.append(input_name(file));
+  return path;
 }

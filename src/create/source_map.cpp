@@ -4,7 +4,7 @@
 
 #include "common/settings.h"
 
-void map_source_blocks(source_block* map, const file_info* files) {
+void map_source_blocks(source_block* map, const file_entry* files) {
   const uint64_t slice = settings.slice_size;
   const int32_t count = settings.file_count;
   if (slice == 0) return;

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "codec/coding_records.h"
-#include "create/file_info.h"
+#include "set/file_entry.h"
 
 // Fills source_count records from the sorted file records.
-void map_source_blocks(source_block* map, const file_info* files);
+void map_source_blocks(source_block* map, const file_entry* files);

@@ -28,15 +28,15 @@ int32_t pieces_of(int64_t size) {
   return pieces > kMostPieces ? kMostPieces + 1 : static_cast<int32_t>(pieces);
 }
 
-int32_t piece_count(const file_info& file) { return pieces_of(file.size); }
+int32_t piece_count(const file_entry& file) { return pieces_of(file.size); }
 
 int report_too_many_pieces(int32_t index) {
   print("too many split file, %d\n", index);
   return 1;
 }
 
-void piece_name(const file_info& file, int32_t piece, std::u16string& out) {
-  out = file_info_path(file);
+void piece_name(const file_entry& file, int32_t piece, std::u16string& out) {
+  out = input_path(file);
   char number[16];
   std::snprintf(number, sizeof number, ".%03d", piece);
   for (const char* c = number; *c != 0; ++c) out += static_cast<char16_t>(*c);
@@ -53,7 +53,7 @@ struct FreeIndexes {
 
 // An input file named like a piece of another input file ("a.001" beside a
 // split "a") would be overwritten by that piece. 0, or 1 after a message.
-int check_piece_names(const file_info* files) {
+int check_piece_names(const file_entry* files) {
   const int32_t count = settings.file_count;
   std::unique_ptr<int32_t, FreeIndexes> split(
       static_cast<int32_t*>(std::malloc(sizeof(int32_t) * static_cast<size_t>(count))));
@@ -65,11 +65,11 @@ int check_piece_names(const file_info* files) {
   int32_t* last = first;
   for (int32_t i = 0; i < count; ++i)
     if (piece_count(files[i]) > 0) *last++ = i;
-  auto name_of = [files](int32_t i) { return file_info_name(files[i]); };
+  auto name_of = [files](int32_t i) { return input_name(files[i]); };
   std::sort(first, last,
             [&](int32_t a, int32_t b) { return compare_names(name_of(a), name_of(b)) < 0; });
   for (int32_t i = 0; i < count; ++i) {
-    const std::u16string_view name = file_info_name(files[i]);
+    const std::u16string_view name = input_name(files[i]);
     const size_t n = name.size();
     if (n < 5 || name[n - 4] != u'.') continue;
     int piece = 0;
@@ -96,17 +96,17 @@ struct FreeBuffer {
 
 class Splitter {
  public:
-  Splitter(const file_info* files, int32_t all_pieces, uint8_t* buffer)
+  Splitter(const file_entry* files, int32_t all_pieces, uint8_t* buffer)
       : files_(files), all_(all_pieces), buffer_(buffer) {}
 
   int split(int32_t i, split_stop& stop) {
-    const file_info& file = files_[i];
+    const file_entry& file = files_[i];
     stop.file = i;
     stop.pieces = 0;
     platform::File input;
-    if (!input.open(file_info_path(file), platform::OpenMode::read)) {
+    if (!input.open(input_path(file), platform::OpenMode::read)) {
       print_system_error();
-      print_with_path("cannot open file, %s\n", file_info_name(file));
+      print_with_path("cannot open file, %s\n", input_name(file));
       return 1;
     }
     const int32_t pieces = piece_count(file);
@@ -152,7 +152,7 @@ class Splitter {
     return 0;
   }
 
-  const file_info* files_;
+  const file_entry* files_;
   int32_t all_;
   int32_t done_ = 0;
   uint8_t* buffer_;
@@ -161,7 +161,7 @@ class Splitter {
 
 }  // namespace
 
-int split_input_files(const file_info* files, split_stop& stop) {
+int split_input_files(const file_entry* files, split_stop& stop) {
   stop = split_stop();
   const int32_t count = settings.file_count;
   int32_t all = 0;
@@ -211,7 +211,7 @@ int check_split_pieces() {
   return report_too_many_pieces(index);
 }
 
-void remove_split_files(const file_info* files, const split_stop& stop) {
+void remove_split_files(const file_entry* files, const split_stop& stop) {
   std::u16string name;
   for (int32_t i = 0; i <= stop.file; ++i) {
     const int32_t pieces = i == stop.file ? stop.pieces : piece_count(files[i]);

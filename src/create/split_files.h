@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "create/file_info.h"
+#include "set/file_entry.h"
 
 // Where a split stopped: the file being split (-1 when nothing was written)
 // and how many of its pieces exist.
@@ -21,6 +21,6 @@ int check_split_pieces();
 
 // 0; 1 error (message printed); 2 cancelled. stop tells remove_split_files
 // what exists.
-int split_input_files(const file_info* files, split_stop& stop);
+int split_input_files(const file_entry* files, split_stop& stop);
 // Deletes the pieces written before the split stopped.
-void remove_split_files(const file_info* files, const split_stop& stop);
+void remove_split_files(const file_entry* files, const split_stop& stop);

@@ -10,27 +10,24 @@
 #include "common/settings.h"
 #include "common/text.h"
 #include "format/bodies.h"
-#include "verify/file_table.h"
-#include "verify/main_packet.h"
-#include "verify/owned_table.h"
-#include "verify/par_files.h"
-#include "verify/set_file_reading.h"
-#include "verify/set_packets.h"
-#include "verify/set_texts.h"
-#include "verify/slice_tables.h"
+#include "set/main_packet.h"
+#include "set/recovery_set.h"
+#include "set/set_file_reading.h"
+#include "set/set_packets.h"
+#include "set/set_texts.h"
 
 namespace {
 
 constexpr int kSomeMissing = 4;
 
 // One row; false when the file has no usable description.
-bool print_row(const file_entry& file, bool show_hashes) {
+bool print_row(const recovery_set& set, const file_entry& file, bool show_hashes) {
   if (file.name < 0) {
     print(show_hashes ? "            ?      ?                 ?                : Unknown\n"
                       : "            ?      ? : Unknown\n");
     return false;
   }
-  std::u16string name(name_at(settings.names, file.name));
+  std::u16string name(name_at(set.names, file.name));
   blank_controls(name);
   std::string shown;
   to_console(name, shown, settings.console_code_page);
@@ -40,7 +37,7 @@ bool print_row(const file_entry& file, bool show_hashes) {
           shown.c_str());
     return true;
   }
-  const uint64_t slices = slice_count(uint64_t(file.size), settings.slice_size);
+  const uint64_t slices = slice_count(uint64_t(file.size), set.parameters.slice_size);
   print("%13" PRId64 " %6" PRIu64 " ", file.size, slices);
   if (show_hashes) {
     print_hex16(file.md5);
@@ -51,50 +48,46 @@ bool print_row(const file_entry& file, bool show_hashes) {
 }
 
 // Reads the set from the named file only. 0, or the command's result.
-int read_set(std::u16string& comment, OwnedTable<file_entry>& files) {
+int read_set(std::u16string& comment, recovery_set& set) {
   std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kReadBufferBytes]);
   if (!buffer) {
     print("malloc, %d\n", static_cast<int>(kReadBufferBytes));
     return 1;
   }
-  ParFileList par;
-  if (add_file_path(par.paths, settings.recovery_path) != 0) {
+  if (add_file_path(set.par.paths, settings.recovery_path) != 0) {
     print("malloc, %d\n", static_cast<int>(kNameListStep * sizeof(char16_t)));
     return 1;
   }
-  par.count = 1;
-  uint32_t set_id = 0;
-  const int found = read_main_packet(par, buffer.get(), set_id, 0);
+  set.par.par_count = 1;
+  const int found = read_main_packet(set, buffer.get(), 0);
   if (found != 0) {
     if (found == 1) print("valid file is not found\n");
     return found;
   }
-  if (!files.allocate(uint64_t(settings.file_count))) {
-    print("malloc, %" PRIu64 "\n", OwnedTable<file_entry>::bytes(uint64_t(settings.file_count)));
-    return 1;
-  }
+  if (allocate_file_table(set) != 0) return 1;
   std::string creator;
-  return read_set_packets(creator, buffer.get(), comment, set_id, 0, files.span(), par);
+  return read_set_packets(set, buffer.get(), creator, comment, 0);
 }
 
 }  // namespace
 
 int list_recovery_set(std::u16string& comment, bool show_hashes) {
   crc_tables_init();
-  OwnedTable<file_entry> files;
-  if (const int result = read_set(comment, files); result != 0) return result;
-  if (layout_slices(files.span()) != 0) {
+  recovery_set set;
+  if (const int result = read_set(comment, set); result != 0) return result;
+  if (layout_slices(set) != 0) {
     print("slice count is too large\n");
     return 1;
   }
-  print("\nInput File count: %d\n", settings.file_count);
+  const set_parameters& parameters = set.parameters;
+  print("\nInput File count: %d\n", parameters.file_count);
   print(show_hashes ? "         size  slice               hash               :  file name\n"
                     : "         size  slice :  file name\n");
   int result = 0;
-  for (const file_entry& file : files.span())
-    if (!print_row(file, show_hashes)) result = kSomeMissing;
-  print("\nInput File Slice count\t: %d\n", settings.slice_count);
-  print("Source Block count\t: %d\n", settings.source_count);
+  for (const file_entry& file : set.files.span())
+    if (!print_row(set, file, show_hashes)) result = kSomeMissing;
+  print("\nInput File Slice count\t: %d\n", parameters.slice_count);
+  print("Source Block count\t: %d\n", parameters.source_count);
   print(result == kSomeMissing ? "\nSome packets are missing.\n" : "\nListed successfully\n");
   return result;
 }

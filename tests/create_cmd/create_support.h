@@ -15,7 +15,8 @@
 #include "common/name_list.h"
 #include "common/settings.h"
 #include "common/test_support.h"
-#include "create/file_info.h"
+#include "create/input_files.h"
+#include "set/file_entry.h"
 #include "platform/platform.h"
 
 namespace create_test {
@@ -52,13 +53,13 @@ class InputFolder : public ::testing::Test {
   void TearDown() override { reset_settings(); }
 
   // Adds a file to the folder and the name table; returns its record.
-  file_info add(std::string_view name, std::string_view content) {
+  file_entry add(std::string_view name, std::string_view content) {
     write_file(dir_.path() / name, content);
     const int offset = settings.names.length;
     EXPECT_EQ(add_file_path(settings.names, std::u16string(name.begin(), name.end())), 0);
     ++settings.file_count;
     settings.total_size += static_cast<int64_t>(content.size());
-    file_info info;
+    file_entry info;
     info.size = static_cast<int64_t>(content.size());
     info.name = offset;
     return info;

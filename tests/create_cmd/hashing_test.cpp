@@ -48,11 +48,11 @@ TEST_P(Hashing, PiecesGiveTheChecksumsOfTheWholeFile) {
   const Case c = GetParam();
   settings.cpu_count = c.cpus;
   const std::string data = create_test::random_bytes(c.size, c.size * 31 + c.slice);
-  const file_info info = add("in.bin", data);
+  const file_entry info = add("in.bin", data);
   std::vector<uint8_t> sums(slice_count(c.size, c.slice) * kSliceChecksumBytes + 1, 0xEE);
   uint8_t md5[16];
   hash_progress progress;
-  ASSERT_EQ(file_hash_crc(file_info_path(info), info.size, c.slice, md5, sums.data(), progress), 0);
+  ASSERT_EQ(file_hash_crc(input_path(info), info.size, c.slice, md5, sums.data(), progress), 0);
 
   uint8_t expected_md5[16];
   md5_compute(data.data(), data.size(), expected_md5);
@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(InputFolder, Par2BlocksArePaddedWithZeros) {
   const uint32_t slice = 4096;
   const std::string data = create_test::random_bytes(17 * slice - 100, 7);
-  const file_info info = add("p.bin", data);
+  const file_entry info = add("p.bin", data);
   std::vector<uint8_t> sums(17 * kSliceChecksumBytes);
   par2_block_hash blocks[3] = {};
   par2_hashes par2;
@@ -85,7 +85,7 @@ TEST_F(InputFolder, Par2BlocksArePaddedWithZeros) {
   uint8_t md5[16];
   hash_progress progress;
   ASSERT_EQ(
-      file_md5_checksum(file_info_path(info), info.size, slice, md5, sums.data(), progress, par2),
+      file_md5_checksum(input_path(info), info.size, slice, md5, sums.data(), progress, par2),
       0);
   EXPECT_EQ(sums, slice_sums_of(data, slice));
 
@@ -117,11 +117,11 @@ class ShortFile : public InputFolder, public ::testing::WithParamInterface<Short
 TEST_P(ShortFile, IsAnError) {
   const ShortCase c = GetParam();
   settings.cpu_count = 2;
-  const file_info info = add("short.bin", std::string(c.actual, 'a'));
+  const file_entry info = add("short.bin", std::string(c.actual, 'a'));
   std::vector<uint8_t> sums(slice_count(c.planned, 65536) * kSliceChecksumBytes);
   uint8_t md5[16];
   hash_progress progress;
-  EXPECT_EQ(file_hash_crc(file_info_path(info), c.planned, 65536, md5, sums.data(), progress), 1);
+  EXPECT_EQ(file_hash_crc(input_path(info), c.planned, 65536, md5, sums.data(), progress), 1);
   EXPECT_NE(console_.text().find(c.message), std::string::npos) << console_.text();
 }
 
@@ -163,14 +163,14 @@ TEST_P(ChangedWhileRead, IsAnError) {
   constexpr int64_t kPiece = 65536;
   constexpr int64_t size = 40 * kPiece + 1000;
   settings.cpu_count = GetParam().cpus;
-  const file_info info = add("moving.bin", create_test::random_bytes(size, 5));
+  const file_entry info = add("moving.bin", create_test::random_bytes(size, 5));
   ChangingFile::path = dir_.path() / "moving.bin";
   ChangingFile::change = GetParam();
   set_hashing_read_hook(ChangingFile::hook);
   std::vector<uint8_t> sums(slice_count(size, 4096) * kSliceChecksumBytes);
   uint8_t md5[16];
   hash_progress progress;
-  EXPECT_EQ(file_hash_crc(file_info_path(info), size, 4096, md5, sums.data(), progress), 1);
+  EXPECT_EQ(file_hash_crc(input_path(info), size, 4096, md5, sums.data(), progress), 1);
   EXPECT_EQ(console_.text(), GetParam().message);
 }
 
@@ -202,7 +202,7 @@ void stuck_at_piece_five(size_t piece) {
 
 TEST_F(InputFolder, CancelWhileWaitingForTheReader) {
   constexpr int64_t size = 20 * 65536;
-  const file_info info = add("slow.bin", create_test::random_bytes(size, 6));
+  const file_entry info = add("slow.bin", create_test::random_bytes(size, 6));
   reader_stuck = false;
   cancel_seen = false;
   static constexpr KeySource keys{[] { return reader_stuck.load(); },
@@ -215,7 +215,7 @@ TEST_F(InputFolder, CancelWhileWaitingForTheReader) {
   std::vector<uint8_t> sums(slice_count(size, 4096) * kSliceChecksumBytes);
   uint8_t md5[16];
   hash_progress progress;
-  const int result = file_hash_crc(file_info_path(info), size, 4096, md5, sums.data(), progress);
+  const int result = file_hash_crc(input_path(info), size, 4096, md5, sums.data(), progress);
   set_hashing_read_hook(nullptr);
   set_key_source(nullptr);
   EXPECT_EQ(result, 2);

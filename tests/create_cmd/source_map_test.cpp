@@ -19,7 +19,7 @@ std::vector<Block> map_of(const std::vector<int64_t>& sizes, uint32_t slice) {
   reset_settings();
   settings.slice_size = slice;
   settings.file_count = static_cast<int32_t>(sizes.size());
-  std::vector<file_info> files(sizes.size());
+  std::vector<file_entry> files(sizes.size());
   int64_t total = 0;
   for (size_t i = 0; i < sizes.size(); ++i) {
     files[i].size = sizes[i];

@@ -17,7 +17,7 @@ using create_test::read_file;
 class Split : public create_test::InputFolder {
  protected:
   bool exists(std::string_view name) const { return std::filesystem::exists(dir_.path() / name); }
-  std::vector<file_info> files_;
+  std::vector<file_entry> files_;
 };
 
 TEST_F(Split, PiecesHoldTheFileInOrder) {

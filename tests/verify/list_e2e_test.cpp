@@ -9,7 +9,7 @@
 
 #include "common/test_support.h"
 #include "e2e/run_trelka.h"
-#include "verify/test_set.h"
+#include "set/test_set.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "format/packet.h"
 #include "platform/platform.h"
 #include "verify/list_recovery_set.h"
-#include "verify/test_set.h"
+#include "set/test_set.h"
 
 namespace {
 

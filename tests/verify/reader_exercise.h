@@ -35,12 +35,11 @@
 #include "format/bytes.h"
 #include "format/packet.h"
 #include "platform/platform.h"
-#include "verify/file_table.h"
-#include "verify/main_packet.h"
-#include "verify/owned_table.h"
-#include "verify/par_files.h"
-#include "verify/set_file_reading.h"
-#include "verify/set_packets.h"
+#include "set/file_table.h"
+#include "set/main_packet.h"
+#include "set/recovery_set.h"
+#include "set/set_file_reading.h"
+#include "set/set_packets.h"
 
 namespace reader_exercise {
 
@@ -118,8 +117,9 @@ inline bool stays_below(std::u16string_view name) {
   return true;
 }
 
-inline bool tables_hold(std::span<const file_entry> files, bool sanitised) {
-  const NameList& names = settings.names;
+inline bool tables_hold(const recovery_set& set, bool sanitised) {
+  const NameList& names = set.names;
+  const std::span<const file_entry> files = set.files.span();
   for (const file_entry& entry : files) {
     if (entry.state < kNoDescription || entry.state > kDescriptionCorrected) return false;
     if (entry.name < kNameNotSeen || entry.name >= names.length + 1) return false;
@@ -151,45 +151,48 @@ inline bool run(Workspace& work, const uint8_t* data, size_t size) {
   const size_t split = content.size() * data[11] / 256;
   reset_settings();
   settings.console_code_page = platform::kCodePageUtf8;
-  ParFileList par;
+  recovery_set set;
+  ParFileList& par = set.par;
   const bool grow = (control & 0x40) && (data[10] & 0x0F) == 0;
   if (!write_file(work.path(0), content.data(), split ? split : content.size(), grow))
     return false;
   add_file_path(par.paths, work.path(0));
-  ++par.count;
+  ++par.par_count;
   if (split) {
     if (!write_file(work.path(1), content.data() + split, content.size() - split, false))
       return false;
     add_file_path(par.paths, work.path(1));
-    ++par.count;
+    ++par.par_count;
   }
   settings.recovery_path = work.path(0);
 
   uint32_t set_id = get_le32(data + 1);
   // Small tables keep the runs fast; 1024 files still take 2-byte indexes.
   uint32_t file_count = get_le16(data + 5) & 0x3FF;
-  const int found = read_main_packet(par, work.buffer(), set_id, control & 3);
+  const int found = read_main_packet(set, work.buffer(), control & 3);
   if (found != 0 && found != 1) return false;
   if (found == 0) {
-    if (settings.slice_size == 0 || settings.slice_size % 4 != 0 || settings.file_count <= 0 ||
-        settings.replace_range <= 0 || settings.replace_range > 65535)
+    const set_parameters& p = set.parameters;
+    if (p.slice_size == 0 || p.slice_size % 4 != 0 || p.file_count <= 0 ||
+        p.replace_range <= 0 || p.replace_range > 65535)
       return false;
-    if (control & 0x80) file_count = uint32_t(settings.file_count);
+    set_id = p.set_id;
+    if (control & 0x80) file_count = uint32_t(p.file_count);
   }
   if (file_count == 0) file_count = 1;
   if (file_count > kLargestFileCount) return true;
 
-  OwnedTable<file_entry> files;
-  if (!files.allocate(file_count)) return false;
+  set.parameters.set_id = set_id;
+  set.parameters.file_count = int32_t(file_count);
+  if (allocate_file_table(set) != 0) return false;
   std::string creator;
   std::u16string comment;
   const int flags = ((control & 4) ? kSkipLongPackets : 0) | ((control & 8) ? kSanitizeNames : 0);
-  const int result =
-      read_set_packets(creator, work.buffer(), comment, set_id, flags, files.span(), par);
+  const int result = read_set_packets(set, work.buffer(), creator, comment, flags);
   if (result != 0 && !(result == 1 && (flags & kSanitizeNames))) return false;
-  if (par.count < 0 || par.count > 2 || creator.size() > 127 || comment.size() >= 1024)
+  if (par.par_count < 0 || par.par_count > 2 || creator.size() > 127 || comment.size() >= 1024)
     return false;
-  return tables_hold(files.span(), result == 0 && (flags & kSanitizeNames));
+  return tables_hold(set, result == 0 && (flags & kSanitizeNames));
 }
 
 }  // namespace reader_exercise

@@ -1,4 +1,4 @@
-#include "verify/file_table.h"
+#include "set/file_table.h"
 
 #include <algorithm>
 #include <cstring>

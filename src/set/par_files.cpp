@@ -1,4 +1,4 @@
-#include "verify/par_files.h"
+#include "set/par_files.h"
 
 #include <string>
 #include <system_error>
@@ -21,7 +21,7 @@ int add_par_file(ParFileList& par, std::u16string_view path) {
     print(capacity == 0 ? "malloc, %d\n" : "realloc, %d\n", bytes);
     return 1;
   }
-  ++par.count;
+  ++par.par_count;
   return 0;
 }
 
@@ -44,7 +44,7 @@ int add_external_files(ParFileList& par, std::u16string_view extension) {
 
 void drop_par_file(ParFileList& par, int offset) {
   remove_name(par.paths, offset);
-  --par.count;
+  --par.par_count;
 }
 
 int search_par_files(ParFileList& par) {

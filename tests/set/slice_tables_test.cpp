@@ -1,44 +1,51 @@
 #include <gtest/gtest.h>
 
+#include <span>
 #include <vector>
 
-#include "common/settings.h"
-#include "verify/slice_tables.h"
+#include "set/recovery_set.h"
+#include "set/slice_tables.h"
 
 namespace {
 
-std::vector<file_entry> files_of(std::vector<int64_t> sizes) {
-  std::vector<file_entry> files(sizes.size());
+// A set of files with these sizes, described and laid out: no table built.
+void described(recovery_set& set, const std::vector<int64_t>& sizes, uint32_t slice_size) {
+  set.parameters.slice_size = slice_size;
+  set.parameters.file_count = int32_t(sizes.size());
+  ASSERT_EQ(allocate_file_table(set), 0);
   for (size_t i = 0; i < sizes.size(); ++i) {
-    files[i].size = sizes[i];
-    files[i].state = kDescriptionIntact;
+    set.files[i].size = sizes[i];
+    set.files[i].state = kDescriptionIntact;
   }
-  return files;
 }
 
+// The same, laid out, with the slice and source block tables built.
 struct Layout {
-  std::vector<file_entry> files;
-  std::vector<slice_entry> slices;
-  std::vector<block_entry> blocks;
+  recovery_set set;
+  const set_parameters& p = set.parameters;
+  std::span<file_entry> files;
+  std::span<slice_entry> slices;
+  std::span<block_entry> blocks;
+
+  Layout(const std::vector<int64_t>& sizes, uint32_t slice_size) {
+    described(set, sizes, slice_size);
+    EXPECT_EQ(layout_slices(set), 0);
+    EXPECT_EQ(allocate_slice_tables(set), 0);
+    build_slice_tables(set);
+    files = set.files.span();
+    slices = set.slices.span();
+    blocks = set.blocks.span();
+  }
 };
 
-Layout lay_out(std::vector<int64_t> sizes, uint32_t slice_size) {
-  reset_settings();
-  settings.slice_size = slice_size;
-  Layout layout{files_of(sizes), {}, {}};
-  EXPECT_EQ(layout_slices(layout.files), 0);
-  layout.slices.resize(size_t(settings.slice_count));
-  layout.blocks.resize(size_t(settings.source_count));
-  build_slice_tables(layout.slices, layout.blocks, layout.files);
-  return layout;
-}
-
 TEST(SliceLayout, FilesOfTenZeroAndTwentyFiveBytes) {
-  const Layout l = lay_out({10, 0, 25}, 8);
-  EXPECT_EQ(settings.total_size, 35);
-  EXPECT_EQ(settings.full_slice_count, 4);
-  EXPECT_EQ(settings.slice_count, 6);
-  EXPECT_EQ(settings.source_count, 5);
+  const Layout l({10, 0, 25}, 8);
+  EXPECT_EQ(l.p.total_size, 35);
+  EXPECT_EQ(l.p.full_slice_count, 4);
+  EXPECT_EQ(l.p.slice_count, 6);
+  EXPECT_EQ(l.p.source_count, 5);
+  EXPECT_EQ(l.slices.size(), 6u);
+  EXPECT_EQ(l.blocks.size(), 5u);
   EXPECT_EQ(l.files[0].first_slice, 0);
   EXPECT_EQ(l.files[1].first_slice, 0);
   EXPECT_EQ(l.files[2].first_slice, 2);
@@ -62,9 +69,9 @@ TEST(SliceLayout, FilesOfTenZeroAndTwentyFiveBytes) {
 }
 
 TEST(SliceLayout, TailsPackAcrossBlocks) {
-  const Layout l = lay_out({6, 6}, 8);
-  ASSERT_EQ(settings.source_count, 2);
-  EXPECT_EQ(settings.full_slice_count, 0);
+  const Layout l({6, 6}, 8);
+  ASSERT_EQ(l.p.source_count, 2);
+  EXPECT_EQ(l.p.full_slice_count, 0);
   EXPECT_EQ(l.blocks[0].first_slice, 0);
   EXPECT_EQ(l.blocks[0].offset, 0);
   EXPECT_EQ(l.blocks[1].first_slice, 1);
@@ -74,8 +81,8 @@ TEST(SliceLayout, TailsPackAcrossBlocks) {
 TEST(SliceLayout, BlockEndingExactlyAtATailStartsTheNextAtTheNextTail) {
   // Tails 5, 3, 7, 4 at slice size 8: 5+3 fill block 0; 7 starts block 1,
   // 1 byte of the 4 completes it; block 2 starts at offset 1 of that tail.
-  const Layout l = lay_out({5, 8 + 3, 7, 4}, 8);
-  ASSERT_EQ(settings.source_count, 1 + 3);
+  const Layout l({5, 8 + 3, 7, 4}, 8);
+  ASSERT_EQ(l.p.source_count, 1 + 3);
   EXPECT_EQ(l.blocks[0].first_slice, 1);   // the full slice of file 1
   EXPECT_EQ((std::pair{l.blocks[1].first_slice, l.blocks[1].offset}), (std::pair{0, 0}));
   EXPECT_EQ((std::pair{l.blocks[2].first_slice, l.blocks[2].offset}), (std::pair{3, 0}));
@@ -96,27 +103,29 @@ TEST(SliceLayout, RecoveryBlocksTheSetCannotUse) {
       {5, {80}, 5},
   };
   for (const Case& c : cases) {
-    reset_settings();
-    settings.slice_size = 8;
-    settings.recovery_count = c.recovery;
-    std::vector<file_entry> files = files_of(c.sizes);
-    ASSERT_EQ(layout_slices(files), 0);
-    EXPECT_EQ(settings.recovery_count, c.kept) << c.recovery << " " << c.sizes[0];
+    recovery_set set;
+    described(set, c.sizes, 8);
+    set.parameters.recovery_count = c.recovery;
+    ASSERT_EQ(layout_slices(set), 0);
+    EXPECT_EQ(set.parameters.recovery_count, c.kept) << c.recovery << " " << c.sizes[0];
+    ASSERT_EQ(allocate_slice_tables(set), 0);
+    EXPECT_EQ(set.recovery.size(), size_t(c.kept));
   }
 }
 
 TEST(SliceLayout, SizesBeyondThirtyTwoBitCountsAreRefused) {
   // Only a crafted set has them; the tables must never be sized from a
   // count that wrapped.
-  reset_settings();
-  settings.slice_size = 4;
-  std::vector<file_entry> one = files_of({int64_t(1) << 40});
+  recovery_set one;
+  described(one, {int64_t(1) << 40}, 4);
   EXPECT_EQ(layout_slices(one), 1);
-  std::vector<file_entry> many = files_of({INT64_MAX, INT64_MAX, INT64_MAX});
+  recovery_set many;
+  described(many, {INT64_MAX, INT64_MAX, INT64_MAX}, 4);
   EXPECT_EQ(layout_slices(many), 1);
-  std::vector<file_entry> just = files_of({int64_t(INT32_MAX) * 4});
+  recovery_set just;
+  described(just, {int64_t(INT32_MAX) * 4}, 4);
   EXPECT_EQ(layout_slices(just), 0);
-  EXPECT_EQ(settings.slice_count, INT32_MAX);
+  EXPECT_EQ(just.parameters.slice_count, INT32_MAX);
 }
 
 TEST(SourceBlocks, StatesAndCounts) {
@@ -141,11 +150,11 @@ TEST(SourceBlocks, StatesAndCounts) {
       {"full slice damaged", {0x21, 0, 3, 4}, false, {0x21, 0, 7, 7}, 3, 1},
   };
   for (const Case& c : cases) {
-    Layout l = lay_out({16, 6, 6}, 8);
+    Layout l({16, 6, 6}, 8);
     ASSERT_EQ(l.blocks.size(), 4u);
     for (size_t s = 0; s < 4; ++s) l.slices[s].state = c.states[s];
     int partial = -1;
-    EXPECT_EQ(count_source_blocks(partial, l.slices, l.blocks, c.use_damaged), c.available)
+    EXPECT_EQ(count_source_blocks(partial, l.set, c.use_damaged), c.available)
         << c.what;
     EXPECT_EQ(partial, c.partial) << c.what;
     for (size_t b = 0; b < 4; ++b) EXPECT_EQ(l.blocks[b].state, c.blocks[b]) << c.what << " " << b;
@@ -155,18 +164,18 @@ TEST(SourceBlocks, StatesAndCounts) {
 TEST(SourceBlocks, PackedBlockSkipsFullSlicesBetweenItsTails) {
   // Tail of file 0 (4 bytes), then file 1 with two full slices and a tail
   // of 4: the packed block is slices 0 and 3.
-  Layout l = lay_out({4, 20}, 8);
-  ASSERT_EQ(settings.source_count, 3);
+  Layout l({4, 20}, 8);
+  ASSERT_EQ(l.p.source_count, 3);
   ASSERT_EQ(l.blocks[2].first_slice, 0);
   l.slices[0].state = 2;
   l.slices[1].state = 0;   // full slices, not pieces of the packed block
   l.slices[2].state = 0;
   l.slices[3].state = 2;
   int partial = 0;
-  EXPECT_EQ(count_source_blocks(partial, l.slices, l.blocks, false), 1);
+  EXPECT_EQ(count_source_blocks(partial, l.set, false), 1);
   EXPECT_EQ(l.blocks[2].state, kBlockPackedIntact);
   l.slices[3].state = 0;
-  EXPECT_EQ(count_source_blocks(partial, l.slices, l.blocks, false), 0);
+  EXPECT_EQ(count_source_blocks(partial, l.set, false), 0);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 struct ParFileList {
   NameList paths;
-  int32_t count = 0;
+  int32_t par_count = 0;
 };
 
 // Builds the list from the recovery path of the run settings: every file of

@@ -1,4 +1,4 @@
-#include "verify/test_set.h"
+#include "set/test_set.h"
 
 #include <algorithm>
 #include <cstdio>

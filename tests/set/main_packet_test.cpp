@@ -7,9 +7,10 @@
 #include "common/settings.h"
 #include "format/bodies.h"
 #include "format/packet.h"
-#include "verify/main_packet.h"
-#include "verify/set_file_reading.h"
-#include "verify/test_set.h"
+#include "set/main_packet.h"
+#include "set/recovery_set.h"
+#include "set/set_file_reading.h"
+#include "set/test_set.h"
 
 namespace {
 
@@ -21,23 +22,23 @@ class MainPacket : public ::testing::Test {
   }
   // Writes the files, names the first and lists them all; then searches.
   int search(const std::vector<std::string>& contents, int flags, int32_t count = -1) {
-    par = ParFileList{};
+    read = recovery_set{};
+    ParFileList& par = read.par;
     for (size_t i = 0; i < contents.size(); ++i) {
       const std::u16string path = dir / (u"set.vol" + std::u16string(1, u'0' + char16_t(i)) + u"+1.pa3");
       write_bytes(path, contents[i]);
       if (i == 0) settings.recovery_path = path;
       add_file_path(par.paths, path);
-      ++par.count;
+      ++par.par_count;
     }
-    if (count >= 0) par.count = count;
-    set_id = 0;
-    return read_main_packet(par, buffer.get(), set_id, flags);
+    if (count >= 0) par.par_count = count;
+    return read_main_packet(read, buffer.get(), flags);
   }
 
   TempDir dir;
-  ParFileList par;
+  recovery_set read;
+  const set_parameters& found = read.parameters;
   std::unique_ptr<uint8_t[]> buffer;
-  uint32_t set_id = 0;
   TestSet set{{{"a.txt", "abc"}, {"b.txt", std::string(100, 'b')}}, 64, 3};
 };
 
@@ -46,11 +47,11 @@ TEST_F(MainPacket, FoundAmongGarbageAndPrinted) {
   const std::string file = garbage(5000) + set.description(0) + garbage(77, 2) +
                            set.main_packet() + garbage(3000, 3) + set.creator() + garbage(9, 4);
   ASSERT_EQ(search({file}, 0), 0);
-  EXPECT_EQ(set_id, set.id());
-  EXPECT_EQ(settings.slice_size, 64u);
-  EXPECT_EQ(settings.file_count, 2);
-  EXPECT_EQ(settings.recovery_count, 3);
-  EXPECT_EQ(settings.replace_range, 32);
+  EXPECT_EQ(found.set_id, set.id());
+  EXPECT_EQ(found.slice_size, 64u);
+  EXPECT_EQ(found.file_count, 2);
+  EXPECT_EQ(found.recovery_count, 3);
+  EXPECT_EQ(found.replace_range, 32);
   char expected[100];
   std::snprintf(expected, sizeof expected,
                 "Recovery Set ID\t\t: %08X\nInput File Slice size\t: 64\nReplace range\t\t: 32\n",
@@ -64,8 +65,8 @@ TEST_F(MainPacket, WorkedExampleBytes) {
                            0xC2, 0x25, 0x36, 0x78, 0x19, 0x00, 0x04, 0x01, 0x00, 0x00};
   ConsoleCapture console;
   ASSERT_EQ(search({std::string(reinterpret_cast<const char*>(bytes), sizeof bytes)}, 0), 0);
-  EXPECT_EQ(set_id, 0x19783625u);
-  EXPECT_EQ(settings.replace_range, 2);
+  EXPECT_EQ(found.set_id, 0x19783625u);
+  EXPECT_EQ(found.replace_range, 2);
 }
 
 TEST_F(MainPacket, BurstsOfUpToEightBytesAreRepaired) {
@@ -78,8 +79,8 @@ TEST_F(MainPacket, BurstsOfUpToEightBytesAreRepaired) {
       std::string damaged = main;
       damage(damaged, at, length);
       ASSERT_EQ(search({garbage(100) + damaged + garbage(50)}, 0), 0) << at << "+" << length;
-      EXPECT_EQ(set_id, set.id());
-      EXPECT_EQ(settings.file_count, 2);
+      EXPECT_EQ(found.set_id, set.id());
+      EXPECT_EQ(found.file_count, 2);
     }
   }
   std::string broken = main;
@@ -107,15 +108,15 @@ TEST_F(MainPacket, InvalidSetParametersAreNotAccepted) {
   for (const std::string& bad : invalid) {
     // The search goes on backwards to an earlier packet, and to other files.
     EXPECT_EQ(search({good + main_with(bad)}, 0), 0);
-    EXPECT_EQ(settings.slice_size, 64u);
+    EXPECT_EQ(found.slice_size, 64u);
     EXPECT_EQ(search({main_with(bad), good}, 0), 0);
-    EXPECT_EQ(settings.slice_size, 64u);
+    EXPECT_EQ(found.slice_size, 64u);
     EXPECT_EQ(search({main_with(bad)}, 0), 1);
   }
   // A slice size of exactly 0x40000000 is valid.
   ASSERT_EQ(search({main_with(encoded({0x40000000, 1, 0x7FFF}))}, 0), 0);
-  EXPECT_EQ(settings.replace_range, 65529);
-  EXPECT_EQ(settings.recovery_count, 0x7FFF);
+  EXPECT_EQ(found.replace_range, 65529);
+  EXPECT_EQ(found.recovery_count, 0x7FFF);
 }
 
 TEST_F(MainPacket, FirstPacketMetWins) {
@@ -123,9 +124,9 @@ TEST_F(MainPacket, FirstPacketMetWins) {
   ConsoleCapture console;
   TestSet other{{{"x", "y"}}, 8};
   ASSERT_EQ(search({set.main_packet() + other.main_packet()}, 0), 0);
-  EXPECT_EQ(set_id, set.id());
+  EXPECT_EQ(found.set_id, set.id());
   ASSERT_EQ(search({set.main_packet() + garbage(kReadStep) + other.main_packet()}, 0), 0);
-  EXPECT_EQ(set_id, other.id());
+  EXPECT_EQ(found.set_id, other.id());
 }
 
 TEST_F(MainPacket, LevelsDecideWhichFilesAreSearched) {
@@ -153,7 +154,7 @@ TEST_F(MainPacket, PacketAcrossChunkBoundariesIsFound) {
   for (size_t before : {kReadStep - 10, kReadStep - 1, kReadStep, 2 * kReadStep - 20}) {
     const std::string file = garbage(before) + main + garbage(3 * kReadStep - before);
     EXPECT_EQ(search({file}, 0), 0) << before;
-    EXPECT_EQ(set_id, set.id());
+    EXPECT_EQ(found.set_id, set.id());
   }
 }
 
@@ -166,7 +167,7 @@ TEST_F(MainPacket, RepairedOtherPacketIsPutBack) {
   const std::string main = set.main_packet();
   const std::string file = garbage(20) + other.substr(0, other.size() - 6) + main;
   ASSERT_EQ(search({file}, 0), 0);
-  EXPECT_EQ(set_id, set.id());
+  EXPECT_EQ(found.set_id, set.id());
 }
 
 TEST_F(MainPacket, TruncatedAndTinyFiles) {
@@ -176,8 +177,8 @@ TEST_F(MainPacket, TruncatedAndTinyFiles) {
     EXPECT_EQ(search({garbage(10) + main.substr(0, keep)}, 0), 1) << keep;
   EXPECT_EQ(search({main.substr(0, 6)}, 0), 1);
   EXPECT_EQ(search({""}, 0), 1);
-  par = ParFileList{};
-  EXPECT_EQ(read_main_packet(par, buffer.get(), set_id, kMainSearchAll), 1);
+  read = recovery_set{};
+  EXPECT_EQ(read_main_packet(read, buffer.get(), kMainSearchAll), 1);
 }
 
 }  // namespace

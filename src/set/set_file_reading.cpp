@@ -1,4 +1,4 @@
-#include "verify/set_file_reading.h"
+#include "set/set_file_reading.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "verify/main_packet.h"
+#include "set/main_packet.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,7 +14,8 @@
 #include "format/replace_range.h"
 #include "format/varint.h"
 #include "platform/platform.h"
-#include "verify/set_file_reading.h"
+#include "set/recovery_set.h"
+#include "set/set_file_reading.h"
 
 namespace {
 
@@ -90,14 +91,15 @@ int search_file(std::u16string_view path, uint8_t* buffer, int flags, MainFound&
 
 }  // namespace
 
-int read_main_packet(const ParFileList& par, uint8_t* buffer, uint32_t& set_id, int flags) {
-  if (par.count <= 0) return kNotFound;
+int read_main_packet(recovery_set& set, uint8_t* buffer, int flags) {
+  const ParFileList& par = set.par;
+  if (par.par_count <= 0) return kNotFound;
   const std::u16string& named = settings.recovery_path;
   MainFound found;
   int result = search_file(named, buffer, flags, found);
   int taken = 1;
   for (int at = 0; result == kNotFound && at < par.paths.length; at = next_name(par.paths, at)) {
-    if (taken >= par.count || ((flags & kMainSearchAll) == 0 && taken >= 2)) break;
+    if (taken >= par.par_count || ((flags & kMainSearchAll) == 0 && taken >= 2)) break;
     const std::u16string_view path = name_at(par.paths, at);
     if (names_equal(path, named)) continue;
     result = search_file(path, buffer, flags, found);
@@ -105,13 +107,15 @@ int read_main_packet(const ParFileList& par, uint8_t* buffer, uint32_t& set_id, 
   }
   if (result != kFound) return result;
 
-  set_id = found.set_id;
-  settings.slice_size = found.body.slice_size;
-  settings.file_count = static_cast<int32_t>(found.body.file_count);
-  settings.recovery_count = static_cast<int32_t>(found.body.recovery_count);
-  settings.replace_range = static_cast<int32_t>(compute_replace_range(settings.slice_size));
-  print("Recovery Set ID\t\t: %08X\n", set_id);
-  print("Input File Slice size\t: %u\n", settings.slice_size);
-  print("Replace range\t\t: %d\n", settings.replace_range);
+  set_parameters& parameters = set.parameters;
+  parameters = set_parameters();
+  parameters.set_id = found.set_id;
+  parameters.slice_size = found.body.slice_size;
+  parameters.file_count = static_cast<int32_t>(found.body.file_count);
+  parameters.recovery_count = static_cast<int32_t>(found.body.recovery_count);
+  parameters.replace_range = static_cast<int32_t>(compute_replace_range(parameters.slice_size));
+  print("Recovery Set ID\t\t: %08X\n", parameters.set_id);
+  print("Input File Slice size\t: %u\n", parameters.slice_size);
+  print("Replace range\t\t: %d\n", parameters.replace_range);
   return kFound;
 }

@@ -1,9 +1,9 @@
-#include "verify/slice_tables.h"
+#include "set/slice_tables.h"
 
 #include <climits>
 
-#include "common/settings.h"
 #include "format/bodies.h"
+#include "set/recovery_set.h"
 
 namespace {
 
@@ -36,10 +36,11 @@ int32_t packed_block_state(std::span<const slice_entry> slices, const block_entr
 
 }  // namespace
 
-int layout_slices(std::span<file_entry> files) {
-  const uint32_t slice_size = settings.slice_size;
+int layout_slices(recovery_set& set) {
+  set_parameters& parameters = set.parameters;
+  const uint32_t slice_size = parameters.slice_size;
   int64_t slices = 0, full = 0, total = 0;
-  for (file_entry& file : files) {
+  for (file_entry& file : set.files.span()) {
     file.first_slice = static_cast<int32_t>(slices);
     file.state = file.size > 0 ? -1 : 0;
     if (file.size <= 0) {
@@ -54,20 +55,22 @@ int layout_slices(std::span<file_entry> files) {
     if (slices > INT32_MAX) return 1;
     total += file.size;
   }
-  settings.total_size = total;
-  settings.full_slice_count = static_cast<int32_t>(full);
-  settings.slice_count = static_cast<int32_t>(slices);
-  settings.source_count = static_cast<int32_t>(slice_count(uint64_t(total), slice_size));
-  const int64_t recovery = settings.recovery_count;
+  parameters.total_size = total;
+  parameters.full_slice_count = static_cast<int32_t>(full);
+  parameters.slice_count = static_cast<int32_t>(slices);
+  parameters.source_count = static_cast<int32_t>(slice_count(uint64_t(total), slice_size));
+  const int64_t recovery = parameters.recovery_count;
   if (recovery > int64_t(kMaxRecoveryCount) ||
-      (recovery > 0 && settings.source_count + recovery > kMaxTotalBlocks))
-    settings.recovery_count = 0;
+      (recovery > 0 && parameters.source_count + recovery > kMaxTotalBlocks))
+    parameters.recovery_count = 0;
   return 0;
 }
 
-void build_slice_tables(std::span<slice_entry> slices, std::span<block_entry> blocks,
-                        std::span<const file_entry> files) {
-  const uint32_t slice_size = settings.slice_size;
+void build_slice_tables(recovery_set& set) {
+  const uint32_t slice_size = set.parameters.slice_size;
+  const std::span<const file_entry> files = set.files.span();
+  const std::span<slice_entry> slices = set.slices.span();
+  const std::span<block_entry> blocks = set.blocks.span();
   size_t block = 0;
   for (size_t f = 0; f < files.size(); ++f) {
     if (files[f].size <= 0) continue;
@@ -106,12 +109,12 @@ void build_slice_tables(std::span<slice_entry> slices, std::span<block_entry> bl
   }
 }
 
-int count_source_blocks(int& partial, std::span<const slice_entry> slices,
-                        std::span<block_entry> blocks, bool use_damaged) {
-  const uint32_t slice_size = settings.slice_size;
+int count_source_blocks(int& partial, recovery_set& set, bool use_damaged) {
+  const uint32_t slice_size = set.parameters.slice_size;
+  const std::span<const slice_entry> slices = set.slices.span();
   int available = 0;
   partial = 0;
-  for (block_entry& block : blocks) {
+  for (block_entry& block : set.blocks.span()) {
     if (block.first_slice < 0 || size_t(block.first_slice) >= slices.size()) {
       block.state = 0;
       continue;

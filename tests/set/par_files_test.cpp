@@ -5,8 +5,8 @@
 
 #include "common/settings.h"
 #include "platform/platform.h"
-#include "verify/par_files.h"
-#include "verify/test_set.h"
+#include "set/par_files.h"
+#include "set/test_set.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ TEST_F(ParFiles, MatchingFilesLargeEnoughForAPacketSorted) {
   ASSERT_EQ(search_par_files(par), 0);
   EXPECT_EQ(found(), (std::vector<std::u16string>{u"set.pa3", u"set.vol00+01.pa3",
                                                    u"set.vol03+04.pa3", u"set.x.pa3"}));
-  EXPECT_EQ(par.count, 4);
+  EXPECT_EQ(par.par_count, 4);
   EXPECT_EQ(console.text(), "");
 }
 
@@ -74,7 +74,7 @@ TEST_F(ParFiles, ExternalFilesThatLookLikeRecoveryFiles) {
     all.emplace_back(name_at(par.paths, at));
   EXPECT_EQ(all, (std::vector<std::u16string>{folder + u"set.par2", elsewhere / u"y.par2",
                                                elsewhere / u"x.pa3"}));
-  EXPECT_EQ(par.count, 3);
+  EXPECT_EQ(par.par_count, 3);
 }
 
 TEST_F(ParFiles, NothingMatches) {

@@ -1,4 +1,4 @@
-#include "verify/set_texts.h"
+#include "set/set_texts.h"
 
 #include <algorithm>
 #include <string_view>

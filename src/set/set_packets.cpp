@@ -1,4 +1,4 @@
-#include "verify/set_packets.h"
+#include "set/set_packets.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,12 +6,12 @@
 #include "checksum/burst.h"
 #include "common/console.h"
 #include "common/progress.h"
-#include "common/settings.h"
 #include "format/bodies.h"
 #include "format/packet.h"
 #include "platform/platform.h"
-#include "verify/set_file_reading.h"
-#include "verify/set_texts.h"
+#include "set/recovery_set.h"
+#include "set/set_file_reading.h"
+#include "set/set_texts.h"
 
 namespace {
 
@@ -19,6 +19,7 @@ enum class ScanEnd { unreadable, done, all_known, error, cancelled };
 
 struct SetReading {
   std::span<file_entry> files;
+  NameList& names;
   uint32_t set_id;
   uint32_t width;   // bytes of a file index
   int flags;
@@ -38,7 +39,7 @@ int take_packet(SetReading& reading, const uint8_t* packet, const packet_header&
     case packet_file_description: {
       file_description desc;
       if (!parse_file_description_body(body, header.body_length, reading.width, desc)) return 0;
-      return store_file_description(reading.files, settings.names, desc, corrected,
+      return store_file_description(reading.files, reading.names, desc, corrected,
                                     reading.intact);
     }
     case packet_creator:
@@ -145,12 +146,15 @@ ScanEnd scan_file(SetReading& reading, std::u16string_view path, uint8_t* buffer
 
 }  // namespace
 
-int read_set_packets(std::string& creator, uint8_t* buffer, std::u16string& comment,
-                     uint32_t set_id, int flags, std::span<file_entry> files, ParFileList& par) {
-  settings.names.clear();
+int read_set_packets(recovery_set& set, uint8_t* buffer, std::string& creator,
+                     std::u16string& comment, int flags) {
+  const std::span<file_entry> files = set.files.span();
+  ParFileList& par = set.par;
+  set.names.clear();
   creator.clear();
   comment.clear();
-  SetReading reading{files, set_id, index_width(uint32_t(files.size())), flags, creator, comment};
+  SetReading reading{files, set.names, set.parameters.set_id,
+                     index_width(uint32_t(files.size())), flags, creator, comment};
   for (int at = 0; at < par.paths.length;) {
     const std::u16string path(name_at(par.paths, at));
     bool of_set = false;
@@ -165,6 +169,6 @@ int read_set_packets(std::string& creator, uint8_t* buffer, std::u16string& comm
     if (end == ScanEnd::all_known) break;
   }
   print_set_texts(creator, comment);
-  if ((flags & kSanitizeNames) != 0) return sanitize_file_names(files, settings.names);
+  if ((flags & kSanitizeNames) != 0) return sanitize_file_names(files, set.names);
   return 0;
 }

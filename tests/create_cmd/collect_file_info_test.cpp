@@ -1,6 +1,6 @@
 // The file records create starts from: sizes and head CRCs, checked against
 // the plan they must still fit.
-#include "create/file_info.h"
+#include "create/collect_file_info.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 
 #include "checksum/crc.h"
 #include "common/settings.h"
+#include "create/input_files.h"
 #include "create_support.h"
 
 namespace {
@@ -33,21 +34,21 @@ class FileInfo : public create_test::InputFolder {
 };
 
 TEST_F(FileInfo, SizesAndHeadCrcs) {
-  std::vector<file_info> files(3);
+  std::vector<file_entry> files(3);
   ASSERT_EQ(collect_file_info(files.data()), 0) << console_.text();
   EXPECT_EQ(files[0].size, 20000);
   EXPECT_EQ(files[0].head_crc, ~crc32_update(0xFFFFFFFF, head_.data(), 16384));
   EXPECT_EQ(files[1].size, 4);
   EXPECT_EQ(files[1].head_crc, ~crc32_update(0xFFFFFFFF, "tiny", 4));
   EXPECT_EQ(files[2].size, 0);
-  EXPECT_EQ(file_info_name(files[2]), u"hollow" + std::u16string(1, platform::kSeparator));
+  EXPECT_EQ(input_name(files[2]), u"hollow" + std::u16string(1, platform::kSeparator));
 }
 
 // A file that changed size since the plan was made would need slices and
 // source blocks the plan has no room for.
 TEST_F(FileInfo, FileChangedSincePlanning) {
   create_test::write_file(dir_.path() / "b.bin", std::string(4100, 'b'));
-  std::vector<file_info> files(3);
+  std::vector<file_entry> files(3);
   EXPECT_EQ(collect_file_info(files.data()), 1);
   EXPECT_EQ(console_.text(), "input file size has changed\n");
 }
@@ -56,13 +57,13 @@ TEST_F(FileInfo, FileChangedSincePlanning) {
 TEST_F(FileInfo, SameTotalOtherSlices) {
   create_test::write_file(dir_.path() / "a.bin", std::string(16000, 'a'));
   create_test::write_file(dir_.path() / "b.bin", std::string(4004, 'b'));
-  std::vector<file_info> files(3);
+  std::vector<file_entry> files(3);
   EXPECT_EQ(collect_file_info(files.data()), 1);
 }
 
 TEST_F(FileInfo, MissingFile) {
   std::filesystem::remove(dir_.path() / "b.bin");
-  std::vector<file_info> files(3);
+  std::vector<file_entry> files(3);
   EXPECT_EQ(collect_file_info(files.data()), 1);
   EXPECT_NE(console_.text().find("GetFileAttributesEx, b.bin\n"), std::string::npos)
       << console_.text();

@@ -7,7 +7,7 @@
 #include "common/settings.h"
 #include "common/test_support.h"
 #include "platform/platform.h"
-#include "verify/file_table.h"
+#include "set/file_table.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-// The file table: one entry per input file of the set being read, indexed by
-// the file index, and the operations that fill it from file description
-// packets. Names live in the name table (a packed name list); an entry
-// holds the offset of its name there.
+// The file table of a recovery set: one file_entry per input file, indexed
+// by the file index, and the operations that fill it from file description
+// packets. Names live in the set's name table (a packed name list); an
+// entry holds the offset of its name there.
 #pragma once
 
 #include <cstdint>
@@ -10,29 +10,10 @@
 
 #include "common/name_list.h"
 #include "format/bodies.h"
-
-// file_entry::name when no name is known.
-inline constexpr int32_t kNameNotSeen = -2;   // no file description seen
-inline constexpr int32_t kNameNotUtf8 = -1;   // seen, but its name is not UTF-8
-
-// file_entry::state while descriptions are read; the later checks reuse it.
-inline constexpr int32_t kNoDescription = -1;
-inline constexpr int32_t kDescriptionIntact = 0;     // from a packet whose checksum matched
-inline constexpr int32_t kDescriptionCorrected = 1;  // from a packet with a repaired burst
+#include "set/file_entry.h"
 
 // Longest name taken from a description, in bytes.
 inline constexpr size_t kDescriptionNameBytes = 3071;
-
-// The defaults are the state before any packet is read.
-struct file_entry {
-  int64_t size = 0;
-  int32_t first_slice = 0;    // set by layout_slices
-  int32_t name = kNameNotSeen;
-  int32_t found_name = -1;    // offset of a complete copy's name found elsewhere
-  uint32_t head_crc = 0;      // CRC-32 of the first 16384 bytes
-  uint8_t md5[16] = {};
-  int32_t state = kNoDescription;
-};
 
 // Takes a parsed file description into its entry unless the entry already
 // holds a better one: an intact packet replaces anything but an intact

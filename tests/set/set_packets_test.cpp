@@ -10,9 +10,10 @@
 #include "common/settings.h"
 #include "format/packet.h"
 #include "platform/platform.h"
-#include "verify/set_file_reading.h"
-#include "verify/set_packets.h"
-#include "verify/test_set.h"
+#include "set/recovery_set.h"
+#include "set/set_file_reading.h"
+#include "set/set_packets.h"
+#include "set/test_set.h"
 
 namespace {
 
@@ -38,21 +39,29 @@ class SetPackets : public ::testing::Test {
   std::u16string path(size_t i) const {
     return dir / (u"set.vol" + std::u16string(1, u'0' + char16_t(i)) + u"+1.pa3");
   }
-  int read(const std::vector<std::string>& contents, int flags = 0, size_t file_count = 0) {
-    par = ParFileList{};
+  // Reads the files as the PAR files of a set with the test set's ID and
+  // file count.
+  int read(const std::vector<std::string>& contents, int flags = 0) {
+    return read_as(contents, set.id(), set.files().size(), flags);
+  }
+  int read_as(const std::vector<std::string>& contents, uint32_t set_id, size_t file_count,
+              int flags = 0) {
+    read_set = recovery_set{};
     for (size_t i = 0; i < contents.size(); ++i) {
       write_bytes(path(i), contents[i]);
       add_file_path(par.paths, path(i));
-      ++par.count;
+      ++par.par_count;
     }
-    files.assign(file_count ? file_count : set.files().size(), file_entry{});
-    return read_set_packets(creator, buffer.get(), comment, set.id(), flags, files, par);
+    read_set.parameters.set_id = set_id;
+    read_set.parameters.file_count = int32_t(file_count);
+    EXPECT_EQ(allocate_file_table(read_set), 0);
+    return read_set_packets(read_set, buffer.get(), creator, comment, flags);
   }
   Seen seen(size_t i) const {
     const file_entry& f = files[i];
     std::u16string name = f.name == kNameNotSeen   ? u"<none>"
                           : f.name == kNameNotUtf8 ? u"<not utf-8>"
-                                                   : std::u16string(name_at(settings.names, f.name));
+                                                   : std::u16string(name_at(read_set.names, f.name));
     return {name, f.size, f.state};
   }
   std::vector<std::u16string> listed() const {
@@ -63,9 +72,10 @@ class SetPackets : public ::testing::Test {
   }
 
   TempDir dir;
-  ParFileList par;
+  recovery_set read_set;
+  ParFileList& par = read_set.par;
+  const OwnedTable<file_entry>& files = read_set.files;
   std::unique_ptr<uint8_t[]> buffer;
-  std::vector<file_entry> files;
   std::string creator;
   std::u16string comment;
   TestSet set{{{"a.txt", "abc"}, {"dir/b.bin", std::string(100, 'b')}, {"empty", ""}}, 64, 2};
@@ -85,7 +95,7 @@ TEST_F(SetPackets, CleanIndexFile) {
   EXPECT_EQ(creator, "trelka v1.2.1");
   EXPECT_EQ(console.text(), "Creator : trelka v1.2.1\n");
   EXPECT_EQ(listed(), std::vector<std::u16string>{path(0)});
-  EXPECT_EQ(par.count, 1);
+  EXPECT_EQ(par.par_count, 1);
 }
 
 TEST_F(SetPackets, GarbageBeforeBetweenAndAfterPackets) {
@@ -121,16 +131,16 @@ TEST_F(SetPackets, PacketsOfAnotherSet) {
   EXPECT_TRUE(creator.empty());
   // The file of the other set alone leaves the list and the count.
   EXPECT_EQ(listed(), (std::vector<std::u16string>{path(0), path(2)}));
-  EXPECT_EQ(par.count, 2);
+  EXPECT_EQ(par.par_count, 2);
 }
 
 TEST_F(SetPackets, UnreadableFilesLeaveTheList) {
   ConsoleCapture console;
   ASSERT_EQ(read({garbage(100), set.index_file()}), 0);
   platform::delete_file(path(0));
-  ASSERT_EQ(read_set_packets(creator, buffer.get(), comment, set.id(), 0, files, par), 0);
+  ASSERT_EQ(read_set_packets(read_set, buffer.get(), creator, comment, 0), 0);
   EXPECT_EQ(listed(), std::vector<std::u16string>{path(1)});
-  EXPECT_EQ(par.count, 1);
+  EXPECT_EQ(par.par_count, 1);
 }
 
 TEST_F(SetPackets, BurstsInADescriptionAreRepaired) {
@@ -183,11 +193,11 @@ TEST_F(SetPackets, ReadingStopsOnceEverythingIsKnown) {
   ConsoleCapture console;
   ASSERT_EQ(read({set.index_file(), garbage(100)}), 0);
   // The second file was never read, so it was not found to be useless.
-  EXPECT_EQ(par.count, 2);
+  EXPECT_EQ(par.par_count, 2);
   std::string without_creator = set.index_file();
   without_creator.resize(without_creator.size() - set.creator().size());
   ASSERT_EQ(read({without_creator, garbage(100)}), 0);
-  EXPECT_EQ(par.count, 1);
+  EXPECT_EQ(par.par_count, 1);
 }
 
 TEST_F(SetPackets, PacketsAcrossWindowBoundaries) {
@@ -277,12 +287,7 @@ TEST_F(SetPackets, IndexWidthFollowsTheFileCount) {
   TestSet wide{inputs, 8};
   std::string file;
   for (size_t i : {0, 1, 255}) file += wide.description(i);
-  par = ParFileList{};
-  write_bytes(path(0), file);
-  add_file_path(par.paths, path(0));
-  par.count = 1;
-  files.assign(256, file_entry{});
-  ASSERT_EQ(read_set_packets(creator, buffer.get(), comment, wide.id(), 0, files, par), 0);
+  ASSERT_EQ(read_as({file}, wide.id(), 256), 0);
   EXPECT_EQ(seen(0).name, u"f1000");
   EXPECT_EQ(seen(1).name, u"f1001");
   EXPECT_EQ(seen(255).name, u"f1255");

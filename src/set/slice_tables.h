@@ -1,7 +1,6 @@
-// The picture of a recovery set that verify, repair and the decoder share:
-// how the input files are cut into slices, how the slices make up the
-// source blocks, and which slices, source blocks and recovery blocks are
-// available.
+// How the input files of a set are cut into slices, how the slices make up
+// the source blocks, and which slices, source blocks and recovery blocks
+// are available: the tables that verify, repair and the decoder share.
 //
 // Every file of size s has floor(s / slice size) full slices and, when s is
 // not a multiple of the slice size, one tail. Slices are numbered file by
@@ -11,10 +10,10 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 
 #include "checksum/crc.h"
-#include "verify/file_table.h"
+
+struct recovery_set;
 
 // Low 4 bits of a slice state: how the slice is available.
 inline constexpr int32_t kSliceLost = 0;
@@ -53,22 +52,21 @@ struct recovery_entry {
   int32_t state = 0;          // 0 not found; low 4 bits intact; bits 4 to 7 damage class
 };
 
-// Gives every file its first slice and a state of -1 (size above 0) or 0,
-// sets total_size, full_slice_count, slice_count and source_count in the
-// run settings, and drops the recovery blocks of a set that cannot use them
-// (more than 32767, or more than 65536 blocks in all). 0, or 1 when the
-// sizes need more slices than a 32-bit count holds (only a crafted set).
-int layout_slices(std::span<file_entry> files);
+// Gives every file of the file table its first slice and a state of -1
+// (size above 0) or 0, sets total_size, full_slice_count, slice_count and
+// source_count of the set's parameters, and drops the recovery blocks of a
+// set that cannot use them (more than 32767, or more than 65536 blocks in
+// all). 0, or 1 when the sizes need more slices than a 32-bit count holds
+// (only a crafted set).
+int layout_slices(recovery_set& set);
 
-// Fills the slice table (slice_count entries) and the source block table
-// (source_count entries) for the layout of layout_slices. Slice checksums
-// are left for the readers of slice checksum packets.
-void build_slice_tables(std::span<slice_entry> slices, std::span<block_entry> blocks,
-                        std::span<const file_entry> files);
+// Fills the slice table and the source block table for the layout of
+// layout_slices. Slice checksums are left for the readers of slice checksum
+// packets.
+void build_slice_tables(recovery_set& set);
 
 // Sets every source block's state from its slices and returns the number of
 // available source blocks; partial receives how many of them hold damaged
 // data. With use_damaged (option /ld) a packed block is usable while any of
 // its pieces is present; otherwise only when every piece is present intact.
-int count_source_blocks(int& partial, std::span<const slice_entry> slices,
-                        std::span<block_entry> blocks, bool use_damaged);
+int count_source_blocks(int& partial, recovery_set& set, bool use_damaged);

@@ -1,0 +1,18 @@
+// What create learns about each input file before hashing it: its size and
+// the CRC-32 of its head, which the Recovery Set ID needs before any packet
+// can be written.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "set/file_entry.h"
+
+// Fills one record per name of the name table, in its order: size, name
+// and head CRC. 0, or 1 after the message. The sizes must still add up to
+// what the plan was made from, else every count of the plan would be wrong.
+int collect_file_info(file_entry* files);
+
+// CRC-32 of the first 16384 bytes of the file (all of it when shorter).
+// 0; 1 the file cannot be opened; 2 it cannot be read.
+int file_hash_16(std::u16string_view path, uint32_t& crc);

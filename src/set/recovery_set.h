@@ -1,0 +1,31 @@
+// One recovery set as the readers find it: its parameters, the PAR files
+// that may hold its packets, the names and descriptions of its input files,
+// and the slice, source block and recovery block tables. The commands own
+// it and pass it along; nothing of it lives in the run settings.
+#pragma once
+
+#include "common/name_list.h"
+#include "set/file_table.h"
+#include "set/owned_table.h"
+#include "set/par_files.h"
+#include "set/set_parameters.h"
+#include "set/slice_tables.h"
+
+struct recovery_set {
+  set_parameters parameters;
+  ParFileList par;
+  NameList names;                        // input file names relative to the base directory
+  OwnedTable<file_entry> files;          // file_count entries, by file index
+  OwnedTable<slice_entry> slices;        // slice_count entries
+  OwnedTable<block_entry> blocks;        // source_count entries
+  OwnedTable<recovery_entry> recovery;   // recovery_count entries
+};
+
+// Allocates the file table for file_count entries, each as file_entry's
+// defaults leave it (no name, no description). 0, or 1 after "malloc, %d".
+int allocate_file_table(recovery_set& set);
+
+// Allocates the slice, source block and recovery block tables for the
+// counts of layout_slices, every entry as its defaults leave it (nothing
+// found yet). 0, or 1 after "malloc, %d".
+int allocate_slice_tables(recovery_set& set);
