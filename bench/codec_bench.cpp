@@ -26,7 +26,7 @@ void encode_part(benchmark::State& state) {
     return;
   }
   part_coder coder;
-  if (coder.setup(k, r, threads, false, best_simd_level()) != 0 || coder.start(words) != 0) {
+  if (!coder.setup(k, r, threads, false, best_simd_level()).ok() || !coder.start(words).ok()) {
     state.SkipWithError("setup");
     return;
   }
@@ -48,7 +48,7 @@ void encode_part(benchmark::State& state) {
     state.PauseTiming();
     std::copy(source.begin(), source.end(), slots);   // the coder overwrites them in place
     state.ResumeTiming();
-    coder.code(view, [](size_t) { return 0; });
+    coder.code(view, [](size_t) { return false; });
     benchmark::DoNotOptimize(slots);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * k * words * 2);

@@ -6,29 +6,13 @@
 #include <new>
 
 #include "codec/replace_value.h"
-#include "common/console.h"
+#include "codec/try_assign.h"
 #include "field/erasure.h"
 
 namespace {
 
 // Columns between two looks at the progress and the stop flag.
 constexpr size_t kBandWords = 64 * kLanes;
-
-// Tries to size a vector; false when the memory is not there.
-template <typename T>
-bool try_assign(std::vector<T>& v, size_t count, T value) {
-  try {
-    v.assign(count, value);
-    return true;
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-}
-
-int report_malloc(size_t bytes) {
-  print("malloc, %d\n", static_cast<int>(std::min<size_t>(bytes, 0x7FFFFFFF)));
-  return 1;
-}
 
 }  // namespace
 
@@ -42,7 +26,7 @@ uint32_t codeword_length(uint32_t source_count, uint32_t recovery_count) {
 
 part_coder::~part_coder() { worker_.stop(); }
 
-int part_coder::setup(uint32_t k, uint32_t r, int threads, bool reference, simd_level simd) {
+coding_status part_coder::setup(uint32_t k, uint32_t r, int threads, bool reference, simd_level simd) {
   k_ = k;
   r_ = r;
   threads_ = threads > 1 ? 2 : 1;
@@ -53,26 +37,26 @@ int part_coder::setup(uint32_t k, uint32_t r, int threads, bool reference, simd_
   for (uint32_t j = 0; j < r; ++j) erased[j] = length - r + j;
   if (reference) {
     workspace_ = field_workspace_new();
-    if (!workspace_) return report_malloc(sizeof(field_workspace));
+    if (!workspace_) return memory_failure(sizeof(field_workspace));
     const size_t transform = std::max<size_t>(erasure_transform_length(r), 1);
     if (!try_assign(codeword_, length, 0u) || !try_assign(exps_, r, 0u) ||
         !try_assign(lambda_, r + 2, 0u) || !try_assign(factors_, r, 0u) ||
         !try_assign(lambda_transform_, transform, 0u) || !try_assign(symbols_, r, 0u))
-      return report_malloc((size_t{length} + 3 * r + 2 + transform) * sizeof(gf_elem));
+      return memory_failure((size_t{length} + 3 * r + 2 + transform) * sizeof(gf_elem));
     for (uint32_t j = 0; j < r; ++j) exps_[j] = erased[j] << (16 - t_);
     erasure_setup(exps_.data(), lambda_.data(), factors_.data(), lambda_transform_.data(), r, t_,
                   *workspace_);
-    return 0;
+    return {};
   }
   kernels_ = &kernels_for(simd);
   std::vector<uint32_t> positions(k);
   for (uint32_t b = 0; b < k; ++b) positions[b] = b;
   // The plan's tables stay well below 64 elements per codeword position.
   if (block_plan_build(plan_, t_, positions.data(), k, erased.data(), r) != 0)
-    return report_malloc(size_t{length} * 64 * sizeof(gf_elem));
+    return memory_failure(size_t{length} * 64 * sizeof(gf_elem));
   for (int i = 0; i < threads_; ++i)
-    if (block_scratch_alloc(scratch_[i], plan_) != 0) return report_malloc(scratch_[i].bytes);
-  return 0;
+    if (block_scratch_alloc(scratch_[i], plan_) != 0) return memory_failure(scratch_[i].bytes);
+  return {};
 }
 
 size_t part_coder::memory_beside_blocks(size_t part_words) const {
@@ -87,30 +71,28 @@ size_t part_coder::memory_beside_blocks(size_t part_words) const {
   return block_plan_bytes(plan_) + scratch_[0].bytes + scratch_[1].bytes + escapes + pointers;
 }
 
-int part_coder::start(size_t part_words) {
+coding_status part_coder::start(size_t part_words) {
   if (!reference_) {
     escape_stride_ = (part_words + 31) / 32;
     if (!try_assign(escapes_, escape_stride_ * r_, 0u) ||
         !try_assign(inputs_, k_, static_cast<const uint16_t*>(nullptr)) ||
         !try_assign(outputs_, r_, static_cast<uint16_t*>(nullptr)) ||
         !try_assign(output_escapes_, r_, static_cast<uint32_t*>(nullptr)))
-      return report_malloc((escape_stride_ * sizeof(uint32_t) + 2 * sizeof(void*)) * r_ +
+      return memory_failure((escape_stride_ * sizeof(uint32_t) + 2 * sizeof(void*)) * r_ +
                            k_ * sizeof(void*));
-    if (threads_ > 1 && part_words > 1 && !worker_.start()) {
-      print("error, fft-thread\n");
-      return 1;
-    }
+    if (threads_ > 1 && part_words > 1 && !worker_.start())
+      return coding_failure(coding_fault::worker_thread);
   }
-  return 0;
+  return {};
 }
 
-int part_coder::code(const part_view& part, const std::function<int(size_t)>& progress) {
+bool part_coder::code(const part_view& part, const std::function<bool(size_t)>& progress) {
   std::fill(part.values, part.values + (part.words + part.group_words - 1) / part.group_words * r_,
             uint16_t{0xFFFF});
   return reference_ ? code_reference(part, progress) : code_blocks(part, progress);
 }
 
-int part_coder::code_reference(const part_view& part, const std::function<int(size_t)>& progress) {
+bool part_coder::code_reference(const part_view& part, const std::function<bool(size_t)>& progress) {
   const uint32_t length = 1u << t_;
   for (size_t w = 0; w < part.words; ++w) {
     for (uint32_t b = 0; b < k_; ++b) codeword_[b] = part.slots[b * part.stride + w];
@@ -121,12 +103,12 @@ int part_coder::code_reference(const part_view& part, const std::function<int(si
     const size_t group = w / part.group_words;
     store_recovery_symbols(part.slots, symbols_.data(), r_, part.stride, w,
                            group * part.group_words, part.values + group * r_);
-    if (int stop = progress(w + 1)) return stop;
+    if (progress(w + 1)) return true;
   }
-  return 0;
+  return false;
 }
 
-int part_coder::code_blocks(const part_view& part, const std::function<int(size_t)>& progress) {
+bool part_coder::code_blocks(const part_view& part, const std::function<bool(size_t)>& progress) {
   const bool two = worker_.running();
   for (uint32_t b = 0; b < k_; ++b) inputs_[b] = part.slots + b * part.stride;
   for (uint32_t j = 0; j < r_; ++j) {
@@ -141,7 +123,7 @@ int part_coder::code_blocks(const part_view& part, const std::function<int(size_
   // The columns split in two halves at a multiple of 32 words, so that the
   // threads never share a word of the escape bits.
   const size_t half = two ? (part.words / 2 + kLanes - 1) / kLanes * kLanes : part.words;
-  std::atomic<int> stop{0};
+  std::atomic<bool> stop{false};
   worker_.run([&](int id) {
     const size_t begin = id == 0 ? 0 : std::min(half, part.words);
     const size_t end = id == 0 ? std::min(half, part.words) : part.words;
@@ -150,11 +132,11 @@ int part_coder::code_blocks(const part_view& part, const std::function<int(size_
       block_solve(plan_, *kernels_, scratch, io, at, std::min(end, at + kBandWords));
       if (id == 0) {
         const size_t done = std::min(part.words, (at + kBandWords) * (two ? 2 : 1));
-        if (int s = progress(done)) stop = s;
+        if (progress(done)) stop = true;
       }
     }
   });
-  if (stop) return stop;
+  if (stop) return true;
 
   // Replace values, group by group; the blocks split between the threads.
   const size_t groups = (part.words + part.group_words - 1) / part.group_words;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "codec/block_coder.h"
+#include "codec/coding_status.h"
 #include "codec/coding_threads.h"
 #include "field/workspace.h"
 
@@ -38,25 +39,25 @@ class part_coder {
   part_coder& operator=(const part_coder&) = delete;
 
   // Plans the code for k sources and r recovery blocks with its tables and
-  // per-thread scratch. 0, or 1 after "malloc, %d\n".
-  int setup(uint32_t k, uint32_t r, int threads, bool reference, simd_level simd);
+  // per-thread scratch.
+  coding_status setup(uint32_t k, uint32_t r, int threads, bool reference, simd_level simd);
   // Bytes the coder holds beside the block memory once started for parts of
   // up to part_words words.
   size_t memory_beside_blocks(size_t part_words) const;
   // Allocates what parts of up to part_words words need and starts the
-  // worker. 0, or 1 after a message ("malloc, %d\n", "error, fft-thread\n").
-  int start(size_t part_words);
+  // worker.
+  coding_status start(size_t part_words);
   // Codes the part. progress(words done in the part) is called on the main
-  // thread now and then; a non-zero result stops the coding, which then
-  // returns that value. Returns 0 otherwise.
-  int code(const part_view& part, const std::function<int(size_t)>& progress);
+  // thread now and then; when it returns true the coding stops and so
+  // returns true.
+  bool code(const part_view& part, const std::function<bool(size_t)>& progress);
   // body(0) here and body(1) on the worker at the same time (or after it
   // here when there is no worker); returns when both are done.
   void run_on_both(const std::function<void(int)>& body) { worker_.run(body); }
 
  private:
-  int code_reference(const part_view& part, const std::function<int(size_t)>& progress);
-  int code_blocks(const part_view& part, const std::function<int(size_t)>& progress);
+  bool code_reference(const part_view& part, const std::function<bool(size_t)>& progress);
+  bool code_blocks(const part_view& part, const std::function<bool(size_t)>& progress);
 
   uint32_t k_ = 0, r_ = 0;
   int t_ = 0;
