@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "codec/part_coder.h"
+#include "codec/recovery_coder.h"
 #include "field/gf.h"
 
 namespace {
@@ -25,7 +25,7 @@ void encode_part(benchmark::State& state) {
     state.SkipWithError("field tables");
     return;
   }
-  part_coder coder;
+  recovery_coder coder;
   if (!coder.setup(k, r, threads, false, best_simd_level()).ok() || !coder.start(words).ok()) {
     state.SkipWithError("setup");
     return;

@@ -30,6 +30,16 @@ struct block_span {
   bool replace_value = false;
 };
 
+// The block bytes [from, to) of the span within [offset, end); false when it
+// has none there.
+inline bool span_piece(const block_span& span, uint32_t offset, uint32_t end, uint32_t& from,
+                       uint32_t& to) {
+  from = span.at > offset ? span.at : offset;
+  const uint64_t span_end = uint64_t{span.at} + span.length;
+  to = span_end < end ? static_cast<uint32_t>(span_end) : end;
+  return from < to;
+}
+
 // Block b's spans are spans[first[b]] to spans[first[b + 1] - 1], in
 // increasing order of `at`, not overlapping.
 struct block_spans {

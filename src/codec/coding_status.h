@@ -30,6 +30,7 @@ struct coding_status {
   uint32_t block = 0;           // read_block, write_block and the recovery writes
   uint32_t span = 0;            // read_block, write_block: index in the span list
   uint32_t file = 0;            // open_file: index in the file list
+  bool destination = false;     // open_file: of the destinations' list (else the sources')
   bool replace_value = false;   // read_block: the replace value before the span
   // The system's error code, taken on the thread where the call failed; a
   // read that found the file too short has none.

@@ -7,13 +7,13 @@
 #include <new>
 #include <vector>
 
+#include "codec/field_tables.h"
 #include "codec/file_io.h"
-#include "codec/part_coder.h"
 #include "codec/part_size.h"
+#include "codec/recovery_coder.h"
 #include "codec/replace_value.h"
 #include "codec/source_reader.h"
 #include "codec/try_assign.h"
-#include "field/gf.h"
 #include "platform/platform.h"
 
 static_assert(std::endian::native == std::endian::little,
@@ -24,14 +24,6 @@ namespace {
 // The recovery block packet index and checksum fields in the template.
 constexpr uint32_t kChecksumBeforeIndex = 21;
 constexpr uint32_t kCoveredBeforeIndex = 5;   // set ID and type precede the index
-
-struct tables_guard {
-  ~tables_guard() { gf_tables_free(); }
-};
-
-struct free_deleter {
-  void operator()(void* p) const { std::free(p); }
-};
 
 void put_le16(uint8_t* out, uint16_t v) {
   out[0] = static_cast<uint8_t>(v);
@@ -147,8 +139,8 @@ coding_status encode_recovery_blocks(const encoder_config& config, const block_s
                                      const recovery_packet_template& packet,
                                      platform::File* recovery_files, block_slot* slots,
                                      const coding_progress& progress) {
-  if (gf_tables_init() != 0) return coding_failure(coding_fault::field_tables);
-  tables_guard tables;
+  field_tables tables;
+  if (!tables.ready()) return coding_failure(coding_fault::field_tables);
   const uint32_t k = config.source_count, r = config.recovery_count;
 
   // The checksum of each packet starts with set ID, type and block index.
@@ -161,21 +153,20 @@ coding_status encode_recovery_blocks(const encoder_config& config, const block_s
     slots[j].offset += 2;
   }
 
-  part_coder coder;
+  recovery_coder coder;
   coding_status status = coder.setup(k, r, config.threads, config.reference, config.simd);
   if (!status.ok()) return status;
   part_plan plan;
   plan.slice_size = config.slice_size;
   plan.group_bytes = 2 * config.replace_range;
   const block_memory_layout layout =
-      choose_part_size(config.memory_budget, k, r, config.replace_range, plan,
+      choose_part_size(config.memory_budget, std::max(k, r), r, config.replace_range, plan,
                        [&](size_t part_words) {
                          return coder.memory_beside_blocks(part_words) + k * sizeof(block_read);
                        });
-  std::unique_ptr<uint8_t, free_deleter> allocation(
-      static_cast<uint8_t*>(layout.total <= SIZE_MAX ? std::malloc(layout.total) : nullptr));
-  if (!allocation) return memory_failure(layout.total);
-  uint8_t* memory = allocation.get() + (-reinterpret_cast<uintptr_t>(allocation.get()) & 63);
+  block_memory allocation;
+  if (!allocate_block_memory(layout, allocation)) return memory_failure(layout.total);
+  uint8_t* memory = allocation.slots;
   uint16_t* values = reinterpret_cast<uint16_t*>(memory + layout.block_bytes);
   status = coder.start(plan.part_bytes / 2);
   if (!status.ok()) return status;
@@ -186,35 +177,19 @@ coding_status encode_recovery_blocks(const encoder_config& config, const block_s
     reads[b].slot = memory + b * layout.stride;
   }
 
-  // The two threads read half the blocks each; a failure is read again in
-  // block order by the first reader alone, which finds the first fault.
-  std::mutex handle_lock;
-  source_reader readers[2] = {{sources, handle_lock}, {sources, handle_lock}};
-  const uint32_t half = k / 2;
+  part_reader reader(sources);
   recovery_writer writer(config, recovery_files, slots, plan);
   slice_part part;
   while (next_slice_part(plan, part)) {
-    coding_status read[2];
-    coder.run_on_both([&](int id) {
-      read[id] = id == 0 ? readers[0].read_part(reads.data(), half, part.offset, part.bytes)
-                         : readers[1].read_part(reads.data() + half, k - half, part.offset,
-                                                part.bytes);
-    });
-    if (!read[0].ok()) return read[0];
-    if (!read[1].ok()) {
-      status = readers[0].read_part(reads.data(), k, part.offset, part.bytes);
-      if (!status.ok()) return status;
-    }
+    status = reader.read_part(coder.threads(), reads, part.offset, part.bytes);
+    if (!status.ok()) return status;
     part_view view;
     view.slots = reinterpret_cast<uint16_t*>(memory);
     view.stride = layout.stride / 2;
     view.words = part.bytes / 2;
     view.group_words = plan.split() ? view.words : plan.group_bytes / 2;
     view.values = values;
-    const uint64_t words_before = part.offset / 2;
-    if (coder.code(view, [&](size_t done) {
-          return progress(static_cast<int>((words_before + done) * 200 / config.slice_size));
-        }))
+    if (coder.code(view, [&](size_t done) { return progress(slice_percent(plan, part, done)); }))
       return coding_failure(coding_fault::cancelled);
     status = writer.write_part(part, view, memory, values);
     if (!status.ok()) return status;

@@ -10,21 +10,14 @@
 
 #include <cstdint>
 
-#include "codec/block_kernels.h"
 #include "codec/block_spans.h"
+#include "codec/coding_config.h"
 #include "codec/coding_records.h"
 #include "codec/coding_status.h"
 #include "platform/platform.h"
 
-struct encoder_config {
-  uint32_t slice_size = 0;
-  uint32_t source_count = 0;      // k, at least 2
-  uint32_t recovery_count = 0;    // r, 1 to 32767, k + r <= 65536
-  uint32_t replace_range = 0;     // words per recovery group
-  uint32_t memory_budget = 0;     // bytes of block memory
-  int threads = 1;                // 1 or 2 coding threads
+struct encoder_config : coding_config {
   bool reference = false;         // solve word by word (the slow, obvious way)
-  simd_level simd = simd_level::portable;
 };
 
 // Writes the data of the recovery block packets: sources holds the spans of

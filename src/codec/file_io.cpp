@@ -24,3 +24,20 @@ bool write_at(platform::File& file, uint64_t offset, const void* buffer, size_t 
   if (!file.seek(static_cast<int64_t>(offset)) || !file.write(buffer, count)) return refused(status);
   return true;
 }
+
+platform::File* span_file_opener::get(uint32_t index, coding_status& status) {
+  const span_file& file = files_[index];
+  if (file.handle != nullptr) return file.handle;
+  if (index == open_) return &file_;
+  file_.close();
+  open_ = UINT32_MAX;
+  if (!file_.open(file.path, mode_)) {
+    status.fault = coding_fault::open_file;
+    status.file = index;
+    status.system_error = true;
+    status.error_code = platform::last_error();
+    return nullptr;
+  }
+  open_ = index;
+  return &file_;
+}

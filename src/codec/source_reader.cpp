@@ -1,30 +1,16 @@
 #include "codec/source_reader.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "codec/file_io.h"
 
 bool source_reader::read(uint32_t file, uint64_t at, void* dst, size_t bytes,
                          coding_status& status) {
-  const span_file& source = spans_.files[file];
-  if (source.handle != nullptr) {
-    std::lock_guard<std::mutex> lock(handle_lock_);
-    return read_at(*source.handle, at, dst, bytes, status);
-  }
-  if (file != open_file_) {
-    file_.close();
-    open_file_ = UINT32_MAX;
-    if (!file_.open(source.path, platform::OpenMode::read)) {
-      status.fault = coding_fault::open_file;
-      status.file = file;
-      status.system_error = true;
-      status.error_code = platform::last_error();
-      return false;
-    }
-    open_file_ = file;
-  }
-  return read_at(file_, at, dst, bytes, status);
+  platform::File* source = files_.get(file, status);
+  if (source == nullptr) return false;
+  if (spans_.files[file].handle == nullptr) return read_at(*source, at, dst, bytes, status);
+  std::lock_guard<std::mutex> lock(handle_lock_);
+  return read_at(*source, at, dst, bytes, status);
 }
 
 coding_status source_reader::read_part(const block_read* reads, size_t count, uint32_t offset,
@@ -38,9 +24,8 @@ coding_status source_reader::read_part(const block_read* reads, size_t count, ui
     for (uint32_t s = spans_.first[job.block]; s < spans_.first[job.block + 1]; ++s) {
       const block_span& span = spans_.spans[s];
       if (span.at >= end) break;
-      const uint32_t from = std::max(span.at, offset);
-      const uint32_t to = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{span.at} + span.length, end));
-      if (from >= to) continue;
+      uint32_t from, to;
+      if (!span_piece(span, offset, end, from, to)) continue;
       std::memset(job.slot + (filled - offset), 0, from - filled);
       uint8_t* dst = job.slot + (from - offset);
       // A group's replace value first, then its words, as they lie in the file.
@@ -68,4 +53,17 @@ coding_status source_reader::read_part(const block_read* reads, size_t count, ui
     std::memset(job.slot + (filled - offset), 0, end - filled);
   }
   return status;
+}
+
+coding_status part_reader::read_part(coding_worker& threads, const std::vector<block_read>& reads,
+                                     uint32_t offset, uint32_t bytes) {
+  const size_t half = reads.size() / 2;
+  coding_status read[2];
+  threads.run([&](int id) {
+    const size_t first = id == 0 ? 0 : half;
+    read[id] = readers_[id].read_part(reads.data() + first, (id == 0 ? half : reads.size()) - first,
+                                      offset, bytes);
+  });
+  if (!read[0].ok() || read[1].ok()) return read[0];
+  return readers_[0].read_part(reads.data(), reads.size(), offset, bytes);
 }

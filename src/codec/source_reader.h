@@ -4,10 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 #include "codec/block_spans.h"
 #include "codec/coding_status.h"
-#include "platform/platform.h"
+#include "codec/coding_threads.h"
+#include "codec/file_io.h"
 
 // One block to read and where its part goes.
 struct block_read {
@@ -23,7 +25,7 @@ class source_reader {
   // Files given open are shared by every reader of one coder: handle_lock
   // keeps their positioned reads apart. Paths are opened by each reader.
   source_reader(const block_spans& spans, std::mutex& handle_lock)
-      : spans_(spans), handle_lock_(handle_lock) {}
+      : spans_(spans), handle_lock_(handle_lock), files_(spans.files, platform::OpenMode::read) {}
 
   // Bytes [offset, offset + bytes) of each listed block, zero where no span
   // covers them.
@@ -34,6 +36,20 @@ class source_reader {
 
   const block_spans& spans_;
   std::mutex& handle_lock_;
-  platform::File file_;
-  uint32_t open_file_ = UINT32_MAX;
+  span_file_opener files_;
+};
+
+// The blocks of a part read on both coding threads, half each. A failure is
+// read again in list order by the first reader alone, so that the fault
+// reported is the first one.
+class part_reader {
+ public:
+  explicit part_reader(const block_spans& spans)
+      : readers_{{spans, handle_lock_}, {spans, handle_lock_}} {}
+  coding_status read_part(coding_worker& threads, const std::vector<block_read>& reads,
+                          uint32_t offset, uint32_t bytes);
+
+ private:
+  std::mutex handle_lock_;
+  source_reader readers_[2];
 };

@@ -53,7 +53,7 @@ test_set::test_set(const std::vector<std::vector<uint8_t>>& data, uint32_t slice
   for (uint32_t f = 0; f < contents.size(); ++f) {
     sources.files.push_back({dir / names[f], nullptr});
     for (uint64_t s = 0; s + slice <= contents[f].size(); s += slice) {
-      blocks.push_back({f, 0});
+      blocks.push_back({f, s});
       sources.add({f, s, 0, slice});
       sources.end_block();
     }
@@ -63,7 +63,7 @@ test_set::test_set(const std::vector<std::vector<uint8_t>>& data, uint32_t slice
   for (uint32_t f = 0; f < contents.size(); ++f) {
     const uint32_t tail = static_cast<uint32_t>(contents[f].size() % slice);
     for (uint32_t at = 0; at < tail;) {
-      if (filled == 0) blocks.push_back({f, at});
+      if (filled == 0) blocks.push_back({f, contents[f].size() - tail + at});
       const uint32_t take = std::min(tail - at, slice - filled);
       sources.add({f, contents[f].size() - tail + at, filled, take});
       at += take;
@@ -154,17 +154,14 @@ std::vector<uint32_t> test_set::symbols(uint32_t j, std::vector<uint16_t>* value
 std::vector<uint32_t> test_set::source_words(uint32_t b) const {
   std::vector<uint8_t> bytes;
   if (b < full_slices) {
-    uint32_t index = 0;
-    for (uint32_t i = b; i > 0 && blocks[i - 1].file == blocks[b].file; --i) ++index;
     const auto& c = contents[blocks[b].file];
-    bytes.assign(c.begin() + int64_t(index) * slice_size, c.begin() + int64_t(index + 1) * slice_size);
+    bytes.assign(c.begin() + int64_t(blocks[b].at), c.begin() + int64_t(blocks[b].at + slice_size));
   } else {
-    uint32_t inside = blocks[b].offset;
-    for (size_t f = blocks[b].file; f < contents.size() && bytes.size() < slice_size; ++f, inside = 0) {
+    uint64_t at = blocks[b].at;
+    for (size_t f = blocks[b].file; f < contents.size() && bytes.size() < slice_size; ++f) {
       const auto& c = contents[f];
-      const size_t tail = c.size() % slice_size;
-      for (size_t i = c.size() - tail + inside; i < c.size() && bytes.size() < slice_size; ++i)
-        bytes.push_back(c[i]);
+      if (f != blocks[b].file) at = c.size() - c.size() % slice_size;
+      for (size_t i = at; i < c.size() && bytes.size() < slice_size; ++i) bytes.push_back(c[i]);
     }
   }
   bytes.resize(slice_size, 0);

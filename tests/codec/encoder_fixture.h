@@ -11,11 +11,10 @@
 #include "codec/encoder.h"
 #include "common/test_support.h"
 
-// Where a source block starts: its file, and for a packed block the offset
-// in that file's tail.
+// Where a source block starts: its file and the byte in it.
 struct block_start {
   uint32_t file = 0;
-  uint32_t offset = 0;
+  uint64_t at = 0;
 };
 
 struct test_set {
