@@ -1,5 +1,6 @@
 #include "codec/source_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "codec/file_io.h"
@@ -26,7 +27,7 @@ coding_status source_reader::read_part(const block_read* reads, size_t count, ui
       if (span.at >= end) break;
       uint32_t from, to;
       if (!span_piece(span, offset, end, from, to)) continue;
-      std::memset(job.slot + (filled - offset), 0, from - filled);
+      if (from > filled) std::memset(job.slot + (filled - offset), 0, from - filled);
       uint8_t* dst = job.slot + (from - offset);
       // A group's replace value first, then its words, as they lie in the file.
       uint8_t value[2];
@@ -43,12 +44,14 @@ coding_status source_reader::read_part(const block_read* reads, size_t count, ui
       }
       if (escaped) {
         const uint16_t v = static_cast<uint16_t>(value[0] | value[1] << 8);
-        const uint16_t* words = reinterpret_cast<const uint16_t*>(dst);
         const uint32_t first_word = (from - offset) / 2;
-        for (uint32_t w = 0; w < (to - from) / 2; ++w)
-          if (words[w] == v) job.escapes[(first_word + w) / 32] |= 1u << ((first_word + w) % 32);
+        for (uint32_t w = 0; w < (to - from) / 2; ++w) {
+          uint16_t word;
+          std::memcpy(&word, dst + 2 * w, 2);
+          if (word == v) job.escapes[(first_word + w) / 32] |= 1u << ((first_word + w) % 32);
+        }
       }
-      filled = to;
+      filled = std::max(filled, to);
     }
     std::memset(job.slot + (filled - offset), 0, end - filled);
   }
