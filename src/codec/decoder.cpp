@@ -178,7 +178,11 @@ coding_status correct_blocks(const coding_config& config, const std::vector<uint
                              uint64_t& failed_words) {
   failed_words = 0;
   const uint32_t k = config.source_count, r = config.recovery_count;
-  if (lost.size() + missing.size() > r) return coding_failure(coding_fault::too_few_blocks);
+  // More erasures than syndromes: no word position can be decoded.
+  if (lost.size() + missing.size() > r) {
+    failed_words = config.slice_size / 2;
+    return {};
+  }
   decode_layout layout;
   try {
     // The recovery blocks read go into slots of their own after the sources.

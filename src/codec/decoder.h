@@ -49,8 +49,9 @@ coding_status restore_blocks(const coding_config& config, const restore_selectio
 // is read as it is, damage included, and each word position is corrected as
 // far as the r syndromes allow. Writes every lost block and every block that
 // had a word corrected, part by part. failed_words counts the word positions
-// that could not be decoded (their lost words are written as 0): more
-// erasures than recovery blocks fail every one.
+// that could not be decoded (their lost words are written as 0). With more
+// erasures than recovery blocks every one fails, and nothing is read or
+// written.
 coding_status correct_blocks(const coding_config& config, const std::vector<uint32_t>& lost,
                              const std::vector<uint32_t>& missing, const block_spans& sources,
                              const block_spans& destinations, const coding_progress& progress,

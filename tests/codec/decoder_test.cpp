@@ -283,6 +283,18 @@ TEST(CorrectBlocks, WordsWithTooManyErrorsAreCountedAsFailed) {
   expect_corrected(d, {{5}, {}}, original, {1u << 24, 100}, failures);
 }
 
+TEST(CorrectBlocks, MoreErasuresThanRecoveryBlocksFailEveryWord) {
+  test_set set({random_bytes(6 * 32, 24)}, 32, 4);
+  decode_set d(set);
+  const block_spans destinations = d.destinations(filled(d.k, 16, kUnwritten));
+  uint64_t failures = 0;
+  ASSERT_TRUE(correct_blocks(config_for(d, {2, best_simd_level(), 1u << 20}), {0, 2, 4}, {1, 3},
+                             d.sources(), destinations, kNoStop, failures)
+                  .ok());
+  EXPECT_EQ(failures, 16u);
+  EXPECT_TRUE(d.written() == filled(d.k, 16, kUnwritten));
+}
+
 TEST(Decoders, FilesThatFailAreReported) {
   test_set set({random_bytes(64, 19), random_bytes(64, 20)}, 32, 2);
   decode_set d(set);
