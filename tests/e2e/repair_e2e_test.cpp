@@ -1,0 +1,249 @@
+// The repair command of the built trelka as a user meets it: a set made by
+// its create command, the files damaged in every common way, repaired to
+// the same bytes; what a repair that cannot succeed, a backup, a read-only
+// file, a link and a hostile set make of it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/test_support.h"
+#include "e2e/run_trelka.h"
+#include "set/test_set.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_all(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_all(const fs::path& path, std::string_view bytes) {
+  std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+// Every entry of a folder tree: its kind, and a file's bytes.
+std::map<fs::path, std::string> snapshot(const fs::path& root) {
+  std::map<fs::path, std::string> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const fs::file_status status = entry.symlink_status();
+    std::string& seen = entries[fs::relative(entry.path(), root)];
+    seen = std::to_string(int(status.type()));
+    if (fs::is_regular_file(status)) seen += ":" + read_all(entry.path());
+  }
+  return entries;
+}
+
+// Work files and scratch files anywhere in the tree.
+std::vector<fs::path> leftovers(const fs::path& root) {
+  std::vector<fs::path> found;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const std::string name = entry.path().filename().string();
+    if (name.ends_with("_par.tmp") || name.ends_with("_rcv.tmp")) found.push_back(entry.path());
+  }
+  return found;
+}
+
+class RepairE2e : public ::testing::Test {
+ public:   // the damage table's functions reach in
+  void SetUp() override {
+    originals = {{"a.bin", garbage(200000, 1)},
+                 {"b.bin", garbage(30000, 2)},
+                 {"sub/c.txt", garbage(5000, 3)},
+                 {"empty", ""}};
+    fs::create_directories(root() / "sub");
+    for (const auto& [name, content] : originals) write_all(root() / name, content);
+    const RunResult created = run_trelka(
+        root(), {u"c", u"/ss4096", u"/rn20", u"set.pa3", u"a.bin", u"b.bin", u"sub/c.txt", u"empty"});
+    ASSERT_EQ(created.exit_code, 0) << created.output;
+    ASSERT_TRUE(fs::exists(root() / "set.vol0+20.pa3"));
+    set_files = {read_all(root() / "set.pa3"), read_all(root() / "set.vol0+20.pa3")};
+  }
+  const fs::path& root() const { return dir.path(); }
+
+  RunResult repair(int expected_exit, std::vector<std::u16string> args = {u"set.pa3"}) {
+    args.insert(args.begin(), u"r");
+    RunResult result = run_trelka(root(), args);
+    EXPECT_EQ(result.exit_code, expected_exit) << result.output;
+    return result;
+  }
+  // Every input file as it was made, the set unchanged, nothing left over.
+  void expect_repaired() const {
+    for (const auto& [name, content] : originals)
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(root() / name)) &&
+                  read_all(root() / name) == content)
+          << name;
+    EXPECT_EQ(read_all(root() / "set.pa3"), set_files[0]);
+    EXPECT_EQ(read_all(root() / "set.vol0+20.pa3"), set_files[1]);
+    EXPECT_TRUE(leftovers(root()).empty());
+  }
+  void change(const std::string& name, size_t at, size_t length) {
+    std::string bytes = read_all(root() / name);
+    damage(bytes, at, length);
+    write_all(root() / name, bytes);
+  }
+
+  TempDir dir;
+  std::map<std::string, std::string> originals;
+  std::vector<std::string> set_files;
+};
+
+TEST_F(RepairE2e, EveryDamageIsRepaired) {
+  struct Damage {
+    const char* what;
+    void (*apply)(RepairE2e& t);
+  };
+  const Damage damages[] = {
+      {"deleted", [](RepairE2e& t) { fs::remove(t.root() / "b.bin"); }},
+      {"truncated", [](RepairE2e& t) { fs::resize_file(t.root() / "a.bin", 150000); }},
+      {"bytes flipped",
+       [](RepairE2e& t) {
+         t.change("a.bin", 1000, 20);
+         t.change("a.bin", 100000, 1);
+         t.change("a.bin", 199990, 10);
+       }},
+      {"bytes inserted",
+       [](RepairE2e& t) {
+         const std::string a = t.originals["a.bin"];
+         write_all(t.root() / "a.bin", a.substr(0, 6000) + garbage(100, 9) + a.substr(6000));
+       }},
+      {"bytes appended", [](RepairE2e& t) { write_all(t.root() / "b.bin", t.originals["b.bin"] + "more"); }},
+      {"renamed", [](RepairE2e& t) { fs::rename(t.root() / "b.bin", t.root() / "b renamed.bin"); }},
+      {"moved to another folder",
+       [](RepairE2e& t) { fs::rename(t.root() / "sub/c.txt", t.root() / "c.txt"); }},
+      {"several at once",
+       [](RepairE2e& t) {
+         fs::remove(t.root() / "sub/c.txt");
+         fs::remove(t.root() / "empty");
+         t.change("a.bin", 50000, 4000);
+         write_all(t.root() / "b.bin", t.originals["b.bin"] + "more");
+       }},
+  };
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.what);
+    TearDown();
+    SetUp();
+    d.apply(*this);
+    const RunResult result = repair(16);
+    EXPECT_TRUE(result.output.ends_with("\nRepaired successfully\n")) << result.output;
+    expect_repaired();
+    // The renamed copy was moved back, not copied.
+    EXPECT_FALSE(fs::exists(root() / "b renamed.bin"));
+    EXPECT_FALSE(fs::exists(root() / "c.txt"));
+  }
+}
+
+TEST_F(RepairE2e, NothingToDoChangesNothing) {
+  const auto before = snapshot(root());
+  const RunResult result = repair(0);
+  EXPECT_TRUE(result.output.ends_with("All Files Complete\n")) << result.output;
+  EXPECT_TRUE(snapshot(root()) == before);
+}
+
+TEST_F(RepairE2e, TooFewBlocksChangesNothing) {
+  fs::remove(root() / "a.bin");
+  change("b.bin", 10, 100);
+  const auto before = snapshot(root());
+  const RunResult result = repair(12);
+  EXPECT_TRUE(result.output.ends_with("Need 35 more block\n")) << result.output;
+  EXPECT_TRUE(snapshot(root()) == before);
+}
+
+TEST_F(RepairE2e, BackupsKeepTheDamagedFile) {
+  change("a.bin", 1000, 20);
+  const std::string damaged = read_all(root() / "a.bin");
+  for (int n = 1; n <= 3; ++n) write_all(root() / ("a.bin." + std::to_string(n)), "earlier");
+  repair(16, {u"/b", u"set.pa3"});
+  expect_repaired();
+  EXPECT_EQ(read_all(root() / "a.bin.4"), damaged);
+  EXPECT_EQ(read_all(root() / "a.bin.3"), "earlier");
+}
+
+#ifndef _WIN32
+TEST_F(RepairE2e, RecycledFilesGoToTheTrash) {
+  change("a.bin", 1000, 20);
+  write_all(root() / "b.bin", originals["b.bin"] + "more");
+  const std::string damaged = read_all(root() / "a.bin");
+  const fs::path home = root() / "home";
+  ASSERT_EQ(setenv("XDG_DATA_HOME", home.c_str(), 1), 0);
+  repair(16, {u"/br", u"set.pa3"});
+  unsetenv("XDG_DATA_HOME");
+  fs::remove_all(home / "Trash" / "info");
+  const auto trashed = snapshot(home / "Trash" / "files");
+  fs::remove_all(home);
+  expect_repaired();
+  EXPECT_FALSE(fs::exists(root() / "a.bin.1"));
+  EXPECT_FALSE(fs::exists(root() / "b.bin.1"));
+  EXPECT_EQ(trashed.size(), 2u);
+  EXPECT_EQ(trashed.at("a.bin.1"), "1:" + damaged);
+  EXPECT_EQ(trashed.at("b.bin.1"), "1:" + originals["b.bin"] + "more");
+}
+#endif
+
+TEST_F(RepairE2e, ReadOnlyFilesStayReadOnly) {
+  change("a.bin", 1000, 20);
+  fs::remove(root() / "b.bin");
+  fs::permissions(root() / "a.bin", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  repair(16);
+  expect_repaired();
+  EXPECT_EQ(fs::status(root() / "a.bin").permissions() & fs::perms::owner_write, fs::perms::none);
+}
+
+#ifndef _WIN32
+TEST_F(RepairE2e, ALinkIsReplacedAndItsTargetLeftAlone) {
+  TempDir outside;
+  std::string elsewhere = originals["a.bin"];
+  damage(elsewhere, 3000, 10);
+  write_all(outside.path() / "a.bin", elsewhere);
+  fs::remove(root() / "a.bin");
+  fs::create_symlink(outside.path() / "a.bin", root() / "a.bin");
+  repair(16);
+  expect_repaired();
+  EXPECT_EQ(read_all(outside.path() / "a.bin"), elsewhere);
+}
+#endif
+
+// Names that a hostile set gives its files: none of them makes repair
+// create anything outside the base directory. Slices of 4 bytes rebuild
+// every file from its checksums alone.
+TEST_F(RepairE2e, HostileNamesStayInTheBaseDirectory) {
+  fs::remove_all(root());
+  const fs::path base = root() / "base";
+  fs::create_directories(base);
+  const TestSet set({{"../up.txt", "one"},
+                     {"a/../../../up2.txt", "two"},
+                     {"/absolute.txt", "three"},
+                     {"C:/drive.txt", "four"},
+                     {"sub/./dot.txt", "five"},
+                     {"con", "six"},
+                     {"trailing. ", "seven"},
+                     {"a<b>c|d\"e?f*g", "eight"}},
+                    4);
+  std::string index = set.index_file();
+  write_all(base / "set.pa3", index);
+  const RunResult result = run_trelka(base, {u"r", u"set.pa3"});
+  EXPECT_EQ(result.exit_code, 16) << result.output;
+  // Only the base directory is in the folder around it.
+  std::vector<fs::path> around;
+  for (const auto& entry : fs::directory_iterator(root())) around.push_back(entry.path().filename());
+  EXPECT_EQ(around, std::vector<fs::path>{"base"});
+  // Every file was made, each with its own bytes, under some name in the base.
+  std::map<std::string, int> contents;
+  for (const auto& entry : fs::recursive_directory_iterator(base))
+    if (entry.is_regular_file() && entry.path().filename() != "set.pa3") ++contents[read_all(entry.path())];
+  EXPECT_EQ(contents.size(), 8u);
+  for (const auto& [content, count] : contents) EXPECT_EQ(count, 1) << content;
+}
+
+}  // namespace
