@@ -7,9 +7,8 @@
 
 #include "checksum/crc.h"
 #include "codec/encoder.h"
-#include "common/coding_report.h"
+#include "common/coding_run.h"
 #include "common/console.h"
-#include "common/memory_budget.h"
 #include "common/paths.h"
 #include "common/progress.h"
 #include "common/settings.h"
@@ -154,13 +153,8 @@ int report_encoder(const coding_status& status, const block_spans& sources) {
 int run_encoder(const recovery_packet_template& packet, const block_spans& sources,
                 platform::File* recovery_files, block_slot* slots) {
   encoder_config config;
-  config.slice_size = settings.slice_size;
-  config.source_count = static_cast<uint32_t>(settings.source_count);
-  config.recovery_count = static_cast<uint32_t>(settings.recovery_count);
-  config.replace_range = static_cast<uint32_t>(settings.replace_range);
-  config.memory_budget = memory_budget();
-  config.threads = settings.cpu_count > 1 ? 2 : 1;
-  config.simd = best_simd_level();
+  static_cast<coding_config&>(config) = machine_coding_config(
+      settings.slice_size, settings.source_count, settings.recovery_count, settings.replace_range);
   progress_pace pace(true);   // the first call looks at the keys at once
   coding_status status = encode_recovery_blocks(config, sources, packet, recovery_files, slots,
                                                 [&](int percent) { return pace.update(percent) != 0; });

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "codec/decoder.h"
+#include "common/coding_run.h"
 #include "common/console.h"
 #include "repair/decoder_spans.h"
 #include "set/recovery_set.h"
@@ -18,7 +19,9 @@ int correct_source_blocks(recovery_set& set, par_handles& handles) {
     if (j >= set.recovery.size() || set.recovery[j].state == 0) missing.push_back(j);
   decoder_spans spans;
   if (build_decoder_spans(set, handles, decoder_use::damaged, spans) != 0) return 1;
-  const coding_config config = decoder_config(parameters);
+  const coding_config config =
+      machine_coding_config(parameters.slice_size, parameters.source_count,
+                            parameters.recovery_count, parameters.replace_range);
   uint64_t failed = 0;
   const coding_status status = decode_with_progress([&](const coding_progress& progress) {
     return correct_blocks(config, lost, missing, spans.sources, spans.destinations, progress, failed);

@@ -4,11 +4,9 @@
 #include <new>
 #include <string>
 
-#include "common/coding_report.h"
+#include "common/coding_run.h"
 #include "common/console.h"
-#include "common/memory_budget.h"
 #include "common/progress.h"
-#include "common/settings.h"
 #include "repair/repair_paths.h"
 #include "set/par_handles.h"
 #include "set/recovery_set.h"
@@ -177,18 +175,6 @@ int build_decoder_spans(const recovery_set& set, par_handles& handles, decoder_u
     return 1;
   }
   return 0;
-}
-
-coding_config decoder_config(const set_parameters& parameters) {
-  coding_config config;
-  config.slice_size = parameters.slice_size;
-  config.source_count = static_cast<uint32_t>(parameters.source_count);
-  config.recovery_count = static_cast<uint32_t>(parameters.recovery_count);
-  config.replace_range = static_cast<uint32_t>(parameters.replace_range);
-  config.memory_budget = memory_budget();
-  config.threads = settings.cpu_count > 1 ? 2 : 1;
-  config.simd = best_simd_level();
-  return config;
 }
 
 coding_status decode_with_progress(const std::function<coding_status(const coding_progress&)>& decode) {

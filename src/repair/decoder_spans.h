@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "codec/block_spans.h"
-#include "codec/coding_config.h"
 #include "codec/coding_status.h"
 
 struct par_handles;
@@ -37,10 +36,6 @@ struct decoder_spans {
 // from count_source_blocks). 0, or 1 after "malloc, %d".
 int build_decoder_spans(const recovery_set& set, par_handles& handles, decoder_use use,
                         decoder_spans& out);
-
-// The set's code on this machine: the memory budget, two threads when
-// there are two processors, the fastest kernels.
-coding_config decoder_config(const set_parameters& parameters);
 
 // Runs decode under the progress line "recover slice", with the keys, and
 // closes the line when it succeeded.

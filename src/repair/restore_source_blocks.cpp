@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "codec/decoder.h"
+#include "common/coding_run.h"
 #include "common/console.h"
 #include "repair/decoder_spans.h"
 #include "set/recovery_set.h"
@@ -39,7 +40,9 @@ int restore_source_blocks(recovery_set& set, par_handles& handles) {
   for (uint32_t j = 0; j < set.recovery.size(); ++j)
     if (!std::binary_search(selection.recovery.begin(), selection.recovery.end(), j))
       set.recovery[j].state |= kNotUsed;
-  const coding_config config = decoder_config(parameters);
+  const coding_config config =
+      machine_coding_config(parameters.slice_size, parameters.source_count,
+                            parameters.recovery_count, parameters.replace_range);
   status = decode_with_progress([&](const coding_progress& progress) {
     return restore_blocks(config, selection, spans.sources, spans.destinations, progress);
   });

@@ -1,10 +1,25 @@
-#include "common/coding_report.h"
+#include "common/coding_run.h"
 
 #include <algorithm>
 
 #include "common/console.h"
+#include "common/memory_budget.h"
 #include "common/paths.h"
+#include "common/settings.h"
 #include "platform/platform.h"
+
+coding_config machine_coding_config(uint32_t slice_size, int32_t source_count,
+                                    int32_t recovery_count, int32_t replace_range) {
+  coding_config config;
+  config.slice_size = slice_size;
+  config.source_count = static_cast<uint32_t>(source_count);
+  config.recovery_count = static_cast<uint32_t>(recovery_count);
+  config.replace_range = static_cast<uint32_t>(replace_range);
+  config.memory_budget = memory_budget();
+  config.threads = settings.cpu_count > 1 ? 2 : 1;
+  config.simd = best_simd_level();
+  return config;
+}
 
 int report_coding_status(const coding_status& status, const block_spans& sources,
                          const block_spans* destinations,
