@@ -214,6 +214,121 @@ TEST_F(RepairE2e, ALinkIsReplacedAndItsTargetLeftAlone) {
 }
 #endif
 
+#ifndef _WIN32
+// The damaged files of a run, and a check that each one is either as it was
+// before the run or repaired, with nothing of the repair left behind.
+class Outcome {
+ public:
+  Outcome(const fs::path& root, const std::map<std::string, std::string>& originals)
+      : root_(root), originals_(originals) {
+    for (const auto& [name, content] : originals)
+      if (fs::exists(root / name)) damaged_[name] = read_all(root / name);
+  }
+  void restore() const {
+    for (const auto& [name, content] : originals_) {
+      fs::remove(root_ / name);
+      if (damaged_.count(name)) write_all(root_ / name, damaged_.at(name));
+    }
+  }
+  // Each file untouched or repaired; how many were repaired.
+  int expect_untouched_or_repaired(const fs::path& where) const {
+    int repaired = 0;
+    for (const auto& [name, content] : originals_) {
+      const bool present = fs::exists(where / name);
+      const std::string now = present ? read_all(where / name) : "";
+      const bool untouched = damaged_.count(name) ? present && now == damaged_.at(name) : !present;
+      EXPECT_TRUE(untouched || (present && now == content)) << name;
+      repaired += !untouched;
+    }
+    EXPECT_TRUE(leftovers(where).empty());
+    return repaired;
+  }
+
+ private:
+  fs::path root_;
+  std::map<std::string, std::string> originals_, damaged_;
+};
+
+// Ctrl-C or SIGTERM at any moment: every input file is as it was or
+// completely repaired, and no work or scratch file stays.
+TEST_F(RepairE2e, ACancelAtAnyMomentLeavesEachFileAsItWasOrRepaired) {
+  fs::remove_all(root());
+  fs::create_directories(root());
+  originals = {{"a.bin", garbage(3000000, 4)}, {"b.bin", garbage(1000000, 5)}, {"c.bin", garbage(300000, 6)}};
+  for (const auto& [name, content] : originals) write_all(root() / name, content);
+  const RunResult created =
+      run_trelka(root(), {u"c", u"/ss16384", u"/rn90", u"set.pa3", u"a.bin", u"b.bin", u"c.bin"});
+  ASSERT_EQ(created.exit_code, 0) << created.output;
+  fs::remove(root() / "b.bin");
+  for (size_t at : {1000u, 700000u, 2900000u}) change("a.bin", at, 50);
+  write_all(root() / "c.bin", originals["c.bin"] + "more");
+  const Outcome outcome(root(), originals);
+
+  int cancelled = 0;
+  const auto check = [&](const RunResult& result) {
+    EXPECT_TRUE(result.exit_code == 2 || result.exit_code == 16) << result.output;
+    if (result.exit_code == 2) {
+      ++cancelled;
+      EXPECT_TRUE(result.output.ends_with("cancel\n")) << result.output;
+    }
+    outcome.expect_untouched_or_repaired(root());
+    outcome.restore();
+  };
+  for (const char* signal : {"INT", "TERM"})
+    for (const char* text : {"Input File count", "recover slice", "verify repair", "Repaired :"}) {
+      SCOPED_TRACE(std::string(signal) + " after " + text);
+      check(run_trelka_signalled(root(), {u"r", u"set.pa3"}, text, signal));
+    }
+  for (int ms : {0, 50, 150, 300, 500, 800, 1200, 1800}) {
+    SCOPED_TRACE(std::to_string(ms) + " ms");
+    check(run_trelka_signalled_after(root(), {u"r", u"set.pa3"}, ms, "TERM"));
+  }
+  EXPECT_GT(cancelled, 4);
+}
+
+// A disk that fills during the repair: a clear message, every file as it
+// was or repaired, no work file left. The disk is a small tmpfs in a private
+// mount namespace that holds the set and the files with a little room.
+TEST_F(RepairE2e, AFullDiskEndsCleanly) {
+  fs::remove(root() / "b.bin");
+  change("a.bin", 1000, 20);
+  change("a.bin", 150000, 20);
+  const Outcome outcome(root(), originals);
+  const fs::path box = dir.path().parent_path() / (dir.path().filename().string() + "-box");
+  fs::create_directories(box / "disk");
+  fs::create_directories(box / "after");
+  const fs::path wrapper = box / "on_small_disk";
+  write_all(wrapper,
+            "#!/bin/bash\n"
+            "in=$1; box=$2; room=$3; shift 3\n"
+            "size=$(( $(du -sk \"$in\" | cut -f1) + room ))k\n"
+            "exec unshare -m bash -c 'mount -t tmpfs -o size=$0 tmpfs \"$1/disk\" || exit 97; "
+            "cp -a \"$2/.\" \"$1/disk/\" && cd \"$1/disk\" && \"${@:3}\"; rc=$?; "
+            "cp -a \"$1/disk/.\" \"$1/after/\"; exit $rc' \"$size\" \"$box\" \"$in\" \"$@\"\n");
+  fs::permissions(wrapper, fs::perms::owner_all);
+  int failed = 0;
+  for (int room : {8, 64, 160, 400}) {
+    SCOPED_TRACE(std::to_string(room) + " KiB free");
+    fs::remove_all(box / "after");
+    fs::create_directories(box / "after");
+    const RunResult result =
+        run_trelka(root(),
+                   {root().u16string(), box.u16string(), fs::path(std::to_string(room)).u16string(),
+                    trelka_exe().u16string(), u"r", u"set.pa3"},
+                   wrapper);
+    ASSERT_NE(result.exit_code, 97) << "no tmpfs: " << result.output;
+    EXPECT_TRUE(result.exit_code == 1 || result.exit_code == 20 || result.exit_code == 16) << result.output;
+    if (result.exit_code != 16) {
+      ++failed;
+      EXPECT_NE(result.output.find("No space left on device\n"), std::string::npos) << result.output;
+    }
+    outcome.expect_untouched_or_repaired(box / "after");
+  }
+  fs::remove_all(box);
+  EXPECT_GT(failed, 1);
+}
+#endif
+
 // Names that a hostile set gives its files: none of them makes repair
 // create anything outside the base directory. Slices of 4 bytes rebuild
 // every file from its checksums alone.
