@@ -10,9 +10,11 @@
 #include "common/settings.h"
 #include "common/text.h"
 #include "format/packet.h"
-#include "set/set_file_reading.h"
 
 namespace {
+
+// A table of 3 MiB at most, the size of the read buffer.
+constexpr uint32_t kFilesTabledAnyway = 65536;
 
 // Copies a name of the same length over the old one; otherwise the old one
 // goes and the new one is appended.
@@ -29,7 +31,7 @@ int rename_entry(std::span<file_entry> files, NameList& names, size_t index,
 }  // namespace
 
 bool file_count_describable(uint32_t file_count, uint64_t par_bytes) {
-  if (uint64_t(file_count) * sizeof(file_entry) <= kReadBufferBytes) return true;
+  if (file_count <= kFilesTabledAnyway) return true;
   // An empty file with an empty name has the shortest description.
   const uint64_t shortest =
       packet_size(uint32_t(file_description_body_size(index_width(file_count), 0, 0)));
@@ -91,7 +93,7 @@ int sanitize_file_names(std::span<file_entry> files, NameList& names) {
   bool heading = false;
   int result = 0;
   // Making names unique compares each with all others: slow for many.
-  progress_pace pace;
+  progress_pace pace(true);
   for (size_t i = 0; i < files.size(); ++i) {
     if (pace.due() && check_keys() != 0) return 2;
     if (files[i].name < 0) continue;

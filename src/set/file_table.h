@@ -17,8 +17,9 @@ inline constexpr size_t kDescriptionNameBytes = 3071;
 
 // Whether a set of file_count files is worth a file table when its PAR
 // files hold par_bytes: each file needs a description packet of its own
-// there. A table no larger than the read buffer is always allowed, so that
-// a damaged file still shows how many files it lost track of.
+// there. Up to 65536 files (a table the size of the read buffer) are
+// always allowed, so that a damaged file still shows the files it lost
+// track of.
 bool file_count_describable(uint32_t file_count, uint64_t par_bytes);
 
 // Takes a parsed file description into its entry unless the entry already

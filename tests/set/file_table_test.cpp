@@ -217,4 +217,11 @@ TEST_F(SanitizedNames, UnusableNamesFailTheCommand) {
   EXPECT_EQ(name(0), u"ok");
 }
 
+TEST_F(SanitizedNames, CancelEndsTheCheck) {
+  ConsoleCapture console;
+  ScriptedKeys keys("c");
+  EXPECT_EQ(sanitize({"a?", "b?"}), 2);
+  EXPECT_EQ(name(0), u"a?");
+}
+
 }  // namespace
