@@ -5,6 +5,7 @@
 // also tried with a burst repair exactly one slice after it, and a match on
 // the slice grid moves the window on by the whole slice.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "checksum/burst.h"
@@ -12,6 +13,7 @@
 #include "common/console.h"
 #include "common/file_access.h"
 #include "format/bodies.h"
+#include "format/bytes.h"
 #include "set/recovery_set.h"
 #include "verify/found_slice.h"
 #include "verify/search_reader.h"
@@ -22,10 +24,6 @@ namespace {
 
 constexpr int32_t kNone = -1;
 constexpr int kFinished = 1;
-
-// Stands in for the expected slice's CRC-32 when no full slice is expected:
-// a register equal to it only costs a closer look that finds nothing.
-constexpr uint32_t kNothingExpected = 0x9E3779B9u;
 
 struct match {
   int32_t slice = kNone;
@@ -194,19 +192,37 @@ int fast_search::search_windows(int32_t leading) {
   }
 }
 
+// Four bytes as a little-endian word, in one load.
+uint32_t load_le32(const uint8_t* bytes) {
+  if constexpr (std::endian::native != std::endian::little) return get_le32(bytes);
+  uint32_t word;
+  std::memcpy(&word, bytes, 4);
+  return word;
+}
+
 // The inner loop: two table look-ups per byte for the roll, one for the
-// index's bitmap.
+// index's bitmap. The register goes four bytes at a time, and the three
+// between are rolled from it beside the next step, so that no byte waits
+// for the one before it; the group in which a register may be a slice's is
+// gone over again byte by byte.
 size_t fast_search::scan(size_t o, size_t stop, uint32_t& reg) const {
-  const uint32_t watched =
-      expected_ != kNone && slice(expected_).length == slice_size_ ? slice(expected_).checksum.crc32
-                                                                   : kNothingExpected;
+  // A file shorter than a slice holds no window of the index; only its
+  // first slice may be expected there, with zeros after the end.
+  if (size_ < int64_t(slice_size_)) return o;
+  const crc_filter filter = index_.filter();
+  const window_table& table = table_;
   const uint8_t* const out = buffer_;
   const uint8_t* const in = buffer_ + slice_size_;
   uint32_t r = reg;
-  for (; o < stop; ++o) {
-    if (index_.may_hold(r) || r == watched) break;
-    r = window_roll(table_, r, out[o], in[o]);
+  for (; o + 4 <= stop; o += 4) {
+    const uint32_t entering = load_le32(in + o), leaving = load_le32(out + o);
+    const uint32_t r1 = window_roll(table, r, uint8_t(leaving), uint8_t(entering));
+    const uint32_t r2 = window_roll(table, r1, uint8_t(leaving >> 8), uint8_t(entering >> 8));
+    const uint32_t r3 = window_roll(table, r2, uint8_t(leaving >> 16), uint8_t(entering >> 16));
+    if (filter.may_hold(r) | filter.may_hold(r1) | filter.may_hold(r2) | filter.may_hold(r3)) break;
+    r = window_roll4(table, r, entering, leaving);
   }
+  for (; o < stop && !filter.may_hold(r); ++o) r = window_roll(table, r, out[o], in[o]);
   reg = r;
   return o;
 }

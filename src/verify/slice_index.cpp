@@ -1,7 +1,6 @@
 #include "verify/slice_index.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,12 +15,6 @@ uint32_t bucket_bits(uint64_t count) {
   uint32_t bits = 4;
   while (count > 128 && (uint64_t{1} << (bits + 3)) < count) ++bits;
   return bits;
-}
-
-// A bitmap of at least 64 bits per slice keeps false hits near 1 in 64;
-// from 8 KiB to 512 KiB, so that it stays in the processor's caches.
-uint32_t filter_bits(uint64_t count) {
-  return std::clamp<uint32_t>(uint32_t(std::bit_width(count)) + 6, 16, 22);
 }
 
 void* allocate(uint64_t bytes) {
@@ -43,8 +36,7 @@ int slice_index::build(int32_t first, int32_t count, const recovery_set& set) {
     print("malloc, %d\n", static_cast<int>(bytes));
     return 1;
   }
-  const uint32_t f = filter_bits(count_);
-  const uint64_t filter_bytes = (uint64_t{1} << f) / 8;
+  const uint64_t filter_bytes = (uint64_t{1} << crc_filter::kBits) / 8;
   filter_owner_.reset(static_cast<uint64_t*>(allocate(filter_bytes)));
   if (!filter_owner_) {
     print("malloc, %d\n", static_cast<int>(filter_bytes));
@@ -55,7 +47,6 @@ int slice_index::build(int32_t first, int32_t count, const recovery_set& set) {
   values_ = buckets + bucket_count + count_;
   buckets_ = buckets;
   bucket_shift_ = 32 - y;
-  filter_shift_ = 32 - f;
 
   for (size_t i = 0; i < count_; ++i) numbers_[i] = first + int32_t(i);
   sort_by_crc32(numbers_, count_, set);
@@ -63,10 +54,10 @@ int slice_index::build(int32_t first, int32_t count, const recovery_set& set) {
   std::memset(filter, 0, size_t(filter_bytes));
   for (size_t i = 0; i < count_; ++i) {
     values_[i] = set.slices[size_t(numbers_[i])].checksum.crc32;
-    const uint32_t bit = values_[i] >> filter_shift_;
+    const uint32_t bit = values_[i] >> (32 - crc_filter::kBits);
     filter[bit >> 6] |= uint64_t{1} << (bit & 63);
   }
-  filter_ = filter;
+  filter_.bits = filter;
   // Bucket i starts at the first value of at least i * 2^(32 - Y).
   size_t position = 0;
   for (uint64_t i = 0; i < bucket_count; ++i) {

@@ -12,17 +12,28 @@
 
 struct recovery_set;
 
+// A bitmap over the top 20 bits of the indexed CRC-32 values: 128 KiB, so
+// that it stays in the processor's caches, and false hits (each costs a walk
+// through a bucket) stay below one window in 128 up to 8192 slices. The
+// fixed width keeps the test to a few instructions.
+struct crc_filter {
+  static constexpr uint32_t kBits = 20;
+  const uint64_t* bits = nullptr;
+  // False when no indexed slice has this CRC-32; true says only perhaps.
+  bool may_hold(uint32_t crc) const {
+    const uint32_t bit = crc >> (32 - kBits);
+    return (bits[bit >> 6] >> (bit & 63)) & 1;
+  }
+};
+
 class slice_index {
  public:
   // Indexes the count slices from slice number first on. 0, or 1 after
   // "malloc, %d".
   int build(int32_t first, int32_t count, const recovery_set& set);
 
-  // False when no indexed slice has this CRC-32; true says only perhaps.
-  bool may_hold(uint32_t crc) const {
-    const uint32_t bit = crc >> filter_shift_;
-    return (filter_[bit >> 6] >> (bit & 63)) & 1;
-  }
+  const crc_filter& filter() const { return filter_; }
+  bool may_hold(uint32_t crc) const { return filter_.may_hold(crc); }
   // The positions [first, second) of the slices whose CRC-32 is crc.
   std::pair<size_t, size_t> equal_range(uint32_t crc) const;
   int32_t number(size_t position) const { return numbers_[position]; }
@@ -36,8 +47,7 @@ class slice_index {
   const uint32_t* buckets_ = nullptr;   // 2^Y entries
   int32_t* numbers_ = nullptr;          // count entries, by CRC-32
   uint32_t* values_ = nullptr;          // their CRC-32 values
-  const uint64_t* filter_ = nullptr;
+  crc_filter filter_;
   size_t count_ = 0;
   uint32_t bucket_shift_ = 0;           // 32 - Y
-  uint32_t filter_shift_ = 0;
 };
