@@ -60,6 +60,7 @@ class fast_search {
   size_t scan(size_t o, size_t stop, uint32_t& reg) const;
   match try_expected(size_t o, uint32_t reg);
   match try_index(size_t o, uint32_t reg) const;
+  int take(const match& m, size_t o, size_t& jump);
   int advance();
   int receive_piece();
   void request_piece();
@@ -86,6 +87,7 @@ class fast_search {
   size_t pending_ = 0;         // length of the piece asked for, 0 when none
   bool end_pass_ = false;      // the window passes over the zeros after the end
   int32_t expected_ = kNone;   // e
+  bool have_match_ = false;
   int32_t previous_ = kNone;   // the previous match, with its position
   int64_t previous_at_ = 0;
   int32_t furthest_ = kNone;   // the furthest slice matched, with its position
@@ -127,6 +129,7 @@ int fast_search::search_windows(int32_t leading) {
   previous_ = expected_ - 1;
   previous_at_ = position_ - int64_t(s);
   if (leading > 0) {
+    have_match_ = true;
     furthest_ = previous_;
     furthest_at_ = previous_at_;
   }
@@ -139,7 +142,6 @@ int fast_search::search_windows(int32_t leading) {
 
   size_t o = 0;
   uint32_t reg = slice_crc32(buffer_, s);
-  bool have_match = leading > 0;
   for (;;) {
     // Roll to the next offset worth a closer look: one where the expected
     // slice gets its burst repair, or whose register may be a slice's.
@@ -149,47 +151,49 @@ int fast_search::search_windows(int32_t leading) {
       if (burst >= int64_t(o) && burst < int64_t(s)) stop = size_t(burst);
     }
     o = scan(o, stop, reg);
+    size_t jump = 0;
     if (o < s) {
-      const int64_t q = position_ + int64_t(o);
       match m = try_expected(o, reg);
       if (m.slice == kNone) m = try_index(o, reg);
-      if (m.slice == kNone) {
+      if (m.slice != kNone && take(m, o, jump) != 0) return -1;
+      if (jump == 0) {
         reg = window_roll(table_, reg, buffer_[o], buffer_[o + s]);
         ++o;
         continue;
       }
-      const slice_entry& found = slice(m.slice);
-      if (mark_found(marks_, m.slice, q, m.kind, buffer_ + o) != 0) return -1;
-      if (m.kind == kFoundBurstRepaired) burst_apply(buffer_ + o, found.length, m.burst_at, m.pattern);
-      // On the grid of the previous match, a slice found by the index is
-      // as good as expected there.
-      const bool on_grid =
-          m.kind != kFoundByIndex ||
-          (have_match && q == previous_at_ + int64_t(m.slice - previous_) * int64_t(s));
-      have_match = true;
-      previous_ = m.slice;
-      previous_at_ = q;
-      expected_ = m.slice == last_ ? kNone : m.slice + 1;
-      if (furthest_ == kNone || m.slice > furthest_) {
-        furthest_ = m.slice;
-        furthest_at_ = q;
-      }
-      if (!on_grid) {
-        reg = window_roll(table_, reg, buffer_[o], buffer_[o + s]);
-        ++o;
-        continue;
-      }
-      o += found.length;
-      if (o >= s) {
-        o -= s;
-        if (const int moved = advance(); moved != 0) return moved == kFinished ? 0 : moved;
-      }
-      reg = slice_crc32(buffer_ + o, s);
-      continue;
+      o += jump;
     }
-    o -= s;
-    if (const int moved = advance(); moved != 0) return moved == kFinished ? 0 : moved;
+    if (o >= s) {
+      o -= s;
+      if (const int moved = advance(); moved != 0) return moved == kFinished ? 0 : moved;
+    }
+    if (jump > 0) reg = slice_crc32(buffer_ + o, s);
   }
+}
+
+// Marks the slice matched at offset o and makes it the previous match. jump
+// receives how far the window moves on: the slice's length for a match on
+// the grid of the previous one, else 0 (one byte). 0, or -1 after a message.
+int fast_search::take(const match& m, size_t o, size_t& jump) {
+  const int64_t q = position_ + int64_t(o);
+  const int64_t s = slice_size_;
+  const slice_entry& found = slice(m.slice);
+  if (mark_found(marks_, m.slice, q, m.kind, buffer_ + o) != 0) return -1;
+  if (m.kind == kFoundBurstRepaired) burst_apply(buffer_ + o, found.length, m.burst_at, m.pattern);
+  // On the grid of the previous match, a slice found by the index is as
+  // good as expected there.
+  const bool on_grid = m.kind != kFoundByIndex ||
+                       (have_match_ && q == previous_at_ + int64_t(m.slice - previous_) * s);
+  jump = on_grid ? found.length : 0;
+  have_match_ = true;
+  previous_ = m.slice;
+  previous_at_ = q;
+  expected_ = m.slice == last_ ? kNone : m.slice + 1;
+  if (furthest_ == kNone || m.slice > furthest_) {
+    furthest_ = m.slice;
+    furthest_at_ = q;
+  }
+  return 0;
 }
 
 // Four bytes as a little-endian word, in one load.

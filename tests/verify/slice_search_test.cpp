@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,19 @@ TEST_F(SliceSearch, ShortSliceCutAtItsEnd) {
 
   SearchSet t({original}, kSlice);
   EXPECT_EQ(search(Method::simple, t, 0, original.substr(0, 197)).result, 0);
+}
+
+// The window passes once more over the end of the file with zeros after it:
+// a last slice that ends in zero bytes is found where it starts although the
+// file ends inside those zeros.
+TEST_F(SliceSearch, ZerosPastTheEnd) {
+  const std::string original = random_bytes(2 * kSlice + 100, 23) + std::string(kSlice - 100, '\0');
+  const std::string cut = random_bytes(10, 24) + original.substr(0, 2 * kSlice + 120);
+  SearchSet s({original}, kSlice);
+  const Outcome out = search(Method::fast, s, 0, cut, true);
+  EXPECT_EQ(out.result, 3);
+  EXPECT_EQ(found_at(s), (std::vector<int64_t>{10, 266, 522}));
+  EXPECT_EQ(out.work, original);
 }
 
 // Slices 1 and 3 hold the same bytes, and only slice 1 is intact: the simple
@@ -236,6 +250,54 @@ TEST_F(SliceSearch, BeyondFourGiB) {
     for (int32_t i = 1; i <= 3; ++i)
       EXPECT_EQ(s.slice(0, 4096 + i).found_at, start + int64_t(i) * slice + 100) << i;
     EXPECT_EQ(read_range(dir_ / u"work", start + slice, rest.size() - slice), rest.substr(slice));
+  }
+}
+
+// Damaged files of every kind: whatever a search reports found holds the
+// slice's bytes where it says (burst-repaired ones within 8 bytes), and the
+// work file receives exactly the found slices.
+TEST_F(SliceSearch, WhatIsFoundIsTheSlice) {
+  std::mt19937 random(22);
+  const uint32_t slice = 64;
+  for (int round = 0; round < 100; ++round) {
+    const size_t size = 1 + random() % (10 * slice);
+    const std::string original = random_bytes(size, random());
+    std::string damaged = original;
+    for (int edits = 1 + random() % 3; edits > 0; --edits) {
+      const size_t at = random() % (damaged.size() + 1);
+      switch (random() % 5) {
+        case 0: damaged.insert(at, random_bytes(1 + random() % 200, random())); break;
+        case 1: damaged.erase(at, 1 + random() % 150); break;
+        case 2: damaged = xored(damaged, at, std::min<size_t>(1 + random() % 8, damaged.size() - at)); break;
+        case 3: damaged.resize(at); break;
+        default: damaged += random_bytes(random() % 100, random());
+      }
+    }
+    for (Method method : {Method::fast, Method::simple}) {
+      SCOPED_TRACE(testing::Message() << "round " << round << (method == Method::fast ? " fast" : " simple"));
+      SearchSet s({original}, slice);
+      const Outcome out = search(method, s, 0, damaged, true);
+      ASSERT_GE(out.result, 0);
+      EXPECT_EQ(size_t(out.result), out.found.size());
+      std::string expected_work(size, '\0');
+      for (const Found& f : out.found) {
+        const size_t place = size_t(f.slice) * slice;
+        const std::string want = original.substr(place, slice);
+        expected_work.replace(place, want.size(), want);
+        std::string there = f.position < int64_t(damaged.size()) ? damaged.substr(size_t(f.position), want.size()) : "";
+        there.resize(want.size(), '\0');
+        if (f.kind == kFoundBurstRepaired) {
+          size_t first = 0, last = want.size();
+          while (first < want.size() && there[first] == want[first]) ++first;
+          while (last > first && there[last - 1] == want[last - 1]) --last;
+          EXPECT_LE(last - first, 8u) << f.slice;
+        } else {
+          EXPECT_EQ(there, want) << f.slice;
+        }
+        EXPECT_EQ(s.slice(0, f.slice).found_at, f.position);
+      }
+      EXPECT_EQ(out.work, expected_work);
+    }
   }
 }
 
