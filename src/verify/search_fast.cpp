@@ -1,12 +1,15 @@
-// The fast slice search. The window lies at offset o of the first slice of
-// the buffer and reaches into the second; the reading thread fills the third
-// with the next piece of the file. At every offset the rolled register is
-// tested against the index; the slice expected after the previous match is
-// also tried with a burst repair exactly one slice after it, and a match on
-// the slice grid moves the window on by the whole slice.
+// The fast slice search. The buffer holds three blocks of at least a slice
+// each; the window lies at offset o of the first block and reaches into the
+// second, and the reading thread fills the third with the next piece of the
+// file. At every offset the rolled register is tested against the index; the
+// slice expected after the previous match is also tried with a burst repair
+// exactly one slice after it, and a match on the slice grid moves the window
+// on by the whole slice.
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "checksum/burst.h"
 #include "checksum/window.h"
@@ -24,6 +27,9 @@ namespace {
 
 constexpr int32_t kNone = -1;
 constexpr int kFinished = 1;
+// Small slices are read in blocks of this size: a hand-over between the
+// threads per slice of a few KiB would cost more than the search itself.
+constexpr size_t kMinBlock = 256 * 1024;
 
 struct match {
   int32_t slice = kNone;
@@ -37,7 +43,11 @@ class fast_search {
  public:
   fast_search(uint8_t* buffer, uint32_t tail, int32_t file, std::u16string_view path,
               platform::File& searched, platform::File* work, int64_t size, recovery_set& set)
-      : buffer_(buffer),
+      : own_buffer_(set.parameters.slice_size < kMinBlock
+                        ? new (std::nothrow) uint8_t[3 * kMinBlock]
+                        : nullptr),
+        buffer_(own_buffer_ ? own_buffer_.get() : buffer),
+        block_(own_buffer_ ? kMinBlock : set.parameters.slice_size),
         slice_size_(set.parameters.slice_size),
         tail_(tail),
         file_(file),
@@ -48,7 +58,7 @@ class fast_search {
         set_(set),
         marks_{set, first_, searched, work},
         progress_(path),
-        reader_(searched, buffer + 2 * size_t(slice_size_)) {}
+        reader_(searched, buffer_ + 2 * block_) {}
 
   int run(int32_t leading);
 
@@ -68,7 +78,10 @@ class fast_search {
   int try_tail_at_end(int64_t& tried);
   int read_failed() const;
 
+  // Without it (when it cannot be had) the caller's three slices serve.
+  std::unique_ptr<uint8_t[]> own_buffer_;
   uint8_t* const buffer_;
+  const size_t block_;
   const uint32_t slice_size_;
   const uint32_t tail_;
   const int32_t file_;
@@ -82,7 +95,7 @@ class fast_search {
   window_table table_;
   search_reader reader_;
 
-  int64_t position_ = 0;       // P: file position of the buffer's first byte
+  int64_t position_ = 0;       // file position of the buffer's first byte
   int64_t next_read_ = 0;      // the file is read up to here (or asked for)
   size_t pending_ = 0;         // length of the piece asked for, 0 when none
   bool end_pass_ = false;      // the window passes over the zeros after the end
@@ -121,7 +134,7 @@ int fast_search::run(int32_t leading) {
 }
 
 int fast_search::search_windows(int32_t leading) {
-  const size_t s = slice_size_;
+  const size_t s = slice_size_, b = block_;
   position_ = int64_t(leading) * int64_t(s);
   expected_ = first_ + leading;
   // The slices verified in place count as matches; without them a match
@@ -134,9 +147,9 @@ int fast_search::search_windows(int32_t leading) {
     furthest_at_ = previous_at_;
   }
 
-  const size_t head = size_t(std::clamp<int64_t>(size_ - position_, 0, int64_t(2 * s)));
+  const size_t head = size_t(std::clamp<int64_t>(size_ - position_, 0, int64_t(2 * b)));
   if (file_read_data(marks_.searched, position_, buffer_, head) != 0) return read_failed();
-  std::memset(buffer_ + head, 0, 2 * s - head);
+  std::memset(buffer_ + head, 0, 2 * b - head);
   next_read_ = position_ + int64_t(head);
   request_piece();
 
@@ -145,14 +158,14 @@ int fast_search::search_windows(int32_t leading) {
   for (;;) {
     // Roll to the next offset worth a closer look: one where the expected
     // slice gets its burst repair, or whose register may be a slice's.
-    size_t stop = s;
+    size_t stop = b;
     if (expected_ != kNone) {
       const int64_t burst = previous_at_ + int64_t(s) - position_;
-      if (burst >= int64_t(o) && burst < int64_t(s)) stop = size_t(burst);
+      if (burst >= int64_t(o) && burst < int64_t(b)) stop = size_t(burst);
     }
     o = scan(o, stop, reg);
     size_t jump = 0;
-    if (o < s) {
+    if (o < b) {
       match m = try_expected(o, reg);
       if (m.slice == kNone) m = try_index(o, reg);
       if (m.slice != kNone && take(m, o, jump) != 0) return -1;
@@ -163,8 +176,8 @@ int fast_search::search_windows(int32_t leading) {
       }
       o += jump;
     }
-    if (o >= s) {
-      o -= s;
+    if (o >= b) {
+      o -= b;
       if (const int moved = advance(); moved != 0) return moved == kFinished ? 0 : moved;
     }
     if (jump > 0) reg = slice_crc32(buffer_ + o, s);
@@ -298,20 +311,20 @@ match fast_search::try_index(size_t o, uint32_t reg) const {
   return m;
 }
 
-// The window has left the first slice: the second becomes the first and the
-// next piece the second. 0 to go on, kFinished after the window's pass over
-// the end of the file, -1 after a failed read, -2 when cancelled.
+// The window has left the first block: the second becomes the first and
+// the next piece the second. 0 to go on, kFinished after the window's pass
+// over the end of the file, -1 after a failed read, -2 when cancelled.
 int fast_search::advance() {
-  const size_t s = slice_size_;
-  std::memmove(buffer_, buffer_ + s, s);
-  position_ += int64_t(s);
+  const size_t b = block_;
+  std::memmove(buffer_, buffer_ + b, b);
+  position_ += int64_t(b);
   if (pending_ > 0) {
     if (const int received = receive_piece(); received != 0) return received;
     request_piece();
   } else if (!end_pass_) {
     // Once more over the end of the file, so that windows reaching past
     // it are tried with zero bytes there.
-    std::memset(buffer_ + s, 0, s);
+    std::memset(buffer_ + b, 0, b);
     end_pass_ = true;
   } else {
     return kFinished;
@@ -330,9 +343,9 @@ int fast_search::receive_piece() {
     return -1;
   }
   if (waited != 0) return waited;
-  const size_t s = slice_size_;
-  std::memcpy(buffer_ + s, buffer_ + 2 * s, pending_);
-  std::memset(buffer_ + s + pending_, 0, s - pending_);
+  const size_t b = block_;
+  std::memcpy(buffer_ + b, buffer_ + 2 * b, pending_);
+  std::memset(buffer_ + b + pending_, 0, b - pending_);
   pending_ = 0;
   return 0;
 }
@@ -340,7 +353,7 @@ int fast_search::receive_piece() {
 // Asks the reading thread for the next piece while the file has more.
 void fast_search::request_piece() {
   if (next_read_ >= size_) return;
-  pending_ = size_t(std::min<int64_t>(size_ - next_read_, slice_size_));
+  pending_ = size_t(std::min<int64_t>(size_ - next_read_, int64_t(block_)));
   reader_.request(next_read_, pending_);
   next_read_ += int64_t(pending_);
 }

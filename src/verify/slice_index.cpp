@@ -1,6 +1,7 @@
 #include "verify/slice_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -15,6 +16,13 @@ uint32_t bucket_bits(uint64_t count) {
   uint32_t bits = 4;
   while (count > 128 && (uint64_t{1} << (bits + 3)) < count) ++bits;
   return bits;
+}
+
+// A false hit costs a walk through a bucket: 512 bits per slice keep them
+// below one window in 512, within 8 KiB to 1 MiB, so that the bitmap stays
+// in the processor's caches.
+uint32_t filter_bits(uint64_t count) {
+  return std::clamp<uint32_t>(uint32_t(std::bit_width(count)) + 9, 16, 23);
 }
 
 void* allocate(uint64_t bytes) {
@@ -36,7 +44,8 @@ int slice_index::build(int32_t first, int32_t count, const recovery_set& set) {
     print("malloc, %d\n", static_cast<int>(bytes));
     return 1;
   }
-  const uint64_t filter_bytes = (uint64_t{1} << crc_filter::kBits) / 8;
+  const uint32_t filter_bits_used = filter_bits(count_);
+  const uint64_t filter_bytes = (uint64_t{1} << filter_bits_used) / 8;
   filter_owner_.reset(static_cast<uint64_t*>(allocate(filter_bytes)));
   if (!filter_owner_) {
     print("malloc, %d\n", static_cast<int>(filter_bytes));
@@ -47,6 +56,7 @@ int slice_index::build(int32_t first, int32_t count, const recovery_set& set) {
   values_ = buckets + bucket_count + count_;
   buckets_ = buckets;
   bucket_shift_ = 32 - y;
+  filter_.mask = uint32_t((uint64_t{1} << filter_bits_used) - 1);
 
   for (size_t i = 0; i < count_; ++i) numbers_[i] = first + int32_t(i);
   sort_by_crc32(numbers_, count_, set);
@@ -54,7 +64,7 @@ int slice_index::build(int32_t first, int32_t count, const recovery_set& set) {
   std::memset(filter, 0, size_t(filter_bytes));
   for (size_t i = 0; i < count_; ++i) {
     values_[i] = set.slices[size_t(numbers_[i])].checksum.crc32;
-    const uint32_t bit = values_[i] >> (32 - crc_filter::kBits);
+    const uint32_t bit = values_[i] & filter_.mask;
     filter[bit >> 6] |= uint64_t{1} << (bit & 63);
   }
   filter_.bits = filter;

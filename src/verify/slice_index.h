@@ -12,16 +12,15 @@
 
 struct recovery_set;
 
-// A bitmap over the top 20 bits of the indexed CRC-32 values: 128 KiB, so
-// that it stays in the processor's caches, and false hits (each costs a walk
-// through a bucket) stay below one window in 128 up to 8192 slices. The
-// fixed width keeps the test to a few instructions.
+// A bitmap over the low bits of the indexed CRC-32 values. Low bits take a
+// mask where top bits would take a shift by a variable count, which costs
+// more in the inner loop.
 struct crc_filter {
-  static constexpr uint32_t kBits = 20;
   const uint64_t* bits = nullptr;
+  uint32_t mask = 0;
   // False when no indexed slice has this CRC-32; true says only perhaps.
   bool may_hold(uint32_t crc) const {
-    const uint32_t bit = crc >> (32 - kBits);
+    const uint32_t bit = crc & mask;
     return (bits[bit >> 6] >> (bit & 63)) & 1;
   }
 };

@@ -41,6 +41,12 @@ void PrintTo(const Found& found, std::ostream* out);
 
 enum class Method { fast, simple };
 
+struct SearchOutcome {
+  int result = 0;
+  std::vector<Found> found;
+  std::string work;   // in repair, the work file's bytes when it is at most 16 MiB
+};
+
 // A searched file (and in repair a work file) in a temporary folder, the
 // console captured and every counted slice recorded.
 class SliceSearch : public ::testing::Test {
@@ -48,11 +54,7 @@ class SliceSearch : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  struct Outcome {
-    int result = 0;
-    std::vector<Found> found;
-    std::string work;   // in repair, the work file's bytes when it is at most 16 MiB
-  };
+  using Outcome = SearchOutcome;
 
   // Writes content as the searched file and searches it for the slices of
   // file f; `size` other than -1 is the size the search is told.

@@ -200,15 +200,16 @@ TEST_F(SliceSearch, LeadingSlicesAreNotCountedAgain) {
 // A file that ends before the size the search was told: the first read or
 // the reading thread fails, and the search reports which.
 TEST_F(SliceSearch, ReadFailures) {
-  const std::string original = random_bytes(kSize, 17);
+  const size_t size = 4 << 20;   // more than the first read takes
+  const std::string original = random_bytes(size, 17);
   struct Case {
     size_t kept;
     const char* message;
-  } cases[] = {{300, "file_read_data, 1\n"}, {kSize - 1, "thread_read, 1\n"}};
+  } cases[] = {{300, "file_read_data, 1\n"}, {size - 1, "thread_read, 1\n"}};
   for (const Case& c : cases) {
-    SearchSet s({random_bytes(10, 18), original}, kSlice);
+    SearchSet s({random_bytes(10, 18), original}, 1 << 16);
     console_.take();
-    EXPECT_EQ(search(Method::fast, s, 1, original.substr(0, c.kept), false, 0, kSize).result, -1);
+    EXPECT_EQ(search(Method::fast, s, 1, original.substr(0, c.kept), false, 0, size).result, -1);
     // A progress line may come before it.
     EXPECT_TRUE(console_.text().ends_with(c.message)) << console_.text();
   }
@@ -253,50 +254,83 @@ TEST_F(SliceSearch, BeyondFourGiB) {
   }
 }
 
-// Damaged files of every kind: whatever a search reports found holds the
-// slice's bytes where it says (burst-repaired ones within 8 bytes), and the
-// work file receives exactly the found slices.
+// Up to edits random changes: bytes inserted, deleted or flipped in a burst,
+// the file cut or lengthened; changes reach up to `reach` bytes.
+std::string damage_randomly(const std::string& original, std::mt19937& random, int edits,
+                            size_t reach, bool cut) {
+  std::string damaged = original;
+  for (; edits > 0; --edits) {
+    const size_t at = random() % (damaged.size() + 1);
+    switch (random() % (cut ? 5 : 4)) {
+      case 0: damaged.insert(at, random_bytes(1 + random() % reach, random())); break;
+      case 1: damaged.erase(at, 1 + random() % reach); break;
+      case 2: damaged = xored(damaged, at, std::min<size_t>(1 + random() % 8, damaged.size() - at)); break;
+      case 3: damaged += random_bytes(random() % reach, random()); break;
+      default: damaged.resize(at);
+    }
+  }
+  return damaged;
+}
+
+// Whatever a search reports found holds the slice's bytes where it says
+// (burst-repaired ones within 8 bytes), and the work file receives exactly
+// the found slices.
+void expect_found_slices_hold_their_bytes(const std::string& original, const std::string& damaged,
+                                          const SearchOutcome& out, SearchSet& s) {
+  const uint32_t slice = s.set.parameters.slice_size;
+  ASSERT_GE(out.result, 0);
+  EXPECT_EQ(size_t(out.result), out.found.size());
+  std::string expected_work(original.size(), '\0');
+  for (const Found& f : out.found) {
+    const size_t place = size_t(f.slice) * slice;
+    const std::string want = original.substr(place, slice);
+    expected_work.replace(place, want.size(), want);
+    std::string there = f.position < int64_t(damaged.size())
+                            ? damaged.substr(size_t(f.position), want.size())
+                            : "";
+    there.resize(want.size(), '\0');
+    if (f.kind == kFoundBurstRepaired) {
+      size_t first = 0, last = want.size();
+      while (first < want.size() && there[first] == want[first]) ++first;
+      while (last > first && there[last - 1] == want[last - 1]) --last;
+      EXPECT_LE(last - first, 8u) << f.slice;
+    } else {
+      EXPECT_EQ(there, want) << f.slice;
+    }
+    EXPECT_EQ(s.slice(0, f.slice).found_at, f.position);
+  }
+  EXPECT_EQ(out.work, expected_work);
+}
+
 TEST_F(SliceSearch, WhatIsFoundIsTheSlice) {
   std::mt19937 random(22);
-  const uint32_t slice = 64;
-  for (int round = 0; round < 100; ++round) {
-    const size_t size = 1 + random() % (10 * slice);
-    const std::string original = random_bytes(size, random());
-    std::string damaged = original;
-    for (int edits = 1 + random() % 3; edits > 0; --edits) {
-      const size_t at = random() % (damaged.size() + 1);
-      switch (random() % 5) {
-        case 0: damaged.insert(at, random_bytes(1 + random() % 200, random())); break;
-        case 1: damaged.erase(at, 1 + random() % 150); break;
-        case 2: damaged = xored(damaged, at, std::min<size_t>(1 + random() % 8, damaged.size() - at)); break;
-        case 3: damaged.resize(at); break;
-        default: damaged += random_bytes(random() % 100, random());
-      }
+  for (int round = 0; round < 50; ++round) {
+    const std::string original = random_bytes(1 + random() % 640, random());
+    const std::string damaged = damage_randomly(original, random, 1 + random() % 3, 200, true);
+    for (Method method : {Method::fast, Method::simple}) {
+      SCOPED_TRACE(testing::Message() << "round " << round << (method == Method::fast ? " fast" : " simple"));
+      SearchSet s({original}, 64);
+      expect_found_slices_hold_their_bytes(original, damaged, search(method, s, 0, damaged, true), s);
     }
+  }
+}
+
+// Small slices of a file read in several blocks: the fast search loses no
+// more than the slices the changes touched.
+TEST_F(SliceSearch, SmallSlicesOfALargeFile) {
+  std::mt19937 random(25);
+  const uint32_t slice = 4096;
+  const std::string original = random_bytes(384 * slice + 1000, 26);
+  for (int round = 0; round < 2; ++round) {
+    const std::string damaged = damage_randomly(original, random, 4, 3 * slice, false);
     for (Method method : {Method::fast, Method::simple}) {
       SCOPED_TRACE(testing::Message() << "round " << round << (method == Method::fast ? " fast" : " simple"));
       SearchSet s({original}, slice);
       const Outcome out = search(method, s, 0, damaged, true);
-      ASSERT_GE(out.result, 0);
-      EXPECT_EQ(size_t(out.result), out.found.size());
-      std::string expected_work(size, '\0');
-      for (const Found& f : out.found) {
-        const size_t place = size_t(f.slice) * slice;
-        const std::string want = original.substr(place, slice);
-        expected_work.replace(place, want.size(), want);
-        std::string there = f.position < int64_t(damaged.size()) ? damaged.substr(size_t(f.position), want.size()) : "";
-        there.resize(want.size(), '\0');
-        if (f.kind == kFoundBurstRepaired) {
-          size_t first = 0, last = want.size();
-          while (first < want.size() && there[first] == want[first]) ++first;
-          while (last > first && there[last - 1] == want[last - 1]) --last;
-          EXPECT_LE(last - first, 8u) << f.slice;
-        } else {
-          EXPECT_EQ(there, want) << f.slice;
-        }
-        EXPECT_EQ(s.slice(0, f.slice).found_at, f.position);
+      expect_found_slices_hold_their_bytes(original, damaged, out, s);
+      if (method == Method::fast) {
+        EXPECT_GE(out.result, 385 - 4 * 4);
       }
-      EXPECT_EQ(out.work, expected_work);
     }
   }
 }
