@@ -34,7 +34,7 @@ class simple_search {
  private:
   slice_entry& slice(int32_t number) const { return set_.slices[size_t(number)]; }
   bool found_now(int32_t number) const { return (slice(number).state & kSliceFoundNow) != 0; }
-  int test_grid(int64_t from, int64_t end);
+  int test_grid(int64_t& p, int64_t end);
   int test_full(int64_t position);
   int test_tail(int32_t tail_slice, int64_t position);
   bool checksum_at(int64_t position, uint32_t length, slice_checksum& sum) const;
@@ -75,9 +75,7 @@ int simple_search::run(uint32_t tail, int32_t leading, bool other_file) {
     for (size_t i = 0; i < sorted_count_; ++i) sorted_[i] = first_ + leading + int32_t(i);
     sort_by_crc32(sorted_.get(), sorted_count_, set_);
     p = leading * slice;
-    for (; p + slice <= size_ && p + slice <= s; p += slice) {
-      if (const int tested = test_full(p); tested != 0) return tested;
-    }
+    if (const int tested = test_grid(p, std::min(size_, s)); tested != 0) return tested;
   }
   if (short_tail && p + int64_t(tail) <= size_) {
     if (const int tested = test_tail(last, p); tested != 0) return tested;
@@ -94,7 +92,7 @@ int simple_search::run(uint32_t tail, int32_t leading, bool other_file) {
     shift = slice - rest;
   }
   if (sorted_count_ > 0 && !found_now(first_ + full - 1)) {
-    while (shift < match_end_) shift += slice;
+    if (shift < match_end_) shift += (match_end_ - shift + slice - 1) / slice * slice;
     if (const int tested = test_grid(shift, size_); tested != 0) return tested;
   }
   if (short_tail && !found_now(last) && size_ - int64_t(tail) >= match_end_) {
@@ -103,9 +101,11 @@ int simple_search::run(uint32_t tail, int32_t leading, bool other_file) {
   return marks_.count;
 }
 
-int simple_search::test_grid(int64_t from, int64_t end) {
+// Tests the positions from p on, a slice apart, while the slice ends by
+// end; p is left where the grid stopped.
+int simple_search::test_grid(int64_t& p, int64_t end) {
   const int64_t slice = slice_size_;
-  for (int64_t p = from; p + slice <= end; p += slice) {
+  for (; p + slice <= end; p += slice) {
     if (const int tested = test_full(p); tested != 0) return tested;
   }
   return 0;

@@ -1,7 +1,7 @@
 // The index of the fast slice search: which full slices a window whose slice
 // CRC-32 is known may be. The slice numbers are sorted by CRC-32 with the
 // values beside them, and a bucket table over the top bits of the CRC-32
-// points into them, all in one allocation; a bitmap over the top bits lets
+// points into them, all in one allocation; a bitmap over the low bits lets
 // the search pass over almost every window with one look-up.
 #pragma once
 
