@@ -80,6 +80,9 @@ struct par_scan {
   uint64_t block_body;    // body length of a usable recovery block packet
   uint32_t width;         // bytes of a file index
   par_report report;
+  // End of the last packet taken: after a repaired one, its last 8 bytes
+  // are scanned again (they may hide a packet start) without being stray.
+  int64_t packet_end = 0;
 };
 
 // The index of a recovery block packet of the set that fits the table, or
@@ -217,7 +220,7 @@ void take_damaged_packet(par_scan& scan, const packet_window& window, size_t t,
 size_t take_candidate(par_scan& scan, packet_window& window, size_t t, int64_t& jump) {
   packet_header header;
   if (window.data - t < sizeof kPacketMagic || !is_packet_start(window.buffer + t)) {
-    scan.report.flags |= kStrayBytes;
+    if (window.start + int64_t(t) >= scan.packet_end) scan.report.flags |= kStrayBytes;
     return t + 1;
   }
   if (!parse_packet_header(window.buffer + t, window.data - t, header) ||
@@ -236,6 +239,7 @@ size_t take_candidate(par_scan& scan, packet_window& window, size_t t, int64_t& 
   // The repaired burst may have been in the set ID, the type or the index.
   if (checked == 1) parse_packet_header(window.buffer + t, window.data - t, header);
   take_packet(scan, window, t, header, checked == 1);
+  scan.packet_end = window.start + int64_t(t + header.size());
   if (checked == 0) return t + size_t(header.size());
   // The file's bytes go back: the next candidate may start among them.
   burst_apply(window.buffer + t, size_t(header.size()), position, pattern);
