@@ -24,6 +24,28 @@ std::string utf8(std::u16string_view text) {
   return out;
 }
 
+std::string without_progress(std::string_view output) {
+  std::string out;
+  size_t line = 0;        // where the current line starts in out
+  bool rewritten = false; // the current line followed a progress line
+  for (const char c : output) {
+    if (c == '\r') {
+      out.resize(line);
+      rewritten = true;
+    } else if (c == '\n' && rewritten && (out.size() == line || out.substr(line) == "100%")) {
+      out.resize(line);
+      rewritten = false;
+    } else {
+      out += c;
+      if (c == '\n') {
+        line = out.size();
+        rewritten = false;
+      }
+    }
+  }
+  return out;
+}
+
 #ifdef _WIN32
 
 std::filesystem::path trelka_exe() {
