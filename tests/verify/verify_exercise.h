@@ -14,7 +14,7 @@
 #include <fstream>
 #include <string>
 
-#include "verify/reader_exercise.h"
+#include "reader_exercise.h"
 #include "verify/verify_recovery_set.h"
 
 #ifndef _WIN32
