@@ -31,10 +31,9 @@ constexpr uint32_t kRestorableLength = 8;
 
 using buffer_ptr = std::unique_ptr<uint8_t[]>;
 
-// Finds the set, reads its descriptions and lays out its tables. 0, or the
-// command's result.
+// Finds the Main packet among the PAR files, reads the descriptions and
+// lays out the tables. 0, or the command's result.
 int read_set(recovery_set& set, uint8_t* buffer, std::u16string& comment, int level) {
-  if (search_par_files(set.par) != 0) return 1;
   const int found = read_main_packet(set, buffer, level);
   if (found != 0) {
     if (found == 1) print("valid file is not found\n");
@@ -164,6 +163,7 @@ void count_available(recovery_set& set, int32_t found, int flags, int32_t thresh
 int verify_recovery_set(std::u16string& comment, int level) {
   crc_tables_init();
   recovery_set set;
+  if (search_par_files(set.par) != 0) return 1;
   {
     buffer_ptr buffer(new (std::nothrow) uint8_t[kReadBufferBytes]);
     if (!buffer) {

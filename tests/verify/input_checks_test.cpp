@@ -106,6 +106,8 @@ TEST_F(InputChecks, AFileThatShrinksOrGrowsWhileOpen) {
   EXPECT_EQ(count, 0);
   EXPECT_EQ(slice_states(0), "0000");
 
+  opened.close();
+  other.close();
   write("a.bin", set.files()[0].content);
   ASSERT_TRUE(opened.open(path("a.bin"), platform::OpenMode::read));
   ASSERT_TRUE(other.open(path("a.bin"), platform::OpenMode::read_write));
