@@ -200,6 +200,13 @@ TEST_F(VerifyE2e, EntriesThatAreNoFiles) {
   EXPECT_EQ(verify(12), par_lines() + kBlocks + kInputHead +
                             inputs(missing_a, "         5000      0/     5 Missing ") +
                             counts(1, 0, "Need 5 more block\n"));
+  // A link to a device, and a pipe that looks like a recovery file.
+  fs::remove(root() / "c.dat");
+  fs::create_symlink("/dev/zero", root() / "c.dat");
+  ASSERT_EQ(mkfifo((root() / "set.vol10+1.pa3").c_str(), 0600), 0);
+  EXPECT_EQ(verify(12), par_lines() + kBlocks + kInputHead +
+                            inputs(missing_a, "         5000      0/     5 Missing ") +
+                            counts(1, 0, "Need 5 more block\n"));
 #else
   EXPECT_EQ(verify(4), par_lines() + kBlocks + kInputHead + inputs(missing_a) +
                            counts(6, 5, "Ready to repair\n"));
@@ -272,11 +279,17 @@ TEST_F(VerifyE2e, OnlyTheVolumeFileLeft) {
                            counts(16, 15, "All Files Complete\n"));
 }
 
-TEST_F(VerifyE2e, RecoveryFileThatIsAFolder) {
+TEST_F(VerifyE2e, RecoveryFileThatIsAFolderOrAPipe) {
   fs::create_directory(root() / "dir.pa3");
-  const RunResult result = run_trelka(root(), {u"v", u"dir.pa3"});
+  RunResult result = run_trelka(root(), {u"v", u"dir.pa3"});
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_TRUE(result.output.ends_with("\nvalid file is not found\n")) << result.output;
+#ifndef _WIN32
+  ASSERT_EQ(mkfifo((root() / "pipe.pa3").c_str(), 0600), 0);
+  result = run_trelka(root(), {u"v", u"pipe.pa3"});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_NE(result.output.find("cannot find recovery file"), std::string::npos) << result.output;
+#endif
 }
 
 #ifndef _WIN32
