@@ -89,7 +89,7 @@ struct par_scan {
 // -1. body holds at least the index.
 int32_t usable_block(const par_scan& scan, const packet_header& header, const uint8_t* body) {
   if (header.set_id != scan.set.parameters.set_id || header.type != packet_recovery_block ||
-      header.body_length != scan.block_body)
+      header.body_length != scan.block_body || scan.block_body < kIndexBytes)
     return -1;
   const uint16_t index = get_le16(body);
   return index < scan.set.parameters.recovery_count ? index : -1;
@@ -294,6 +294,11 @@ int check_recovery_files(recovery_set& set, uint8_t* buffer, par_handles* handle
   ParFileList& par = set.par;
   const set_parameters& parameters = set.parameters;
   const bool use_damaged = partial_use_threshold() > 0;
+  // A set of only empty files has no slice size and no recovery blocks.
+  const uint64_t block_body =
+      parameters.replace_range > 0
+          ? recovery_block_body_size(parameters.slice_size, uint32_t(parameters.replace_range))
+          : 0;
   int32_t number = 0;
   for (int at = 0; at < par.paths.length;) {
     const std::u16string path(name_at(par.paths, at));
@@ -305,9 +310,8 @@ int check_recovery_files(recovery_set& set, uint8_t* buffer, par_handles* handle
       drop_par_file(par, at);
       continue;
     }
-    par_scan scan{set, handles, number,
-                  recovery_block_body_size(parameters.slice_size, uint32_t(parameters.replace_range)),
-                  index_width(uint32_t(parameters.file_count)), {}};
+    par_scan scan{set, handles, number, block_body, index_width(uint32_t(parameters.file_count)),
+                  {}};
     if (scan_par_file(scan, file, size, buffer, path) != 0) return 2;
     // Repair reads the recovery blocks through the file kept open.
     if (handles != nullptr && scan.report.blocks > 0 && number < handles->scratch_index())
