@@ -92,8 +92,7 @@ inline bool small_enough(reader_exercise::Workspace& work, int level) {
 inline bool run(reader_exercise::Workspace& work, const uint8_t* data, size_t size) {
   if (size < reader_exercise::kSettingsBytes) return true;
   const std::filesystem::path& folder = work.folder();
-  static const bool made = (make_tree(folder), true);
-  (void)made;
+  if (!std::filesystem::exists(folder / "f")) make_tree(folder);
   reset_settings();
   settings.console_code_page = platform::kCodePageUtf8;
   ParFileList written;
