@@ -17,9 +17,6 @@
 
 namespace {
 
-// A slice this short is restored from its checksum: nothing to search for.
-constexpr uint32_t kRestorableLength = 8;
-
 struct input_check {
   recovery_set& set;
   int32_t file;

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr uint32_t kRestorableLength = 8;
-
 bool is_available(const slice_entry& slice) { return (slice.state & kSliceHowMask) != 0; }
 
 bool is_all_zero(const slice_checksum& sum) {

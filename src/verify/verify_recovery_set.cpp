@@ -27,7 +27,6 @@ namespace {
 
 // A name that leaves the work file's path and its suffix room in a path.
 constexpr size_t kNameRoom = 1016;
-constexpr uint32_t kRestorableLength = 8;
 
 using buffer_ptr = std::unique_ptr<uint8_t[]>;
 
