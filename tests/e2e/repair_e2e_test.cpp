@@ -39,7 +39,10 @@ std::map<fs::path, std::string> snapshot(const fs::path& root) {
     const fs::file_status status = entry.symlink_status();
     std::string& seen = entries[fs::relative(entry.path(), root)];
     seen = std::to_string(int(status.type()));
-    if (fs::is_regular_file(status)) seen += ":" + read_all(entry.path());
+    if (fs::is_regular_file(status)) {
+      seen += ':';
+      seen += read_all(entry.path());
+    }
   }
   return entries;
 }
