@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "repair/repair_paths.h"
 #include "set/recovery_set.h"
+#include "verify/work_file.h"
 
 namespace {
 
@@ -20,14 +21,19 @@ constexpr size_t kWriteBuffer = 65536;
 bool rebuilt(const file_entry& file) { return file.size > 0 && (file.state & kStateRebuild) != 0; }
 
 // The work file of file f opened for writing; closed after the messages
-// when it cannot be opened.
-platform::File open_work_file(const recovery_set& set, int32_t f) {
+// when it cannot be opened. With create_missing, a file that the check left
+// without one (a missing file of short slices) gets it now.
+platform::File open_work_file(const recovery_set& set, int32_t f, bool create_missing = false) {
   const std::u16string path = work_path(set, f);
   platform::File work;
-  if (!work.open(path, platform::OpenMode::read_write)) {
+  if (work.open(path, platform::OpenMode::read_write)) return work;
+  if (create_missing && platform::error_kind(platform::last_error()) == platform::ErrorKind::not_found) {
+    work = create_work_file(path, set.files[size_t(f)].size);
+    if (work.is_open()) return work;
+  } else {
     print_system_error();
-    print_with_path("cannot open file, %s\n", display_path(path));
   }
+  print_with_path("cannot open file, %s\n", display_path(path));
   return work;
 }
 
@@ -37,7 +43,7 @@ void restore_bytes(const slice_entry& slice, uint8_t out[8]) {
 
 // Restores the slices of file f in order from the start of its work file.
 int restore_file_from_checksums(const recovery_set& set, int32_t f) {
-  platform::File work = open_work_file(set, f);
+  platform::File work = open_work_file(set, f, true);
   if (!work.is_open()) return 1;
   const file_entry& file = set.files[size_t(f)];
   const uint32_t slice_size = set.parameters.slice_size;
