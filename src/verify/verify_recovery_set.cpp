@@ -10,7 +10,6 @@
 #include "common/progress.h"
 #include "common/settings.h"
 #include "set/main_packet.h"
-#include "set/par_handles.h"
 #include "set/recovery_set.h"
 #include "set/set_file_reading.h"
 #include "set/set_packets.h"
@@ -33,8 +32,7 @@ using buffer_ptr = std::unique_ptr<uint8_t[]>;
 
 // Finds the Main packet among the PAR files, reads the descriptions and
 // lays out the tables. 0, or the command's result.
-int read_set(recovery_set& set, uint8_t* buffer, std::u16string& comment, int level,
-             const repair_additions* repair) {
+int read_set(recovery_set& set, uint8_t* buffer, std::u16string& comment, int level) {
   const int found = read_main_packet(set, buffer, level);
   if (found != 0) {
     if (found == 1) print("valid file is not found\n");
@@ -60,9 +58,6 @@ int read_set(recovery_set& set, uint8_t* buffer, std::u16string& comment, int le
   if (layout_slices(set) != 0) {
     print("slice count is too large\n");
     return 1;
-  }
-  if (repair != nullptr) {
-    if (const int opened = repair->open_handles(set, repair->handles)) return opened;
   }
   if (allocate_slice_tables(set) != 0) return 1;
   build_slice_tables(set);
@@ -136,16 +131,13 @@ int32_t count_slices(const recovery_set& set, int32_t mask) {
 }
 
 // The slices and source blocks available, after matching lost slices with
-// identical ones; fills the source counts of the verdict. Returns how many
-// lost slices matching made available.
-int32_t count_available(recovery_set& set, int32_t found, int flags, int32_t threshold,
-                        verdict_counts& counts) {
+// identical ones; fills the source counts of the verdict.
+void count_available(recovery_set& set, int32_t found, int flags, int32_t threshold,
+                     verdict_counts& counts) {
   const set_parameters& parameters = set.parameters;
   const int32_t lost = parameters.slice_count - found;
-  int32_t matched = 0;
   if ((flags & kSimpleSearch) == 0 && parameters.slice_size > kRestorableLength && lost > 0) {
-    matched = match_lost_slices(lost, set.slices.span());
-    if (matched > 0) {
+    if (const int32_t matched = match_lost_slices(lost, set.slices.span()); matched > 0) {
       print("\nInput File Slice match\t: %d\n", matched);
       found += matched;
     }
@@ -163,15 +155,13 @@ int32_t count_available(recovery_set& set, int32_t found, int flags, int32_t thr
   if (counts.source_partial > 0) print(" (partial : %d)", counts.source_partial);
   counts.source_lost = parameters.source_count - avail;
   print("\nSource Block lost\t: %d\n\n", counts.source_lost);
-  return matched;
 }
 
 }  // namespace
 
-int run_verification(std::u16string& comment, int level, const repair_additions* repair,
-                     verification& out) {
+int verify_recovery_set(std::u16string& comment, int level) {
   crc_tables_init();
-  recovery_set& set = out.set;
+  recovery_set set;
   if (search_par_files(set.par) != 0) return 1;
   {
     buffer_ptr buffer(new (std::nothrow) uint8_t[kReadBufferBytes]);
@@ -179,21 +169,19 @@ int run_verification(std::u16string& comment, int level, const repair_additions*
       print("malloc, %d\n", static_cast<int>(kReadBufferBytes));
       return 1;
     }
-    if (const int result = read_set(set, buffer.get(), comment, level, repair)) return result;
+    if (const int result = read_set(set, buffer.get(), comment, level)) return result;
     print("\nPAR File count\t: %d\n", set.par.par_count);
     print("         size  packet  slice status   :  file name\n");
     console_flush();
-    par_handles* handles = repair != nullptr ? &repair->handles : nullptr;
-    if (const int result = check_recovery_files(set, buffer.get(), handles)) return result;
+    if (const int result = check_recovery_files(set, buffer.get(), nullptr)) return result;
   }
   if (require_checksums(set) != 0) return 1;
-  if (repair != nullptr) repair->drop_empty_scratch(repair->handles);
   const int32_t threshold = partial_use_threshold();
-  verdict_counts& counts = out.counts;
+  verdict_counts counts;
   settle_recovery_blocks(set, threshold, counts);
 
   buffer_ptr search = search_buffer(set, level);
-  const int flags = level | (search ? 0 : kSimpleSearch) | (repair != nullptr ? kRepairRun : 0);
+  const int flags = level | (search ? 0 : kSimpleSearch);
   if (const int result = check_input_files(set, search.get(), flags, counts.damage)) return result;
   const int32_t found = count_slices(set, ~0);
   print("\nInput File Slice found\t: %d\n", found);
@@ -201,14 +189,8 @@ int run_verification(std::u16string& comment, int level, const repair_additions*
   // directory, will be searched for lost slices here.
   set.par.paths.clear();
   search.reset();
-  out.matched = count_available(set, found, flags, threshold, counts);
-  return 0;
-}
-
-int verify_recovery_set(std::u16string& comment, int level) {
-  verification run;
-  if (const int result = run_verification(comment, level, nullptr, run)) return result;
-  const verdict result = decide_verdict(run.counts, partial_use_threshold() > 0);
+  count_available(set, found, flags, threshold, counts);
+  const verdict result = decide_verdict(counts, threshold > 0);
   print_verdict(result);
   // The cache will be closed here.
   return result.exit_code;
