@@ -171,12 +171,15 @@ void block_scratch::free_aligned::operator()(gf_elem* p) const {
 namespace {
 
 int build_plan(block_plan& plan, int t, const uint32_t* positions, uint32_t count,
-               const uint32_t* erased, uint32_t erased_count) {
+               const uint32_t* erased, uint32_t erased_count, uint32_t outputs,
+               uint32_t syndromes) {
   plan.t = t;
   plan.inputs = count;
   plan.erasures = erased_count;
-  const uint32_t r = erased_count;
-  if (r == 0) return 0;
+  plan.syndrome_count = syndromes;
+  plan.outputs = outputs;
+  const uint32_t r = erased_count, c = syndromes;
+  if (c == 0) return 0;
   const uint32_t n = 1u << t;
 
   // Locator and Forney factors, as the word-by-word solver has them.
@@ -187,22 +190,27 @@ int build_plan(block_plan& plan, int t, const uint32_t* positions, uint32_t coun
   for (uint32_t i = 0; i < r; ++i) exps[i] = erased[i] << (16 - t);
   erasure_setup(exps.data(), lambda.data(), factors.data(), unused.data(), r, t, *ws);
 
-  std::vector<uint32_t> syndrome_points(r);
-  for (uint32_t j = 0; j < r; ++j) syndrome_points[j] = j + 1;
+  std::vector<uint32_t> syndrome_points(c);
+  for (uint32_t j = 0; j < c; ++j) syndrome_points[j] = j + 1;
   double cost = 0;
-  const int m1 = best_class_log(t, positions, count, r, cost);
+  const int m1 = best_class_log(t, positions, count, c, cost);
   if (m1 < 0) return -1;
   build_classes(plan.syndromes, t, m1, positions, count, syndrome_points);
 
-  // The evaluator needs R + 1 coefficients of a product of degree 2R; the
-  // one coefficient a length of 2R wraps lands on 0, which is known to be 0.
-  plan.product_log = std::max(1, ceil_log2(2ull * r));
+  // The evaluator needs C + 1 coefficients of a product of degree C + R;
+  // the one coefficient a length of C + R wraps lands on 0, which is known
+  // to be 0.
+  plan.product_log = std::max(1, ceil_log2(std::max(uint64_t{c} + r, uint64_t{c} + 1)));
   plan.locator_transform.assign(lambda.begin() + 1, lambda.begin() + 2 + lambda[0]);
   scaled_transform(plan.locator_transform, plan.product_log);
+  size_t work = std::max<size_t>(size_t{1} << m1, size_t{1} << plan.product_log);
+  plan.scratch_elements = work;
+  plan.accumulator_elements = c;
+  if (outputs == 0) return 0;
 
-  // Evaluation points: the inverse locators w^-p.
-  std::vector<uint32_t> points(r);
-  for (uint32_t i = 0; i < r; ++i) points[i] = (n - erased[i]) & (n - 1);
+  // Evaluation points: the inverse locators w^-p of the wanted erasures.
+  std::vector<uint32_t> points(outputs);
+  for (uint32_t i = 0; i < outputs; ++i) points[i] = (n - erased[i]) & (n - 1);
   uint32_t start = 0, span = 0;
   covering_arc(points, t, start, span);
   const uint64_t chirp_len = uint64_t{r} + span;
@@ -210,12 +218,11 @@ int build_plan(block_plan& plan, int t, const uint32_t* positions, uint32_t coun
   std::vector<uint32_t> coefficients(r + 1);
   for (uint32_t i = 0; i <= r; ++i) coefficients[i] = i;
   double class_eval_cost = 0;
-  const int m2 = best_class_log(t, coefficients.data(), r + 1, r, class_eval_cost);
+  const int m2 = best_class_log(t, coefficients.data(), r + 1, outputs, class_eval_cost);
   const double chirp_cost = static_cast<double>(uint64_t{1} << chirp_log) * (chirp_log + 1);
   plan.chirp = chirp_log <= 16 && (m2 < 0 || chirp_cost <= class_eval_cost);
-  plan.output_index.resize(r);
-  plan.output_factors.resize(r);
-  size_t work = std::max<size_t>(size_t{1} << m1, size_t{1} << plan.product_log);
+  plan.output_index.resize(outputs);
+  plan.output_factors.resize(outputs);
   if (plan.chirp) {
     plan.chirp_log = chirp_log;
     plan.chirp_pre.resize(r + 1);
@@ -224,7 +231,7 @@ int build_plan(block_plan& plan, int t, const uint32_t* positions, uint32_t coun
     plan.chirp_transform.resize(chirp_len);
     for (uint64_t j = 0; j < chirp_len; ++j) plan.chirp_transform[j] = root_power(t, chirp_exponent(j, t));
     scaled_transform(plan.chirp_transform, chirp_log);
-    for (uint32_t i = 0; i < r; ++i) {
+    for (uint32_t i = 0; i < outputs; ++i) {
       const uint32_t q = (points[i] - start) & (n - 1);
       plan.output_index[i] = r + q;
       plan.output_factors[i] = gf_mul(root_power(t, n - chirp_exponent(q, t)), factors[i]);
@@ -233,23 +240,23 @@ int build_plan(block_plan& plan, int t, const uint32_t* positions, uint32_t coun
   } else {
     if (m2 < 0) return -1;
     build_classes(plan.evaluation, t, m2, coefficients.data(), r + 1, points);
-    for (uint32_t i = 0; i < r; ++i) {
+    for (uint32_t i = 0; i < outputs; ++i) {
       plan.output_index[i] = i;
       plan.output_factors[i] = factors[i];
     }
   }
   plan.scratch_elements = work;
-  plan.accumulator_elements = r;
   return 0;
 }
 
 }  // namespace
 
 int block_plan_build(block_plan& plan, int t, const uint32_t* positions, uint32_t count,
-                     const uint32_t* erased, uint32_t erased_count) {
+                     const uint32_t* erased, uint32_t erased_count, uint32_t outputs,
+                     uint32_t syndromes) {
   plan = block_plan{};
   try {
-    return build_plan(plan, t, positions, count, erased, erased_count);
+    return build_plan(plan, t, positions, count, erased, erased_count, outputs, syndromes);
   } catch (const std::bad_alloc&) {
     plan = block_plan{};
     return -1;
@@ -279,7 +286,7 @@ size_t block_plan_bytes(const block_plan& plan) {
 }
 
 int block_scratch_alloc(block_scratch& scratch, const block_plan& plan) {
-  const size_t classes = plan.chirp || plan.erasures == 0 ? 0 : size_t{1} << plan.evaluation.log_size;
+  const size_t classes = plan.chirp || plan.outputs == 0 ? 0 : size_t{1} << plan.evaluation.log_size;
   scratch.bytes = (plan.scratch_elements + plan.accumulator_elements + classes) * kLanes *
                   sizeof(gf_elem);
   scratch.work.reset(aligned_elements(plan.scratch_elements));
@@ -291,46 +298,62 @@ int block_scratch_alloc(block_scratch& scratch, const block_plan& plan) {
   return ok ? 0 : -1;
 }
 
-void block_solve(const block_plan& plan, const block_kernels& k, block_scratch& scratch,
-                 const block_io& io, size_t begin, size_t end) {
-  const uint32_t r = plan.erasures;
-  if (r == 0) return;
+uint32_t block_evaluate(const block_plan& plan, const block_kernels& k, block_scratch& scratch,
+                        const block_io& io, size_t word, size_t lanes) {
+  const uint32_t c = plan.syndrome_count, r = plan.erasures;
+  if (c == 0) return 0;
   gf_elem* work = scratch.work.get();
   gf_elem* acc = scratch.accumulator.get();
   const size_t element_bytes = kLanes * sizeof(gf_elem);
+  const class_evaluation& syn = plan.syndromes;
+  evaluate_classes(syn, k, work, acc, c, [&](uint32_t first, uint32_t members) {
+    k.load_words(work, syn.member_at.data() + first, syn.member_input.data() + first, members,
+                 io.inputs, io.input_escapes, word, lanes);
+  });
+
+  // Evaluator: (S(1) x + ... + S(C) x^C) times the locator, modulo x^(C+1).
+  std::memset(work, 0, element_bytes);
+  std::memcpy(work + kLanes, acc, size_t{c} * element_bytes);
+  k.ntt_forward(work, plan.product_log, c + 1);
+  k.multiply(work, plan.locator_transform.data(), 1u << plan.product_log);
+  k.ntt_inverse(work, plan.product_log);
+  std::memset(work, 0, element_bytes);
+  return c > r ? k.nonzero_lanes(work + size_t{r + 1} * kLanes, c - r) : 0;
+}
+
+void block_store(const block_plan& plan, const block_kernels& k, block_scratch& scratch,
+                 const block_io& io, size_t word, size_t lanes) {
+  const uint32_t r = plan.erasures, outputs = plan.outputs;
+  if (outputs == 0) return;
+  gf_elem* work = scratch.work.get();
+  gf_elem* acc = scratch.accumulator.get();
+  if (plan.chirp) {
+    k.reverse_multiply(work, plan.chirp_pre.data(), r + 1);
+    k.ntt_forward(work, plan.chirp_log, r + 1);
+    k.multiply(work, plan.chirp_transform.data(), 1u << plan.chirp_log);
+    k.ntt_inverse(work, plan.chirp_log);
+    k.store_words(io.outputs, io.output_escapes, work, plan.output_index.data(),
+                  plan.output_factors.data(), outputs, word, lanes);
+  } else {
+    const class_evaluation& ev = plan.evaluation;
+    gf_elem* classes = scratch.classes.get();
+    const size_t element_bytes = kLanes * sizeof(gf_elem);
+    evaluate_classes(ev, k, classes, acc, outputs, [&](uint32_t first, uint32_t members) {
+      for (uint32_t i = first; i < first + members; ++i)
+        std::memcpy(classes + size_t{ev.member_at[i]} * kLanes,
+                    work + size_t{ev.member_input[i]} * kLanes, element_bytes);
+    });
+    k.store_words(io.outputs, io.output_escapes, acc, plan.output_index.data(),
+                  plan.output_factors.data(), outputs, word, lanes);
+  }
+}
+
+void block_solve(const block_plan& plan, const block_kernels& k, block_scratch& scratch,
+                 const block_io& io, size_t begin, size_t end) {
+  if (plan.outputs == 0) return;
   for (size_t word = begin; word < end; word += kLanes) {
     const size_t lanes = std::min(kLanes, end - word);
-    const class_evaluation& syn = plan.syndromes;
-    evaluate_classes(syn, k, work, acc, r, [&](uint32_t first, uint32_t members) {
-      k.load_words(work, syn.member_at.data() + first, syn.member_input.data() + first, members,
-                   io.inputs, io.input_escapes, word, lanes);
-    });
-
-    // Evaluator: (S(1) x + ... + S(R) x^R) times the locator, modulo x^(R+1).
-    std::memset(work, 0, element_bytes);
-    std::memcpy(work + kLanes, acc, size_t{r} * element_bytes);
-    k.ntt_forward(work, plan.product_log, r + 1);
-    k.multiply(work, plan.locator_transform.data(), 1u << plan.product_log);
-    k.ntt_inverse(work, plan.product_log);
-    std::memset(work, 0, element_bytes);
-
-    if (plan.chirp) {
-      k.reverse_multiply(work, plan.chirp_pre.data(), r + 1);
-      k.ntt_forward(work, plan.chirp_log, r + 1);
-      k.multiply(work, plan.chirp_transform.data(), 1u << plan.chirp_log);
-      k.ntt_inverse(work, plan.chirp_log);
-      k.store_words(io.outputs, io.output_escapes, work, plan.output_index.data(),
-                    plan.output_factors.data(), r, word, lanes);
-    } else {
-      const class_evaluation& ev = plan.evaluation;
-      gf_elem* classes = scratch.classes.get();
-      evaluate_classes(ev, k, classes, acc, r, [&](uint32_t first, uint32_t members) {
-        for (uint32_t i = first; i < first + members; ++i)
-          std::memcpy(classes + size_t{ev.member_at[i]} * kLanes,
-                      work + size_t{ev.member_input[i]} * kLanes, element_bytes);
-      });
-      k.store_words(io.outputs, io.output_escapes, acc, plan.output_index.data(),
-                    plan.output_factors.data(), r, word, lanes);
-    }
+    block_evaluate(plan, k, scratch, io, word, lanes);
+    block_store(plan, k, scratch, io, word, lanes);
   }
 }

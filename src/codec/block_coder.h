@@ -4,17 +4,20 @@
 //
 // For a codeword of length N = 2^t with R erasures (the code of
 // field/erasure.h) the erased values are found as
-//   1. syndromes S(j) = sum over given positions p of c(p) w^(pj), j = 1..R:
-//      the positions are split into L = N/M residue classes p = uL + v;
-//      each class is one transform of length M and S(j) sums the L class
-//      transforms at j mod M times w^(vj);
-//   2. the evaluator (locator times syndromes modulo x^(R+1)) by one product
-//      of transforms against the stored locator transform;
-//   3. the evaluator at the inverse locators of the erasures times their
-//      Forney factors: by a chirp transform when the points form a short arc
-//      of the circle, else by residue classes as in step 1.
+//   1. syndromes S(j) = sum over given positions p of c(p) w^(pj), j = 1..C
+//      (C = R, or more where errors are looked for): the positions are split
+//      into L = N/M residue classes p = uL + v; each class is one transform
+//      of length M and S(j) sums the L class transforms at j mod M times
+//      w^(vj);
+//   2. the evaluator (locator times syndromes modulo x^(C+1)) by one product
+//      of transforms against the stored locator transform; its coefficients
+//      past R vanish unless the given positions hold errors;
+//   3. the evaluator's first R + 1 coefficients at the inverse locators of
+//      the wanted erasures times their Forney factors: by a chirp transform
+//      when the points form a short arc of the circle, else by residue
+//      classes as in step 1.
 // The result equals erasure_solve word by word. Erasures may lie anywhere,
-// so the decoders can use the same plan.
+// so the encoder and the decoders use the same plan.
 #pragma once
 
 #include <cstddef>
@@ -40,8 +43,10 @@ struct class_evaluation {
 struct block_plan {
   int t = 0;
   uint32_t inputs = 0;
-  uint32_t erasures = 0;
-  class_evaluation syndromes;        // given positions at w^1..w^R
+  uint32_t erasures = 0;             // R, the locator's degree
+  uint32_t syndrome_count = 0;       // C >= R
+  uint32_t outputs = 0;              // the first erasures, whose values are written
+  class_evaluation syndromes;        // given positions at w^1..w^C
   int product_log = 0;               // the evaluator's transform length T = 2^product_log
   std::vector<gf_elem> locator_transform;   // T values, scaled by 1/T
   bool chirp = false;
@@ -58,10 +63,13 @@ struct block_plan {
 
 // Builds the plan for codewords of length 2^t whose data positions are
 // `positions` (in the order the inputs are passed to block_solve; other
-// positions are 0) and whose erased positions are `erased` (outputs in that
-// order). The field tables must exist. Returns 0, or -1 when memory is short.
+// positions are 0) and whose erased positions are `erased`; the values of
+// the first `outputs` of them are written, in that order. `syndromes` (at
+// least erased_count) is how many syndromes the evaluator is formed from.
+// The field tables must exist. Returns 0, or -1 when memory is short.
 int block_plan_build(block_plan& plan, int t, const uint32_t* positions, uint32_t count,
-                     const uint32_t* erased, uint32_t erased_count);
+                     const uint32_t* erased, uint32_t erased_count, uint32_t outputs,
+                     uint32_t syndromes);
 
 // Bytes the plan's tables hold.
 size_t block_plan_bytes(const block_plan& plan);
@@ -92,3 +100,13 @@ struct block_io {
 // results are written.
 void block_solve(const block_plan& plan, const block_kernels& kernels, block_scratch& scratch,
                  const block_io& io, size_t begin, size_t end);
+
+// The two steps of one column, words [word, word + lanes): the evaluator,
+// left in the scratch; it returns the lanes (bit l for word + l) whose
+// evaluator coefficients past the erasures' are not all 0, which means the
+// given words hold errors (never set when the plan forms no more syndromes
+// than erasures). Then the erased values from it.
+uint32_t block_evaluate(const block_plan& plan, const block_kernels& kernels,
+                        block_scratch& scratch, const block_io& io, size_t word, size_t lanes);
+void block_store(const block_plan& plan, const block_kernels& kernels, block_scratch& scratch,
+                 const block_io& io, size_t word, size_t lanes);

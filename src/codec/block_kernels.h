@@ -43,6 +43,8 @@ struct block_kernels {
   void (*store_words)(uint16_t* const* out, uint32_t* const* escapes, const gf_elem* x,
                       const uint32_t* index, const gf_elem* factors, uint32_t count,
                       size_t word, size_t lanes);
+  // Bit l set when lane l of any of the count elements is not 0.
+  uint32_t (*nonzero_lanes)(const gf_elem* x, uint32_t count);
 };
 
 enum class simd_level { portable, avx2, avx512 };

@@ -1,10 +1,8 @@
 // The records the create command hands to the encoder: where each recovery
-// block packet lies, where each source block's data comes from, and the
-// input files themselves.
+// block packet lies, and the packet header they share.
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 #include "checksum/crc.h"
 
@@ -16,20 +14,6 @@ struct block_slot {
   uint64_t offset = 0;
   int32_t file = 0;           // index into the array of open recovery files
   packet_checksum checksum;
-};
-
-// One source block: the input file where its data begins, and for a packed
-// tail block the offset inside that file's tail (0 for a full-slice block).
-struct source_block {
-  int32_t file = 0;
-  uint32_t offset = 0;
-};
-
-// One input file in file index order; the name is relative to the base
-// directory.
-struct source_file {
-  int64_t size = 0;
-  std::u16string_view name;
 };
 
 // The header of a recovery block packet without its checksum, from the magic

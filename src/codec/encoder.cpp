@@ -7,16 +7,13 @@
 #include <new>
 #include <vector>
 
-#include "codec/part_coder.h"
+#include "codec/field_tables.h"
+#include "codec/file_io.h"
 #include "codec/part_size.h"
+#include "codec/recovery_coder.h"
 #include "codec/replace_value.h"
 #include "codec/source_reader.h"
-#include "common/console.h"
-#include "common/file_access.h"
-#include "common/memory_budget.h"
-#include "common/progress.h"
-#include "common/settings.h"
-#include "field/gf.h"
+#include "codec/try_assign.h"
 #include "platform/platform.h"
 
 static_assert(std::endian::native == std::endian::little,
@@ -27,14 +24,6 @@ namespace {
 // The recovery block packet index and checksum fields in the template.
 constexpr uint32_t kChecksumBeforeIndex = 21;
 constexpr uint32_t kCoveredBeforeIndex = 5;   // set ID and type precede the index
-
-struct tables_guard {
-  ~tables_guard() { gf_tables_free(); }
-};
-
-struct free_deleter {
-  void operator()(void* p) const { std::free(p); }
-};
 
 void put_le16(uint8_t* out, uint16_t v) {
   out[0] = static_cast<uint8_t>(v);
@@ -52,19 +41,21 @@ class recovery_writer {
                   const part_plan& plan)
       : config_(config), files_(files), slots_(slots), plan_(plan) {}
 
-  int write_part(const slice_part& part, const part_view& view, uint8_t* memory,
-                 uint16_t* part_values);
+  coding_status write_part(const slice_part& part, const part_view& view, uint8_t* memory,
+                           uint16_t* part_values);
 
  private:
   uint64_t group_at(uint32_t j, uint32_t group) const {
     return slots_[j].offset + uint64_t{group} * (plan_.group_bytes + 2);
   }
-  int write(uint32_t j, uint64_t at, const void* data, size_t bytes, const char* message) {
-    if (file_write_data(files_[slots_[j].file], static_cast<int64_t>(at), data, bytes) == 0) return 0;
-    print(message, static_cast<int>(j));
-    return 1;
+  bool write(uint32_t j, uint64_t at, const void* data, size_t bytes, coding_fault fault,
+             coding_status& status) {
+    if (write_at(files_[slots_[j].file], at, data, bytes, status)) return true;
+    status.fault = fault;
+    status.block = j;
+    return false;
   }
-  int finish_split_group(uint32_t group, uint8_t* memory);
+  coding_status finish_split_group(uint32_t group, uint8_t* memory);
 
   const encoder_config& config_;
   platform::File* files_;
@@ -73,9 +64,10 @@ class recovery_writer {
   std::vector<uint16_t> split_values_;   // each part's value of the current group, part-major
 };
 
-int recovery_writer::write_part(const slice_part& part, const part_view& view, uint8_t* memory,
-                                uint16_t* part_values) {
+coding_status recovery_writer::write_part(const slice_part& part, const part_view& view,
+                                          uint8_t* memory, uint16_t* part_values) {
   const uint32_t r = config_.recovery_count;
+  coding_status status;
   if (!plan_.split()) {
     for (uint32_t g = 0; g < part.groups; ++g) {
       const uint32_t group = part.first_group + g;
@@ -85,14 +77,14 @@ int recovery_writer::write_part(const slice_part& part, const part_view& view, u
         put_le16(value, part_values[g * r + j]);
         const uint16_t* words = view.slots + j * view.stride + g * view.group_words;
         const uint64_t at = group_at(j, group);
-        if (write(j, at, value, 2, "file_write_data, replace value %d\n") ||
-            write(j, at + 2, words, bytes, "file_write_data, recovery slice %d\n"))
-          return 1;
+        if (!write(j, at, value, 2, coding_fault::write_replace_value, status) ||
+            !write(j, at + 2, words, bytes, coding_fault::write_recovery, status))
+          return status;
         packet_checksum_update(slots_[j].checksum, value, 2);
         packet_checksum_update(slots_[j].checksum, words, bytes);
       }
     }
-    return 0;
+    return status;
   }
   if (part.index_in_group == 0) split_values_.clear();
   split_values_.insert(split_values_.end(), part_values, part_values + r);
@@ -103,95 +95,52 @@ int recovery_writer::write_part(const slice_part& part, const part_view& view, u
     if (part.index_in_group == 0) {
       uint8_t value[2];
       put_le16(value, part_values[j]);
-      if (write(j, at, value, 2, "file_write_data, replace value %d\n") ||
-          write(j, at + 2, words, part.bytes, "WriteFile, recovery slice %d\n"))
-        return 1;
-    } else if (write(j, at + 2 + inner, words, part.bytes, "file_write_data, recovery slice %d\n")) {
-      return 1;
+      if (!write(j, at, value, 2, coding_fault::write_replace_value, status) ||
+          !write(j, at + 2, words, part.bytes, coding_fault::write_group_start, status))
+        return status;
+    } else if (!write(j, at + 2 + inner, words, part.bytes, coding_fault::write_recovery, status)) {
+      return status;
     }
   }
-  return part.ends_group ? finish_split_group(part.first_group, memory) : 0;
+  return part.ends_group ? finish_split_group(part.first_group, memory) : status;
 }
 
 // A group written in several parts: read it back, settle one replace value
 // for it, and checksum it whole.
-int recovery_writer::finish_split_group(uint32_t group, uint8_t* memory) {
+coding_status recovery_writer::finish_split_group(uint32_t group, uint8_t* memory) {
   const uint32_t r = config_.recovery_count;
+  coding_status status;
   const uint32_t bytes = group_size(plan_, group);
   const size_t parts = split_values_.size() / r;
   std::vector<uint16_t> values(parts);
   for (uint32_t j = 0; j < r; ++j) {
     const uint64_t at = group_at(j, group);
-    if (file_read_data(files_[slots_[j].file], static_cast<int64_t>(at), memory, bytes + 2) != 0) {
-      print("file_read_data, recovery slice %d\n", static_cast<int>(j));
-      return 1;
+    if (!read_at(files_[slots_[j].file], at, memory, bytes + 2, status)) {
+      status.fault = coding_fault::read_recovery;
+      status.block = j;
+      return status;
     }
     for (size_t i = 0; i < parts; ++i) values[i] = split_values_[i * r + j];
     uint16_t* words = reinterpret_cast<uint16_t*>(memory + 2);
     uint16_t value;
     if (reconcile_split_group(words, bytes / 2, plan_.part_bytes / 2, values.data(), value)) {
       put_le16(memory, value);
-      if (write(j, at, memory, bytes + 2, "file_write_data, recovery slice %d\n")) return 1;
+      if (!write(j, at, memory, bytes + 2, coding_fault::write_recovery, status)) return status;
     }
     packet_checksum_update(slots_[j].checksum, memory, bytes + 2);
   }
-  return 0;
-}
-
-int write_headers(const encoder_config& config, const recovery_packet_template& packet,
-                  platform::File* files, block_slot* slots) {
-  std::vector<uint8_t> header(packet.bytes, packet.bytes + packet.length);
-  for (uint32_t j = 0; j < config.recovery_count; ++j) {
-    block_slot& slot = slots[j];
-    const packet_checksum& sum = slot.checksum;
-    uint8_t* field = header.data() + packet.index_at - kChecksumBeforeIndex;
-    put_le32(field, sum.crc64b_lo);
-    put_le32(field + 4, sum.crc64b_hi);
-    put_le32(field + 8, sum.crc64_lo);
-    put_le32(field + 12, sum.crc64_hi);
-    put_le16(header.data() + packet.index_at, static_cast<uint16_t>(j));
-    slot.offset -= 2 + packet.index_at;
-    if (file_write_data(files[slot.file], static_cast<int64_t>(slot.offset), header.data(),
-                        header.size()) != 0) {
-      print("file_write_data, packet header\n");
-      return 1;
-    }
-  }
-  return 0;
+  return status;
 }
 
 }  // namespace
 
-encoder_config encoder_config_from_settings() {
-  encoder_config config;
-  config.slice_size = settings.slice_size;
-  config.source_count = static_cast<uint32_t>(settings.source_count);
-  config.recovery_count = static_cast<uint32_t>(settings.recovery_count);
-  config.full_slice_count = static_cast<uint32_t>(settings.full_slice_count);
-  config.file_count = static_cast<uint32_t>(settings.file_count);
-  config.replace_range = static_cast<uint32_t>(settings.replace_range);
-  config.memory_budget = memory_budget();
-  config.threads = settings.cpu_count > 1 ? 2 : 1;
-  config.simd = best_simd_level();
-  config.base_dir = settings.base_dir;
-  return config;
-}
 
-int encode_recovery_blocks(std::u16string& path, const recovery_packet_template& packet,
-                           platform::File* recovery_files, const source_file* files,
-                           const source_block* blocks, block_slot* slots) {
-  return encode_recovery_blocks(encoder_config_from_settings(), path, packet, recovery_files,
-                                files, blocks, slots);
-}
-
-int encode_recovery_blocks(const encoder_config& config, std::u16string& path,
-                           const recovery_packet_template& packet, platform::File* recovery_files,
-                           const source_file* files, const source_block* blocks, block_slot* slots) {
-  if (gf_tables_init() != 0) {
-    print("noe_init\n");
-    return 1;
-  }
-  tables_guard tables;
+coding_status encode_recovery_blocks(const encoder_config& config, const block_spans& sources,
+                                     const recovery_packet_template& packet,
+                                     platform::File* recovery_files, block_slot* slots,
+                                     const coding_progress& progress) {
+  field_tables tables;
+  if (!tables.ready()) return coding_failure(coding_fault::field_tables);
   const uint32_t k = config.source_count, r = config.recovery_count;
 
   // The checksum of each packet starts with set ID, type and block index.
@@ -204,59 +153,69 @@ int encode_recovery_blocks(const encoder_config& config, std::u16string& path,
     slots[j].offset += 2;
   }
 
-  part_coder coder;
-  if (int failed = coder.setup(k, r, config.threads, config.reference, config.simd)) return failed;
+  recovery_coder coder;
+  coding_status status = coder.setup(k, r, config.threads, config.reference, config.simd);
+  if (!status.ok()) return status;
   part_plan plan;
   plan.slice_size = config.slice_size;
   plan.group_bytes = 2 * config.replace_range;
   const block_memory_layout layout =
-      choose_part_size(config.memory_budget, k, r, config.replace_range, plan,
-                       [&](size_t part_words) { return coder.memory_beside_blocks(part_words); });
-  std::unique_ptr<uint8_t, free_deleter> allocation(
-      static_cast<uint8_t*>(layout.total <= SIZE_MAX ? std::malloc(layout.total) : nullptr));
-  if (!allocation) {
-    print("malloc, %d\n", static_cast<int>(std::min<uint64_t>(layout.total, 0x7FFFFFFF)));
-    return 1;
-  }
-  uint8_t* memory = allocation.get() + (-reinterpret_cast<uintptr_t>(allocation.get()) & 63);
+      choose_part_size(config.memory_budget, std::max(k, r), r, config.replace_range, plan,
+                       [&](size_t part_words) {
+                         return coder.memory_beside_blocks(part_words) + k * sizeof(block_read);
+                       });
+  block_memory allocation;
+  if (!allocate_block_memory(layout, allocation)) return memory_failure(layout.total);
+  uint8_t* memory = allocation.slots;
   uint16_t* values = reinterpret_cast<uint16_t*>(memory + layout.block_bytes);
-  if (int failed = coder.start(plan.part_bytes / 2)) return failed;
+  status = coder.start(plan.part_bytes / 2);
+  if (!status.ok()) return status;
+  std::vector<block_read> reads;
+  if (!try_assign(reads, k, block_read{})) return memory_failure(uint64_t{k} * sizeof(block_read));
+  for (uint32_t b = 0; b < k; ++b) {
+    reads[b].block = b;
+    reads[b].slot = memory + b * layout.stride;
+  }
 
-  // The two threads read half the blocks each; a failure is read again in
-  // block order by the first reader alone, which reports the first fault.
-  std::u16string second_path;
-  source_reader reader(path, config.base_dir, files, config.file_count, blocks, k,
-                       config.full_slice_count, config.slice_size);
-  source_reader second_reader(second_path, config.base_dir, files, config.file_count, blocks, k,
-                              config.full_slice_count, config.slice_size);
-  second_reader.set_quiet();
-  const uint32_t half = k / 2;
+  part_reader reader(sources);
   recovery_writer writer(config, recovery_files, slots, plan);
-  progress_pace pace(true);   // the first call looks at the keys at once
   slice_part part;
   while (next_slice_part(plan, part)) {
-    int failed[2] = {0, 0};
-    coder.run_on_both([&](int id) {
-      failed[id] = id == 0 ? reader.read_part(memory, layout.stride, part.offset, part.bytes, 0, half)
-                           : second_reader.read_part(memory, layout.stride, part.offset, part.bytes,
-                                                     half, k);
-    });
-    if ((failed[0] || failed[1]) && (failed[0] || reader.read_part(memory, layout.stride,
-                                                                    part.offset, part.bytes)))
-      return 1;
+    status = reader.read_part(coder.threads(), reads, part.offset, part.bytes);
+    if (!status.ok()) return status;
     part_view view;
     view.slots = reinterpret_cast<uint16_t*>(memory);
     view.stride = layout.stride / 2;
     view.words = part.bytes / 2;
     view.group_words = plan.split() ? view.words : plan.group_bytes / 2;
     view.values = values;
-    const uint64_t words_before = part.offset / 2;
-    if (int stop = coder.code(view, [&](size_t done) {
-          return pace.update(static_cast<int>((words_before + done) * 200 / config.slice_size));
-        }))
-      return stop;
-    if (writer.write_part(part, view, memory, values)) return 1;
+    if (coder.code(view, [&](size_t done) { return progress(slice_percent(plan, part, done)); }))
+      return coding_failure(coding_fault::cancelled);
+    status = writer.write_part(part, view, memory, values);
+    if (!status.ok()) return status;
   }
-  progress_end();
-  return write_headers(config, packet, recovery_files, slots);
+  return status;
+}
+
+coding_status write_recovery_headers(uint32_t recovery_count, const recovery_packet_template& packet,
+                                     platform::File* recovery_files, block_slot* slots) {
+  std::vector<uint8_t> header(packet.bytes, packet.bytes + packet.length);
+  coding_status status;
+  for (uint32_t j = 0; j < recovery_count; ++j) {
+    block_slot& slot = slots[j];
+    const packet_checksum& sum = slot.checksum;
+    uint8_t* field = header.data() + packet.index_at - kChecksumBeforeIndex;
+    put_le32(field, sum.crc64b_lo);
+    put_le32(field + 4, sum.crc64b_hi);
+    put_le32(field + 8, sum.crc64_lo);
+    put_le32(field + 12, sum.crc64_hi);
+    put_le16(header.data() + packet.index_at, static_cast<uint16_t>(j));
+    slot.offset -= 2 + packet.index_at;
+    if (!write_at(recovery_files[slot.file], slot.offset, header.data(), header.size(), status)) {
+      status.fault = coding_fault::write_packet_header;
+      status.block = j;
+      return status;
+    }
+  }
+  return status;
 }

@@ -9,36 +9,27 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
-#include "codec/block_kernels.h"
+#include "codec/block_spans.h"
+#include "codec/coding_config.h"
 #include "codec/coding_records.h"
+#include "codec/coding_status.h"
 #include "platform/platform.h"
 
-struct encoder_config {
-  uint32_t slice_size = 0;
-  uint32_t source_count = 0;      // k, at least 2
-  uint32_t recovery_count = 0;    // r, 1 to 32767, k + r <= 65536
-  uint32_t full_slice_count = 0;  // source blocks that are whole slices of one file
-  uint32_t file_count = 0;
-  uint32_t replace_range = 0;     // words per recovery group
-  uint32_t memory_budget = 0;     // bytes of block memory
-  int threads = 1;                // 1 or 2 coding threads
+struct encoder_config : coding_config {
   bool reference = false;         // solve word by word (the slow, obvious way)
-  simd_level simd = simd_level::portable;
-  std::u16string_view base_dir;
 };
 
-// The run settings' values: k, r, slice size, replace range, processors,
-// memory budget, the base directory; the fastest coder.
-encoder_config encoder_config_from_settings();
+// Writes the data of the recovery block packets: sources holds the spans of
+// the k source blocks; recovery_files are the open recovery files that
+// slots[j].file indexes. The packet headers follow with
+// write_recovery_headers.
+coding_status encode_recovery_blocks(const encoder_config& config, const block_spans& sources,
+                                     const recovery_packet_template& packet,
+                                     platform::File* recovery_files, block_slot* slots,
+                                     const coding_progress& progress);
 
-// Writes the recovery block packets. path is a buffer for input file paths;
-// recovery_files are the open recovery files that slots[j].file indexes.
-// Returns 0, 1 after an error message, 2 when the user cancelled.
-int encode_recovery_blocks(std::u16string& path, const recovery_packet_template& packet,
-                           platform::File* recovery_files, const source_file* files,
-                           const source_block* blocks, block_slot* slots);
-int encode_recovery_blocks(const encoder_config& config, std::u16string& path,
-                           const recovery_packet_template& packet, platform::File* recovery_files,
-                           const source_file* files, const source_block* blocks, block_slot* slots);
+// Writes the header of every recovery block packet, its checksum complete,
+// and leaves each slot's offset at its packet's first byte.
+coding_status write_recovery_headers(uint32_t recovery_count, const recovery_packet_template& packet,
+                                     platform::File* recovery_files, block_slot* slots);

@@ -1,78 +1,83 @@
-// Computing and storing the recovery words of one memory part: either word
-// by word with the codeword solver of the field module (the reference), or
-// with the block coder on one or two threads. Both leave the same words and
-// replace values.
+// Coding one memory part with the block coder on one or two threads: the
+// words of the given blocks in, the erased blocks' words out. The encoder
+// and both decoders run on it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <vector>
 
 #include "codec/block_coder.h"
+#include "codec/coding_status.h"
 #include "codec/coding_threads.h"
-#include "field/workspace.h"
 
-// The part in memory: block b's words at slots + b * stride (sources in,
-// recovery blocks 0..r-1 out, in place), groups of group_words words from
-// the part's start (the part's last group may be shorter), and the replace
-// value of group g of recovery block j at values[g * r + j].
-struct part_view {
-  uint16_t* slots = nullptr;
-  size_t stride = 0;
-  size_t words = 0;
-  size_t group_words = 0;
-  uint16_t* values = nullptr;
-};
+class block_corrector;
 
 // Codeword length N for k + r symbols (the smallest power of two of at least
 // k + r), computed as the block planning does.
 uint32_t codeword_length(uint32_t source_count, uint32_t recovery_count);
 
+// The codewords a coder solves: length 2^t, the given positions in input
+// order, the erased ones; the values of the first `outputs` erasures are
+// written. `syndromes` (at least the erasures) more than the erasures look
+// for errors in the given words. The last `escaped_inputs` inputs carry
+// escape bits (recovery blocks read with their replace values).
+struct coding_pattern {
+  int t = 0;
+  std::vector<uint32_t> positions;
+  std::vector<uint32_t> erased;
+  uint32_t outputs = 0;
+  uint32_t syndromes = 0;
+  uint32_t escaped_inputs = 0;
+};
+
 class part_coder {
  public:
   part_coder() = default;
-  ~part_coder();
+  ~part_coder() { worker_.stop(); }
   part_coder(const part_coder&) = delete;
   part_coder& operator=(const part_coder&) = delete;
 
-  // Plans the code for k sources and r recovery blocks with its tables and
-  // per-thread scratch. 0, or 1 after "malloc, %d\n".
-  int setup(uint32_t k, uint32_t r, int threads, bool reference, simd_level simd);
+  // Plans the pattern with its tables and per-thread scratch.
+  coding_status setup(const coding_pattern& pattern, int threads, simd_level simd);
   // Bytes the coder holds beside the block memory once started for parts of
   // up to part_words words.
   size_t memory_beside_blocks(size_t part_words) const;
-  // Allocates what parts of up to part_words words need and starts the
-  // worker. 0, or 1 after a message ("malloc, %d\n", "error, fft-thread\n").
-  int start(size_t part_words);
-  // Codes the part. progress(words done in the part) is called on the main
-  // thread now and then; a non-zero result stops the coding, which then
-  // returns that value. Returns 0 otherwise.
-  int code(const part_view& part, const std::function<int(size_t)>& progress);
+  // Allocates the escape bits and block pointers for parts of up to
+  // part_words words and starts the worker.
+  coding_status start(size_t part_words);
+
+  // Where the part's words are: set once the block memory is laid out.
+  const uint16_t*& input(uint32_t i) { return inputs_[i]; }
+  uint16_t*& output(uint32_t i) { return outputs_[i]; }
+  // The escape bits of an escaped input (i counts all inputs) and of an
+  // output, one bit per word of the part.
+  uint32_t* input_escapes(uint32_t i) { return input_escapes_[i]; }
+  uint32_t* output_escapes(uint32_t i) { return output_escapes_[i]; }
+
+  // Solves words [0, words) of the part; with a corrector, words whose
+  // given blocks hold errors are decoded by it. progress(words done) is
+  // called on the main thread now and then; when it returns true the coding
+  // stops, and so returns true.
+  bool solve(size_t words, const std::function<bool(size_t)>& progress,
+             block_corrector* corrector = nullptr);
   // body(0) here and body(1) on the worker at the same time (or after it
   // here when there is no worker); returns when both are done.
   void run_on_both(const std::function<void(int)>& body) { worker_.run(body); }
+  coding_worker& threads() { return worker_; }
+  bool two_threads() const { return worker_.running(); }
 
  private:
-  int code_reference(const part_view& part, const std::function<int(size_t)>& progress);
-  int code_blocks(const part_view& part, const std::function<int(size_t)>& progress);
-
-  uint32_t k_ = 0, r_ = 0;
-  int t_ = 0;
   int threads_ = 1;
-  bool reference_ = false;
-  // Reference: one codeword and the solver's tables.
-  std::unique_ptr<field_workspace> workspace_;
-  std::vector<gf_elem> codeword_, exps_, lambda_, factors_, lambda_transform_, symbols_;
-  // Block coder.
   const block_kernels* kernels_ = nullptr;
   block_plan plan_;
   block_scratch scratch_[2];
+  uint32_t escaped_inputs_ = 0;
   std::vector<uint32_t> escapes_;
-  size_t escape_stride_ = 0;
   std::vector<const uint16_t*> inputs_;
   std::vector<uint16_t*> outputs_;
+  std::vector<uint32_t*> input_escapes_;
   std::vector<uint32_t*> output_escapes_;
   coding_worker worker_;
 };

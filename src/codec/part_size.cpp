@@ -1,6 +1,7 @@
 #include "codec/part_size.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -63,17 +64,17 @@ block_memory_layout lay_out_block_memory(const part_plan& plan, uint32_t held, u
   block_memory_layout layout;
   layout.stride = ((plan.part_bytes + size_t{63}) / 64 | 1) * 64;
   const uint64_t slots = uint64_t{layout.stride} * held;
-  layout.block_bytes = plan.split() ? std::max<uint64_t>(slots, plan.group_bytes + 2) : slots;
+  layout.block_bytes =
+      plan.split() && r > 0 ? std::max<uint64_t>(slots, plan.group_bytes + 2) : slots;
   const uint32_t values_per_block = plan.split() ? plan.parts_per_group() : plan.groups_per_part();
   layout.total = layout.block_bytes + uint64_t{values_per_block} * r * 2 + 63;
   return layout;
 }
 
-block_memory_layout choose_part_size(uint32_t budget, uint32_t k, uint32_t r,
+block_memory_layout choose_part_size(uint32_t budget, uint32_t held, uint32_t r,
                                      uint32_t replace_range, part_plan& plan,
                                      const std::function<uint64_t(size_t)>& beside) {
   constexpr uint64_t kEnoughBlockMemory = uint64_t{64} << 20;
-  const uint32_t held = std::max(k, r);
   uint64_t offered =
       std::min<uint64_t>(budget, std::max(kEnoughBlockMemory, uint64_t{plan.group_bytes} * held));
   uint32_t best_part = 0;
@@ -91,4 +92,15 @@ block_memory_layout choose_part_size(uint32_t budget, uint32_t k, uint32_t r,
   }
   plan.part_bytes = best_part;
   return lay_out_block_memory(plan, held, r);
+}
+
+void block_memory::free_bytes::operator()(uint8_t* p) const { std::free(p); }
+
+bool allocate_block_memory(const block_memory_layout& layout, block_memory& memory) {
+  memory.allocation.reset(
+      static_cast<uint8_t*>(layout.total <= SIZE_MAX ? std::malloc(layout.total) : nullptr));
+  if (!memory.allocation) return false;
+  uint8_t* start = memory.allocation.get();
+  memory.slots = start + (-reinterpret_cast<uintptr_t>(start) & 63);
+  return true;
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 // P for `count` blocks in memory at once, from the byte budget, the slice
 // size S and the replace range Q (a recovery group is 2Q bytes). A block
@@ -46,11 +47,12 @@ inline uint32_t group_size(const part_plan& plan, uint32_t g) {
   return static_cast<uint32_t>(left < plan.group_bytes ? left : plan.group_bytes);
 }
 
-// The encoder's block memory for plan.part_bytes: a slot per block held, of
-// whole cache lines, an odd number of them so that a word position of
-// successive blocks spreads over the cache sets; room to read a split group
-// back; then the replace values of the part's groups; and slack to align
-// the slots to a cache line.
+// The block memory for plan.part_bytes: a slot per block held, of whole
+// cache lines, an odd number of them so that a word position of successive
+// blocks spreads over the cache sets; for the encoder's r recovery blocks,
+// room to read a split group back and the replace values of the part's
+// groups; and slack to align the slots to a cache line. Decoders keep no
+// replace values (r = 0).
 struct block_memory_layout {
   size_t stride = 0;         // bytes from one slot to the next
   uint64_t block_bytes = 0;  // the slots (or the group read back); the values follow
@@ -58,12 +60,29 @@ struct block_memory_layout {
 };
 block_memory_layout lay_out_block_memory(const part_plan& plan, uint32_t held, uint32_t r);
 
-// Sets plan.part_bytes (plan's slice and group sizes given) for k sources and
-// r recovery blocks so that the block memory and beside(part words), what
-// the coder keeps besides, fit the budget; when no part size fits (a budget
-// of a few bytes), the one that needs the least. Block memory stops growing
-// once a block's share holds a group and the parts take 64 MiB: more only
-// faults in more pages. The bytes written are the same for any part size.
-block_memory_layout choose_part_size(uint32_t budget, uint32_t k, uint32_t r,
+// Sets plan.part_bytes (plan's slice and group sizes given) for `held`
+// blocks in memory at once (r of them recovery blocks with replace values)
+// so that the block memory and beside(part words), what the coder keeps
+// besides, fit the budget; when no part size fits (a budget of a few bytes),
+// the one that needs the least. Block memory stops growing once a block's
+// share holds a group and the parts take 64 MiB: more only faults in more
+// pages. The bytes coded are the same for any part size.
+block_memory_layout choose_part_size(uint32_t budget, uint32_t held, uint32_t r,
                                      uint32_t replace_range, part_plan& plan,
                                      const std::function<uint64_t(size_t)>& beside);
+
+// The block memory itself: one allocation, the slots from its first cache line.
+struct block_memory {
+  struct free_bytes {
+    void operator()(uint8_t* p) const;
+  };
+  std::unique_ptr<uint8_t, free_bytes> allocation;
+  uint8_t* slots = nullptr;
+};
+// false when the memory is not there.
+bool allocate_block_memory(const block_memory_layout& layout, block_memory& memory);
+
+// The share of the slice done, in percent, once `words` of the part are.
+inline int slice_percent(const part_plan& plan, const slice_part& part, size_t words) {
+  return static_cast<int>((part.offset / 2 + uint64_t{words}) * 200 / plan.slice_size);
+}

@@ -3,92 +3,70 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/console.h"
-#include "common/file_access.h"
-#include "common/paths.h"
+#include "codec/file_io.h"
 
-source_reader::source_reader(std::u16string& path, std::u16string_view base_dir,
-                             const source_file* files, uint32_t file_count,
-                             const source_block* blocks, uint32_t block_count,
-                             uint32_t full_slices, uint32_t slice_size)
-    : path_(path),
-      base_dir_(base_dir),
-      files_(files),
-      file_count_(file_count),
-      blocks_(blocks),
-      block_count_(block_count),
-      full_slices_(full_slices),
-      slice_size_(slice_size) {}
-
-int source_reader::open(int32_t file) {
-  if (file == open_file_) return 0;
-  file_.close();
-  open_file_ = -1;
-  path_.assign(base_dir_);
-  path_.append(files_[file].name);
-  if (!file_.open(path_, platform::OpenMode::read)) {
-    if (quiet_) return 1;
-    print_system_error();
-    print_with_path("cannot open file, %s\n", display_path(path_));
-    return 1;
-  }
-  open_file_ = file;
-  return 0;
+bool source_reader::read(uint32_t file, uint64_t at, void* dst, size_t bytes,
+                         coding_status& status) {
+  platform::File* source = files_.get(file, status);
+  if (source == nullptr) return false;
+  if (spans_.files[file].handle == nullptr) return read_at(*source, at, dst, bytes, status);
+  std::lock_guard<std::mutex> lock(handle_lock_);
+  return read_at(*source, at, dst, bytes, status);
 }
 
-// Reads bytes of the file at `at`, zero past its known size. A file that
-// became shorter since it was hashed is an error: its recovery data would be wrong.
-int source_reader::read(int32_t file, int64_t at, uint8_t* dst, size_t bytes, uint32_t block) {
-  const int64_t size = files_[file].size;
-  const size_t present =
-      at >= size ? 0 : static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(bytes), size - at));
-  std::memset(dst + present, 0, bytes - present);
-  if (present == 0) return 0;
-  if (open(file)) return 1;
-  if (file_read_data(file_, at, dst, present) != 0) {
-    if (!quiet_) print("file_read_data, source block %d\n", static_cast<int>(block));
-    return 1;
-  }
-  return 0;
-}
-
-int source_reader::read_packed(uint32_t block, uint8_t* dst, uint32_t offset, uint32_t bytes) {
-  std::memset(dst, 0, bytes);
+coding_status source_reader::read_part(const block_read* reads, size_t count, uint32_t offset,
+                                       uint32_t bytes) {
   const uint32_t end = offset + bytes;
-  uint32_t position = 0;   // block byte where the current tail piece starts
-  uint32_t inside = blocks_[block].offset;
-  for (uint32_t f = static_cast<uint32_t>(blocks_[block].file);
-       f < file_count_ && position < end && position < slice_size_; ++f, inside = 0) {
-    const uint32_t length = tail(static_cast<int32_t>(f));
-    if (length <= inside) continue;
-    const uint32_t piece = std::min(length - inside, slice_size_ - position);
-    const uint32_t from = std::max(position, offset), to = std::min(position + piece, end);
-    if (from < to) {
-      const int64_t tail_start = files_[f].size - length;
-      if (read(static_cast<int32_t>(f), tail_start + inside + (from - position), dst + (from - offset),
-               to - from, block))
-        return 1;
+  coding_status status;
+  for (size_t i = 0; i < count; ++i) {
+    const block_read& job = reads[i];
+    if (job.escapes) std::memset(job.escapes, 0, (bytes / 2 + 31) / 32 * sizeof(uint32_t));
+    uint32_t filled = offset;   // part bytes before this one are settled
+    for (uint32_t s = spans_.first[job.block]; s < spans_.first[job.block + 1]; ++s) {
+      const block_span& span = spans_.spans[s];
+      if (span.at >= end) break;
+      uint32_t from, to;
+      if (!span_piece(span, offset, end, from, to)) continue;
+      if (from > filled) std::memset(job.slot + (filled - offset), 0, from - filled);
+      uint8_t* dst = job.slot + (from - offset);
+      // A group's replace value first, then its words, as they lie in the file.
+      uint8_t value[2];
+      const bool escaped = span.replace_value && job.escapes;
+      const bool value_read = !escaped || read(span.file, span.offset - 2, value, 2, status);
+      if (!value_read || !read(span.file, span.offset + (from - span.at), dst, to - from, status)) {
+        if (status.fault == coding_fault::none) {
+          status.fault = coding_fault::read_block;
+          status.block = job.block;
+          status.span = s;
+          status.replace_value = !value_read;
+        }
+        return status;
+      }
+      if (escaped) {
+        const uint16_t v = static_cast<uint16_t>(value[0] | value[1] << 8);
+        const uint32_t first_word = (from - offset) / 2;
+        for (uint32_t w = 0; w < (to - from) / 2; ++w) {
+          uint16_t word;
+          std::memcpy(&word, dst + 2 * w, 2);
+          if (word == v) job.escapes[(first_word + w) / 32] |= 1u << ((first_word + w) % 32);
+        }
+      }
+      filled = std::max(filled, to);
     }
-    position += piece;
+    std::memset(job.slot + (filled - offset), 0, end - filled);
   }
-  return 0;
+  return status;
 }
 
-int source_reader::read_part(uint8_t* slots, size_t stride, uint32_t offset, uint32_t bytes,
-                             uint32_t first, uint32_t end) {
-  // The slice of a full-slice block within its file: blocks before it of the same file.
-  uint32_t slice_in_file = 0;
-  if (first < full_slices_)
-    for (uint32_t b = first; b > 0 && blocks_[b - 1].file == blocks_[first].file; --b) ++slice_in_file;
-  for (uint32_t b = first; b < end; ++b) {
-    uint8_t* dst = slots + b * stride;
-    if (b >= full_slices_) {
-      if (read_packed(b, dst, offset, bytes)) return 1;
-      continue;
-    }
-    const int32_t file = blocks_[b].file;
-    if (b > first) slice_in_file = blocks_[b - 1].file == file ? slice_in_file + 1 : 0;
-    if (read(file, int64_t{slice_in_file} * slice_size_ + offset, dst, bytes, b)) return 1;
-  }
-  return 0;
+coding_status part_reader::read_part(coding_worker& threads, const std::vector<block_read>& reads,
+                                     uint32_t offset, uint32_t bytes) {
+  const size_t half = reads.size() / 2;
+  coding_status read[2];
+  threads.run([&](int id) {
+    const size_t first = id == 0 ? 0 : half;
+    read[id] = readers_[id].read_part(reads.data() + first, (id == 0 ? half : reads.size()) - first,
+                                      offset, bytes);
+  });
+  if (!read[0].ok() || read[1].ok()) return read[0];
+  return readers_[0].read_part(reads.data(), reads.size(), offset, bytes);
 }

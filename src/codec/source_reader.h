@@ -1,49 +1,55 @@
-// Reading one memory part of every source block from the input files.
+// Reading one memory part of blocks from their spans.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <mutex>
+#include <vector>
 
-#include "codec/coding_records.h"
-#include "platform/platform.h"
+#include "codec/block_spans.h"
+#include "codec/coding_status.h"
+#include "codec/coding_threads.h"
+#include "codec/file_io.h"
+
+// One block to read and where its part goes.
+struct block_read {
+  uint32_t block = 0;            // in the span list
+  uint8_t* slot = nullptr;       // the part's bytes
+  // One bit per word of the part (bit i of entry i / 32), set where the word
+  // stands for 65536; only for blocks whose spans carry replace values.
+  uint32_t* escapes = nullptr;
+};
 
 class source_reader {
  public:
-  // full_slices: the number of leading blocks that are whole slices of one
-  // file; the blocks after them pack the files' tails end to end.
-  source_reader(std::u16string& path, std::u16string_view base_dir, const source_file* files,
-                uint32_t file_count, const source_block* blocks, uint32_t block_count,
-                uint32_t full_slices, uint32_t slice_size);
+  // Files given open are shared by every reader of one coder: handle_lock
+  // keeps their positioned reads apart. Paths are opened by each reader.
+  source_reader(const block_spans& spans, std::mutex& handle_lock)
+      : spans_(spans), handle_lock_(handle_lock), files_(spans.files, platform::OpenMode::read) {}
 
-  // Bytes [offset, offset + bytes) of the slices of blocks [first, end),
-  // block b at slots + b * stride, zero where the data ends. 0, or 1 after a
-  // message (1 without one when the reader is quiet).
-  int read_part(uint8_t* slots, size_t stride, uint32_t offset, uint32_t bytes, uint32_t first,
-                uint32_t end);
-  int read_part(uint8_t* slots, size_t stride, uint32_t offset, uint32_t bytes) {
-    return read_part(slots, stride, offset, bytes, 0, block_count_);
-  }
-  // A quiet reader prints nothing; another thread may run it.
-  void set_quiet() { quiet_ = true; }
+  // Bytes [offset, offset + bytes) of each listed block, zero where no span
+  // covers them.
+  coding_status read_part(const block_read* reads, size_t count, uint32_t offset, uint32_t bytes);
 
  private:
-  int open(int32_t file);
-  int read(int32_t file, int64_t at, uint8_t* dst, size_t bytes, uint32_t block);
-  int read_packed(uint32_t block, uint8_t* dst, uint32_t offset, uint32_t bytes);
-  uint32_t tail(int32_t file) const {
-    return static_cast<uint32_t>(files_[file].size % slice_size_);
-  }
+  bool read(uint32_t file, uint64_t at, void* dst, size_t bytes, coding_status& status);
 
-  std::u16string& path_;
-  std::u16string_view base_dir_;
-  const source_file* files_;
-  uint32_t file_count_;
-  const source_block* blocks_;
-  uint32_t block_count_;
-  uint32_t full_slices_;
-  uint32_t slice_size_;
-  platform::File file_;
-  int32_t open_file_ = -1;
-  bool quiet_ = false;
+  const block_spans& spans_;
+  std::mutex& handle_lock_;
+  span_file_opener files_;
+};
+
+// The blocks of a part read on both coding threads, half each. A failure is
+// read again in list order by the first reader alone, so that the fault
+// reported is the first one.
+class part_reader {
+ public:
+  explicit part_reader(const block_spans& spans)
+      : readers_{{spans, handle_lock_}, {spans, handle_lock_}} {}
+  coding_status read_part(coding_worker& threads, const std::vector<block_read>& reads,
+                          uint32_t offset, uint32_t bytes);
+
+ private:
+  std::mutex handle_lock_;
+  source_reader readers_[2];
 };

@@ -1,5 +1,6 @@
 #include "create/create_recovery_set.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -8,6 +9,7 @@
 #include "checksum/crc.h"
 #include "codec/encoder.h"
 #include "common/console.h"
+#include "common/memory_budget.h"
 #include "common/paths.h"
 #include "common/progress.h"
 #include "common/settings.h"
@@ -117,6 +119,75 @@ void build_template(uint32_t set_id, PacketTemplate& out) {
   out.record.length = static_cast<uint32_t>(header + 2);
 }
 
+// Prints what stopped the encoder as the create command words it; its
+// result code.
+int report_encoder(const coding_status& status, const block_spans& sources) {
+  if (status.fault == coding_fault::none) return 0;
+  if (status.fault == coding_fault::cancelled) return 2;
+  if (status.system_error) {
+    platform::set_last_error(status.error_code);
+    print_system_error();
+  }
+  const int number = static_cast<int>(status.block);
+  switch (status.fault) {
+    case coding_fault::field_tables:
+      print("noe_init\n");
+      break;
+    case coding_fault::memory:
+      print("malloc, %d\n", static_cast<int>(std::min<uint64_t>(status.bytes, 0x7FFFFFFF)));
+      break;
+    case coding_fault::worker_thread:
+      print("error, fft-thread\n");
+      break;
+    case coding_fault::open_file:
+      print_with_path("cannot open file, %s\n", display_path(sources.files[status.file].path));
+      break;
+    case coding_fault::read_block:
+      print("file_read_data, source block %d\n", number);
+      break;
+    case coding_fault::write_replace_value:
+      print("file_write_data, replace value %d\n", number);
+      break;
+    case coding_fault::write_group_start:
+      print("WriteFile, recovery slice %d\n", number);
+      break;
+    case coding_fault::write_recovery:
+      print("file_write_data, recovery slice %d\n", number);
+      break;
+    case coding_fault::read_recovery:
+      print("file_read_data, recovery slice %d\n", number);
+      break;
+    case coding_fault::write_packet_header:
+      print("file_write_data, packet header\n");
+      break;
+    default:
+      break;
+  }
+  return 1;
+}
+
+// The encoder on the run settings, paced progress and the keys; the packet
+// headers once the progress line is closed. 0, 1 or 2.
+int run_encoder(const recovery_packet_template& packet, const block_spans& sources,
+                platform::File* recovery_files, block_slot* slots) {
+  encoder_config config;
+  config.slice_size = settings.slice_size;
+  config.source_count = static_cast<uint32_t>(settings.source_count);
+  config.recovery_count = static_cast<uint32_t>(settings.recovery_count);
+  config.replace_range = static_cast<uint32_t>(settings.replace_range);
+  config.memory_budget = memory_budget();
+  config.threads = settings.cpu_count > 1 ? 2 : 1;
+  config.simd = best_simd_level();
+  progress_pace pace(true);   // the first call looks at the keys at once
+  coding_status status = encode_recovery_blocks(config, sources, packet, recovery_files, slots,
+                                                [&](int percent) { return pace.update(percent) != 0; });
+  if (status.ok()) {
+    progress_end();
+    status = write_recovery_headers(config.recovery_count, packet, recovery_files, slots);
+  }
+  return report_encoder(status, sources);
+}
+
 // The recovery files from their creation on; whatever fails or is cancelled
 // after that removes them and the index file.
 class RecoveryFiles {
@@ -146,9 +217,8 @@ class RecoveryFiles {
     return create_recovery_files(name_, repetition_limit, layout_, laid, handles_.get(),
                                  slots_.get());
   }
-  int encode(const PacketTemplate& packet, const source_file* files, const source_block* map) {
-    const int result =
-        encode_recovery_blocks(name_, packet.record, handles_.get(), files, map, slots_.get());
+  int encode(const PacketTemplate& packet, const block_spans& sources) {
+    const int result = run_encoder(packet.record, sources, handles_.get(), slots_.get());
     failed_ = result != 0;
     return result;
   }
@@ -173,20 +243,16 @@ int make_recovery_blocks(int repetition_limit, int layout, bool no_index, Packet
   build_template(packets.set_id, packet);
   packets.bytes.reset();
 
-  const RunSettings& run = settings;
-  std::unique_ptr<source_block[]> map =
-      allocate<source_block>(static_cast<size_t>(run.source_count), "malloc, %d\n");
-  if (!map) return 1;
-  map_source_blocks(map.get(), files);
-  std::unique_ptr<source_file[]> table =
-      allocate<source_file>(static_cast<size_t>(run.file_count), "malloc, %d\n");
-  if (!table) return 1;
-  for (int32_t i = 0; i < run.file_count; ++i) {
-    table[i].size = files[i].size;
-    table[i].name = input_name(files[i]);
+  block_spans sources;
+  {
+    std::unique_ptr<source_block[]> map =
+        allocate<source_block>(static_cast<size_t>(settings.source_count), "malloc, %d\n");
+    if (!map) return 1;
+    map_source_blocks(map.get(), files);
+    if (source_block_spans(map.get(), files, sources) != 0) return 1;
   }
   progress_start(0, "create recovery slice");
-  return recovery.encode(packet, table.get(), map.get());
+  return recovery.encode(packet, sources);
 }
 
 int split_files(const file_entry* files) {

@@ -2,8 +2,22 @@
 // every file in index order, then the files' tails packed end to end.
 #pragma once
 
-#include "codec/coding_records.h"
+#include <cstdint>
+
+#include "codec/block_spans.h"
 #include "set/file_entry.h"
+
+// One source block: the input file where its data begins, and for a packed
+// tail block the offset inside that file's tail (0 for a full-slice block).
+struct source_block {
+  int32_t file = 0;
+  uint32_t offset = 0;
+};
 
 // Fills source_count records from the sorted file records.
 void map_source_blocks(source_block* map, const file_entry* files);
+
+// The spans the encoder reads the source blocks from: a full-slice block is
+// its slice of its file, a packed block the pieces of the tails it packs.
+// File i of the list is input file i. 0, or 1 after "malloc, %d\n".
+int source_block_spans(const source_block* map, const file_entry* files, block_spans& spans);

@@ -62,7 +62,7 @@ void check_shape(int t, const std::vector<uint32_t>& given, const std::vector<ui
 
   block_plan plan;
   ASSERT_EQ(block_plan_build(plan, t, given.data(), static_cast<uint32_t>(given.size()),
-                             erased.data(), r),
+                             erased.data(), r, r, r),
             0);
   for (simd_level level : levels()) {
     block_scratch scratch;

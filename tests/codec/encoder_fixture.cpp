@@ -49,22 +49,29 @@ test_set::test_set(const std::vector<std::vector<uint8_t>>& data, uint32_t slice
     out.write(reinterpret_cast<const char*>(contents[i].data()),
               static_cast<std::streamsize>(contents[i].size()));
   }
-  for (size_t i = 0; i < contents.size(); ++i)
-    files.push_back({static_cast<int64_t>(contents[i].size()), names[i]});
-  // Full slices first, then the tails packed end to end.
-  for (size_t f = 0; f < files.size(); ++f)
-    for (int64_t s = 0; s + slice <= files[f].size; s += slice) blocks.push_back({int32_t(f), 0});
-  full_slices = static_cast<uint32_t>(blocks.size());
-  uint32_t filled = 0;
-  for (size_t f = 0; f < files.size(); ++f) {
-    const uint32_t tail = static_cast<uint32_t>(files[f].size % slice);
-    for (uint32_t at = 0; at < tail;) {
-      if (filled == 0) blocks.push_back({int32_t(f), at});
-      const uint32_t take = std::min(tail - at, slice - filled);
-      at += take;
-      filled = (filled + take) % slice;
+  // Full slices first, then the tails packed end to end, each piece a span.
+  for (uint32_t f = 0; f < contents.size(); ++f) {
+    sources.files.push_back({dir / names[f], nullptr});
+    for (uint64_t s = 0; s + slice <= contents[f].size(); s += slice) {
+      blocks.push_back({f, s});
+      sources.add({f, s, 0, slice});
+      sources.end_block();
     }
   }
+  full_slices = static_cast<uint32_t>(blocks.size());
+  uint32_t filled = 0;
+  for (uint32_t f = 0; f < contents.size(); ++f) {
+    const uint32_t tail = static_cast<uint32_t>(contents[f].size() % slice);
+    for (uint32_t at = 0; at < tail;) {
+      if (filled == 0) blocks.push_back({f, contents[f].size() - tail + at});
+      const uint32_t take = std::min(tail - at, slice - filled);
+      sources.add({f, contents[f].size() - tail + at, filled, take});
+      at += take;
+      filled = (filled + take) % slice;
+      if (filled == 0) sources.end_block();
+    }
+  }
+  if (filled != 0) sources.end_block();
   body_length = slice + 2 * groups + 2;
   header = {0x50, 0x41, 0x52, 0x33, 0x00, 0x40};
   put_varint(header, body_length);
@@ -77,26 +84,22 @@ encoder_config test_set::config() const {
   c.slice_size = slice_size;
   c.source_count = static_cast<uint32_t>(blocks.size());
   c.recovery_count = recovery_count;
-  c.full_slice_count = full_slices;
-  c.file_count = static_cast<uint32_t>(files.size());
   c.replace_range = replace_range;
   c.memory_budget = 1u << 28;
   c.threads = 1;
   c.simd = simd_level::portable;
-  c.base_dir = std::u16string(dir.u16()) + platform::kSeparator;
   return c;
 }
 
-int test_set::encode(const encoder_config& c, bool read_only) {
-  std::u16string base = dir.u16() + platform::kSeparator;
-  encoder_config with_base = c;
-  with_base.base_dir = base;
+coding_status test_set::encode(const encoder_config& c, bool read_only,
+                              const coding_progress& progress) {
   platform::File out[2];
   const uint64_t packet = header.size() - 2 + body_length;
   slots.assign(recovery_count, {});
   packet_at.assign(recovery_count, 0);
   for (int i = 0; i < 2; ++i) {
-    if (!out[i].open(recovery_name(dir, i), platform::OpenMode::create_always)) return -1;
+    if (!out[i].open(recovery_name(dir, i), platform::OpenMode::create_always))
+      return coding_failure(coding_fault::open_file);
     const std::vector<uint8_t> lead(kLeadIn, 0xEE);
     out[i].write(lead.data(), lead.size());
   }
@@ -117,9 +120,10 @@ int test_set::encode(const encoder_config& c, bool read_only) {
   }
   recovery_packet_template tmpl{header.data(), static_cast<uint32_t>(header.size()),
                                 static_cast<uint32_t>(header.size() - 2)};
-  std::u16string path;
-  return encode_recovery_blocks(with_base, path, tmpl, out, files.data(), blocks.data(),
-                                slots.data());
+  const coding_status status = encode_recovery_blocks(
+      c, sources, tmpl, out, slots.data(), progress ? progress : [](int) { return false; });
+  if (!status.ok()) return status;
+  return write_recovery_headers(recovery_count, tmpl, out, slots.data());
 }
 
 std::vector<uint8_t> test_set::recovery_bytes() const {
@@ -150,17 +154,14 @@ std::vector<uint32_t> test_set::symbols(uint32_t j, std::vector<uint16_t>* value
 std::vector<uint32_t> test_set::source_words(uint32_t b) const {
   std::vector<uint8_t> bytes;
   if (b < full_slices) {
-    uint32_t index = 0;
-    for (uint32_t i = b; i > 0 && blocks[i - 1].file == blocks[b].file; --i) ++index;
     const auto& c = contents[blocks[b].file];
-    bytes.assign(c.begin() + int64_t(index) * slice_size, c.begin() + int64_t(index + 1) * slice_size);
+    bytes.assign(c.begin() + int64_t(blocks[b].at), c.begin() + int64_t(blocks[b].at + slice_size));
   } else {
-    uint32_t inside = blocks[b].offset;
-    for (size_t f = blocks[b].file; f < contents.size() && bytes.size() < slice_size; ++f, inside = 0) {
+    uint64_t at = blocks[b].at;
+    for (size_t f = blocks[b].file; f < contents.size() && bytes.size() < slice_size; ++f) {
       const auto& c = contents[f];
-      const size_t tail = c.size() % slice_size;
-      for (size_t i = c.size() - tail + inside; i < c.size() && bytes.size() < slice_size; ++i)
-        bytes.push_back(c[i]);
+      if (f != blocks[b].file) at = c.size() - c.size() % slice_size;
+      for (size_t i = at; i < c.size() && bytes.size() < slice_size; ++i) bytes.push_back(c[i]);
     }
   }
   bytes.resize(slice_size, 0);

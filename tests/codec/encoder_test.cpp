@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "checksum/crc.h"
-#include "common/console.h"
+#include "platform/platform.h"
 #include "encoder_fixture.h"
 #include "field/naive.h"
 
@@ -44,7 +44,7 @@ std::vector<coder_choice> fast_choices(uint32_t budget) {
   return out;
 }
 
-int encode_with(test_set& set, const coder_choice& c) {
+coding_status encode_with(test_set& set, const coder_choice& c) {
   encoder_config config = set.config();
   config.reference = c.reference;
   config.threads = c.threads;
@@ -83,7 +83,7 @@ TEST(Encoder, TwoSourcesOneRecovery) {
   test_set set({from_words({1, 0, 65535, 1}), from_words({0, 1, 65535, 65280})}, 8, 1);
   for (const coder_choice& c : {coder_choice{true, 1, simd_level::portable, 1u << 20},
                                 coder_choice{false, 2, best_simd_level(), 1u << 20}}) {
-    ASSERT_EQ(encode_with(set, c), 0);
+    ASSERT_TRUE(encode_with(set, c).ok());
     std::vector<uint16_t> values;
     EXPECT_EQ(set.symbols(0, &values), (std::vector<uint32_t>{256, 1, 65023, 65536}));
     EXPECT_EQ(values, std::vector<uint16_t>{0xFFFF});
@@ -107,7 +107,7 @@ TEST(Encoder, LaterWordMovesTheReplaceValueInEveryPartSize) {
     std::vector<coder_choice> choices = fast_choices(budget);
     choices.push_back({true, 1, simd_level::portable, budget});
     for (const coder_choice& c : choices) {
-      ASSERT_EQ(encode_with(set, c), 0);
+      ASSERT_TRUE(encode_with(set, c).ok());
       const std::vector<uint8_t> all = set.recovery_bytes();
       const size_t body = set.packet_at[0] + set.header.size() - 2;
       EXPECT_EQ(std::vector<uint8_t>(all.begin() + body, all.begin() + body + expected_body.size()),
@@ -122,11 +122,11 @@ TEST(Encoder, LaterWordMovesTheReplaceValueInEveryPartSize) {
 // compares the recovery files byte for byte.
 void expect_same_as_reference(test_set& set, const std::vector<uint32_t>& budgets) {
   for (uint32_t budget : budgets) {
-    ASSERT_EQ(encode_with(set, {true, 1, simd_level::portable, budget}), 0);
+    ASSERT_TRUE(encode_with(set, {true, 1, simd_level::portable, budget}).ok());
     const std::vector<uint8_t> reference = set.recovery_bytes();
     for (uint32_t j = 0; j < set.recovery_count; ++j) expect_packet(set, j);
     for (const coder_choice& c : fast_choices(budget)) {
-      ASSERT_EQ(encode_with(set, c), 0);
+      ASSERT_TRUE(encode_with(set, c).ok());
       ASSERT_TRUE(set.recovery_bytes() == reference)
           << kernels_for(c.simd).name << " threads " << c.threads << " budget " << budget;
     }
@@ -193,7 +193,7 @@ TEST(Encoder, RecoveryWordsSolveTheParityChecks) {
     std::vector<std::vector<uint8_t>> contents;
     for (size_t size : s.sizes) contents.push_back(random_bytes(size, seed++));
     test_set set(contents, s.slice, s.r);
-    ASSERT_EQ(encode_with(set, {false, 2, best_simd_level(), 64}), 0);
+    ASSERT_TRUE(encode_with(set, {false, 2, best_simd_level(), 64}).ok());
     const uint32_t k = static_cast<uint32_t>(set.blocks.size()), r = s.r;
     int t = 1;
     while ((1u << t) < k + r) ++t;
@@ -215,45 +215,67 @@ TEST(Encoder, RecoveryWordsSolveTheParityChecks) {
 TEST(Encoder, MissingInputFileIsReported) {
   test_set set({random_bytes(64, 1), random_bytes(64, 2)}, 32, 2);
   std::filesystem::remove(std::filesystem::path(set.dir / u"inb.bin"));
-  ConsoleCapture console;
-  EXPECT_EQ(encode_with(set, {false, 1, simd_level::portable, 1u << 20}), 1);
-  const std::string text = console.text();
-  EXPECT_NE(text.find("cannot open file, "), std::string::npos) << text;
-  EXPECT_NE(text.find("inb.bin\n"), std::string::npos) << text;
+  const coding_status status = encode_with(set, {false, 1, simd_level::portable, 1u << 20});
+  EXPECT_EQ(status.fault, coding_fault::open_file);
+  EXPECT_EQ(status.file, 1u);
+  EXPECT_TRUE(status.system_error);
+  EXPECT_NE(platform::error_text(status.error_code, true), "");
+  EXPECT_EQ(status.result(), 1);
+}
+
+// Both threads read; whichever half fails, the fault reported is the first
+// in block order.
+TEST(Encoder, FirstUnreadableBlockIsReported) {
+  std::vector<std::vector<uint8_t>> contents;
+  for (uint32_t i = 0; i < 4; ++i) contents.push_back(random_bytes(96, 30 + i));
+  test_set set(contents, 32, 2);   // blocks 0-2 in ina.bin, ..., 9-11 in ind.bin
+  struct removal {
+    std::vector<const char16_t*> names;
+    uint32_t file;
+  };
+  for (const removal& r : {removal{{u"ind.bin"}, 3}, removal{{u"inb.bin", u"ind.bin"}, 1}}) {
+    for (const char16_t* name : r.names) std::filesystem::remove(std::filesystem::path(set.dir / name));
+    const coding_status status = encode_with(set, {false, 2, best_simd_level(), 1u << 20});
+    EXPECT_EQ(status.fault, coding_fault::open_file);
+    EXPECT_EQ(status.file, r.file);
+  }
 }
 
 TEST(Encoder, RecoveryFileThatRefusesWritesIsReported) {
   test_set set({random_bytes(64, 1), random_bytes(64, 2)}, 32, 2);
-  ConsoleCapture console;
-  encoder_config config = set.config();
-  EXPECT_EQ(set.encode(config, true), 1);
-  const std::string text = console.text();
-  const std::string tail = "file_write_data, replace value 0\n";
-  ASSERT_GE(text.size(), tail.size());
-  EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
+  const coding_status status = set.encode(set.config(), true);
+  EXPECT_EQ(status.fault, coding_fault::write_replace_value);
+  EXPECT_EQ(status.block, 0u);
+  EXPECT_TRUE(status.system_error);
 }
 
 TEST(Encoder, InputFileThatShrankIsReported) {
   test_set set({random_bytes(64, 1), random_bytes(64, 2)}, 32, 2);
   std::filesystem::resize_file(std::filesystem::path(set.dir / u"inb.bin"), 40);
-  ConsoleCapture console;
-  EXPECT_EQ(encode_with(set, {false, 1, simd_level::portable, 1u << 20}), 1);
-  EXPECT_EQ(console.text(), "file_read_data, source block 3\n");
+  const coding_status status = encode_with(set, {false, 1, simd_level::portable, 1u << 20});
+  EXPECT_EQ(status.fault, coding_fault::read_block);
+  EXPECT_EQ(status.block, 3u);
+  EXPECT_FALSE(status.system_error) << "a short file is no refusal of the system";
 }
 
-}  // namespace
-
-namespace {
-
-TEST(Encoder, CancelKeyStopsTheCoding) {
+TEST(Encoder, ProgressCallbackStopsTheCoding) {
   test_set set({random_bytes(4000, 9)}, 400, 10);
   for (const coder_choice& c : {coder_choice{true, 1, simd_level::portable, 1u << 20},
                                 coder_choice{false, 2, best_simd_level(), 1u << 20}}) {
-    ScriptedKeys keys("c");
-    ConsoleCapture console;
-    EXPECT_EQ(encode_with(set, c), 2);
-    EXPECT_EQ(console.text(), "\ncancel\n");
-    EXPECT_EQ(keys.left(), 0u);
+    encoder_config config = set.config();
+    config.reference = c.reference;
+    config.threads = c.threads;
+    config.simd = c.simd;
+    std::vector<int> seen;
+    const coding_status status = set.encode(config, false, [&](int percent) {
+      seen.push_back(percent);
+      return seen.size() == 2;
+    });
+    EXPECT_EQ(status.fault, coding_fault::cancelled);
+    EXPECT_EQ(status.result(), 2);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_LE(seen[0], seen[1]);
+    EXPECT_LE(seen[1], 100);
   }
 }
 
