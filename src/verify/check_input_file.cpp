@@ -44,14 +44,16 @@ struct input_check {
   }
 };
 
-// The leading slices verified in place go into the work file as they are.
-// 0, or 1 after the message.
-int copy_leading_slices(input_check& check, platform::File& input, int32_t leading) {
-  // The cache will record the leading slices as found in place here.
-  if (!check.repairing()) return 0;
+// The leading slices verified in place count as found at their places, so
+// that the slices placed by their neighbours can lean on them; repair copies
+// them into the work file as they are. 0, or 1 after the message.
+int record_leading_slices(input_check& check, platform::File& input, int32_t leading) {
   const uint32_t slice_size = check.set.parameters.slice_size;
   for (int32_t i = 0; i < leading; ++i) {
     const int64_t at = int64_t(i) * slice_size;
+    check.slice(i).found_at = at;
+    // The cache will record the slice as found in place here.
+    if (!check.repairing()) continue;
     if (file_copy_data(input, at, check.work, at, check.slice(i).length) != 0) {
       print("file_copy_data, %d\n", check.entry().first_slice + i);
       return 1;
@@ -67,7 +69,7 @@ int find_slices(input_check& check, uint8_t* buffer, platform::File& input, int6
   if (check.set.parameters.slice_size <= kRestorableLength) return check.slices;
   if (actual + kRestorableLength < check.tail) return 0;
   // The cache may replay an earlier search of this file here.
-  if (copy_leading_slices(check, input, leading) != 0) return -1;
+  if (record_leading_slices(check, input, leading) != 0) return -1;
   platform::File* work = check.work.is_open() ? &check.work : nullptr;
   const int found = search_damaged_file(buffer, check.file, check.tail, check.path, input, work,
                                         actual, leading, check.flags, check.set);
