@@ -11,8 +11,7 @@
 #include "repair/verify_repaired_files.h"
 #include "set/par_handles.h"
 #include "verify/damage_summary.h"
-#include "verify/partial_use.h"
-#include "verify/verify_recovery_set.h"
+#include "verify/examine_recovery_set.h"
 
 namespace {
 
@@ -30,7 +29,7 @@ constexpr int32_t kBlockDamaged = 0xF8;
 constexpr int32_t kFileUnsettled = 0x3F;
 
 struct repair_run {
-  verification& verified;
+  examination& verified;
   par_handles& handles;
   bool use_damaged;          // option /ld
   bool correct = true;       // with /ld: the decoder for damaged data may run
@@ -85,8 +84,8 @@ int restore_work_files(repair_run& run) {
   const verdict_counts& counts = run.verified.counts;
   if (set.parameters.slice_size <= kRestorableLength) {
     if (const int result = restore_from_checksums(set)) return result;
-  } else if (run.verified.matched > 0) {
-    if (const int result = restore_matched_slices(set, run.verified.matched)) return result;
+  } else if (const int32_t matched = run.verified.match & ~int32_t(kDamageSelfRestorable); matched > 0) {
+    if (const int result = restore_matched_slices(set, matched)) return result;
   }
   const bool correcting = run.use_damaged && run.correct;
   if (counts.source_lost + counts.source_partial > 0 || correcting) place_slices_in_own_files(set);
@@ -110,7 +109,7 @@ int finish_work_files(repair_run& run) {
   // Counted as the verification counted them: short slices are always
   // available.
   int partial = 0;
-  const int32_t before = parameters.source_count - run.verified.counts.source_lost;
+  const int32_t before = run.verified.source_avail;
   const int32_t now = parameters.slice_size > kRestorableLength
                           ? count_source_blocks(partial, set, run.use_damaged)
                           : parameters.source_count;
@@ -125,7 +124,7 @@ int repair_verified_set(repair_run& run) {
   recovery_set& set = run.verified.set;
   const verdict_counts& counts = run.verified.counts;
   const int32_t lost = counts.source_lost;
-  const bool self_restorable = (counts.damage & kDamageSelfRestorable) != 0;
+  const bool self_restorable = (run.verified.match & kDamageSelfRestorable) != 0;
   const bool rebuilding = (counts.damage & (kDamageRebuild | kDamageSelfRestorable)) != 0;
   // No decoder will run: the recovery files close (the scratch file goes).
   if (lost == 0 && (!run.use_damaged || !rebuilding)) run.handles.files.reset();
@@ -158,17 +157,18 @@ int repair_verified_set(repair_run& run) {
 
 int repair_recovery_set(std::u16string& comment, int level) {
   par_handles handles;
-  verification verified;
-  const repair_additions additions{handles, open_par_handles, drop_empty_scratch};
-  int result = run_verification(comment, level, &additions, verified);
+  examination verified;
+  const repair_steps steps{&handles, open_par_handles, drop_empty_scratch};
+  int result = examine_recovery_set(comment, level, &steps, verified);
+  const bool checks_finished = result == 0;
   if (result == 0) {
-    repair_run run{verified, handles, partial_use_threshold() > 0};
+    repair_run run{verified, handles, verified.threshold > 0};
     result = repair_verified_set(run);
   }
   // Whatever the result: the recovery files and the scratch file close, and
-  // no work file stays once the input files were checked.
+  // no work file stays once the checks of the input files may have begun.
   // The cache will be closed here.
   handles.files.reset();
-  if (verified.set.slices.size() > 0) delete_work_files(verified.set);
+  if (verified.set.slices.size() > 0) delete_work_files(verified.set, checks_finished);
   return result;
 }

@@ -4,6 +4,7 @@
 // file, a link and a hostile set make of it.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -88,7 +89,7 @@ class RepairE2e : public ::testing::Test {
           << name;
     EXPECT_EQ(read_all(root() / "set.pa3"), set_files[0]);
     EXPECT_EQ(read_all(root() / "set.vol0+20.pa3"), set_files[1]);
-    EXPECT_TRUE(leftovers(root()).empty());
+    EXPECT_EQ(leftovers(root()), std::vector<fs::path>{});
   }
   void change(const std::string& name, size_t at, size_t length) {
     std::string bytes = read_all(root() / name);
@@ -134,7 +135,7 @@ TEST_F(RepairE2e, EveryDamageIsRepaired) {
   };
   for (const Damage& d : damages) {
     SCOPED_TRACE(d.what);
-    TearDown();
+    fs::remove_all(root());
     SetUp();
     d.apply(*this);
     const RunResult result = repair(16);
@@ -158,7 +159,7 @@ TEST_F(RepairE2e, TooFewBlocksChangesNothing) {
   change("b.bin", 10, 100);
   const auto before = snapshot(root());
   const RunResult result = repair(12);
-  EXPECT_TRUE(result.output.ends_with("Need 35 more block\n")) << result.output;
+  EXPECT_TRUE(result.output.ends_with("Need 30 more block\n")) << result.output;
   EXPECT_TRUE(snapshot(root()) == before);
 }
 
@@ -243,7 +244,7 @@ class Outcome {
       EXPECT_TRUE(untouched || (present && now == content)) << name;
       repaired += !untouched;
     }
-    EXPECT_TRUE(leftovers(where).empty());
+    EXPECT_EQ(leftovers(where), std::vector<fs::path>{});
     return repaired;
   }
 
@@ -269,7 +270,10 @@ TEST_F(RepairE2e, ACancelAtAnyMomentLeavesEachFileAsItWasOrRepaired) {
 
   int cancelled = 0;
   const auto check = [&](const RunResult& result) {
-    EXPECT_TRUE(result.exit_code == 2 || result.exit_code == 16) << result.output;
+    // A signal that comes before the program takes the signals over ends it
+    // at once, before it has touched anything.
+    const bool killed = result.exit_code == 128 + SIGTERM && result.output.find("Input File") == std::string::npos;
+    EXPECT_TRUE(result.exit_code == 2 || result.exit_code == 16 || killed) << result.output;
     if (result.exit_code == 2) {
       ++cancelled;
       EXPECT_TRUE(result.output.ends_with("cancel\n")) << result.output;

@@ -137,8 +137,11 @@ TEST_F(SimpleRepair, WorkFilesOfFilesStillToRebuildAreDeleted) {
   for (const char16_t* name : {u"missing_par.tmp", u"damaged_par.tmp", u"repaired_par.tmp", u"empty_par.tmp"})
     write_file(name, "work");
   make_set({{u"missing", 5, 1, {}}, {u"damaged", 5, 2, {}}, {u"repaired", 5, 0, {}}, {u"empty", 0, 1, {}}});
-  delete_work_files(set);
+  delete_work_files(set, true);
   EXPECT_EQ(names(), (std::set<std::u16string>{u"repaired_par.tmp", u"empty_par.tmp"}));
+  // Checks that stopped early leave no state to go by.
+  delete_work_files(set, false);
+  EXPECT_EQ(names(), (std::set<std::u16string>{u"empty_par.tmp"}));
 }
 
 class RecoveryScratch : public SimpleRepair {
