@@ -144,6 +144,8 @@ TEST_F(RepairE2e, EveryDamageIsRepaired) {
     // The renamed copy was moved back, not copied.
     EXPECT_FALSE(fs::exists(root() / "b renamed.bin"));
     EXPECT_FALSE(fs::exists(root() / "c.txt"));
+    const RunResult verified = run_trelka(root(), {u"v", u"set.pa3"});
+    EXPECT_EQ(verified.exit_code, 0) << verified.output;
   }
 }
 
@@ -163,14 +165,65 @@ TEST_F(RepairE2e, TooFewBlocksChangesNothing) {
   EXPECT_TRUE(snapshot(root()) == before);
 }
 
+// Too few blocks for everything: what can be mended without them is, and
+// a file whose rebuilt copy fails its check keeps its damaged bytes.
+TEST_F(RepairE2e, TooFewBlocksStillMendsWhatItCan) {
+  const std::string a = originals["a.bin"];
+  write_all(root() / "a.bin", a.substr(0, 8192) + garbage(100, 9) + a.substr(8192));
+  change("b.bin", 0, 9000);
+  write_all(root() / "sub/c.txt", originals["sub/c.txt"] + "more");
+  fs::remove(root() / "set.vol0+20.pa3");
+  const std::string damaged = read_all(root() / "b.bin");
+  const RunResult result = repair(20);
+  EXPECT_NE(result.output.find("Try to repair partially\n"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find(" Failed   : \"b.bin\"\n"), std::string::npos) << result.output;
+  EXPECT_TRUE(result.output.ends_with("\nFailed to repair\n")) << result.output;
+  EXPECT_EQ(read_all(root() / "a.bin"), a);
+  EXPECT_EQ(read_all(root() / "sub/c.txt"), originals["sub/c.txt"]);
+  EXPECT_EQ(read_all(root() / "b.bin"), damaged);
+  EXPECT_EQ(leftovers(root()), std::vector<fs::path>{});
+}
+
+// /b keeps the damaged file under the lowest free number; with all 99 taken
+// it is replaced without a backup and the old backups stay as they were.
 TEST_F(RepairE2e, BackupsKeepTheDamagedFile) {
-  change("a.bin", 1000, 20);
-  const std::string damaged = read_all(root() / "a.bin");
-  for (int n = 1; n <= 3; ++n) write_all(root() / ("a.bin." + std::to_string(n)), "earlier");
-  repair(16, {u"/b", u"set.pa3"});
-  expect_repaired();
-  EXPECT_EQ(read_all(root() / "a.bin.4"), damaged);
-  EXPECT_EQ(read_all(root() / "a.bin.3"), "earlier");
+  for (const int taken : {3, 99}) {
+    SCOPED_TRACE(taken);
+    fs::remove_all(root());
+    SetUp();
+    change("a.bin", 1000, 20);
+    const std::string damaged = read_all(root() / "a.bin");
+    for (int n = 1; n <= taken; ++n) write_all(root() / ("a.bin." + std::to_string(n)), "earlier");
+    repair(16, {u"/b", u"set.pa3"});
+    expect_repaired();
+    for (int n = 1; n <= taken; ++n) EXPECT_EQ(read_all(root() / ("a.bin." + std::to_string(n))), "earlier");
+    if (taken < 99) {
+      EXPECT_EQ(read_all(root() / ("a.bin." + std::to_string(taken + 1))), damaged);
+    }
+    EXPECT_FALSE(fs::exists(root() / "a.bin.100"));
+  }
+}
+
+// Slices of 8 bytes or less: every file is rebuilt from its slice checksums
+// alone, with no recovery file in the set; folders and empty files are made.
+TEST_F(RepairE2e, ShortSlicesFoldersAndEmptyFilesNeedNoRecoveryData) {
+  fs::remove_all(root());
+  fs::create_directories(root() / "d" / "e");
+  fs::create_directories(root() / "f");
+  originals = {{"d/x.txt", "hello"}, {"y.bin", garbage(37, 7)}, {"z.empty", ""}};
+  for (const auto& [name, content] : originals) write_all(root() / name, content);
+  const RunResult created = run_trelka(root(), {u"c", u"/ss4", u"/rn0", u"set.pa3", u"d", u"f", u"y.bin", u"z.empty"});
+  ASSERT_EQ(created.exit_code, 0) << created.output;
+  fs::remove_all(root() / "d");
+  fs::remove_all(root() / "f");
+  fs::remove(root() / "z.empty");
+  change("y.bin", 5, 2);
+  const RunResult result = repair(16);
+  EXPECT_NE(result.output.find("\nsimple repair\t: 3\n"), std::string::npos) << result.output;
+  for (const auto& [name, content] : originals) EXPECT_EQ(read_all(root() / name), content) << name;
+  EXPECT_TRUE(fs::is_directory(root() / "d" / "e"));
+  EXPECT_TRUE(fs::is_directory(root() / "f"));
+  EXPECT_EQ(leftovers(root()), std::vector<fs::path>{});
 }
 
 #ifndef _WIN32
