@@ -34,10 +34,9 @@ std::string without_progress(std::string_view output) {
       out.resize(line);
       continue;
     }
-    // Closing a progress line: "\n" after one at 100% ("100%" or "100% : title"),
-    // else "100%\n".
+    // Closing a progress line: "\n" after "100%", else "100%\n".
     if (c == '\n' && !rewritten.empty() &&
-        ((out.size() == line && rewritten.starts_with("100%")) || out.substr(line) == "100%")) {
+        ((out.size() == line && rewritten.ends_with("100%")) || out.substr(line) == "100%")) {
       out.resize(line);
     } else {
       out += c;
