@@ -25,14 +25,14 @@ void make_folders(const std::filesystem::path& dir) {
 }
 
 void collect(const std::filesystem::path& dir, const std::u16string& prefix,
-             std::map<std::u16string, std::string>& out) {
+             std::vector<std::u16string>& out) {
   std::vector<platform::DirEntry> entries;
   platform::list_directory(system_path(dir), u"*", entries);
   for (const platform::DirEntry& entry : entries) {
     if (entry.is_directory) {
       collect(dir / entry.name, prefix + entry.name + u'/', out);
     } else {
-      out[prefix + entry.name] = read_file(dir / entry.name);
+      out.push_back(prefix + entry.name);
     }
   }
 }
@@ -86,10 +86,16 @@ std::string read_file(const std::filesystem::path& path) {
   return bytes;
 }
 
+std::vector<std::u16string> names_under(const std::filesystem::path& dir) {
+  std::vector<std::u16string> names;
+  collect(dir, u"", names);
+  return names;
+}
+
 std::map<std::u16string, std::string> files_under(const std::filesystem::path& dir) {
-  std::map<std::u16string, std::string> out;
-  collect(dir, u"", out);
-  return out;
+  std::map<std::u16string, std::string> files;
+  for (const std::u16string& name : names_under(dir)) files[name] = read_file(dir / name);
+  return files;
 }
 
 void remove_tree(const std::filesystem::path& dir) {

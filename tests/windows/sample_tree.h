@@ -25,7 +25,8 @@ std::u16string system_path(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, std::string_view bytes);
 std::string read_file(const std::filesystem::path& path);
 // The files under dir (not the folders) by relative name with '/' between
-// folders, with their bytes.
+// folders, alone or with their bytes.
+std::vector<std::u16string> names_under(const std::filesystem::path& dir);
 std::map<std::u16string, std::string> files_under(const std::filesystem::path& dir);
 // Removes dir with everything in it, read-only files too.
 void remove_tree(const std::filesystem::path& dir);
