@@ -7,20 +7,25 @@ function(trelka_library name)
   set_property(GLOBAL APPEND PROPERTY TRELKA_LIBRARIES ${name})
 endfunction()
 
-# trelka_test(<name> SOURCES <files...> LIBS <libs...> [WINDOWS] [LABELS <labels...>])
+# trelka_test(<name> SOURCES <files...> LIBS <libs...> [WINDOWS] [LABELS <labels...>]
+#             [LAUNCHER <command...>])
 # Native builds get every test. Cross builds get only the tests marked WINDOWS,
 # which CTest runs under wine through CMAKE_CROSSCOMPILING_EMULATOR. In the
-# sanitizer build, cmake/sanitized-run runs them and watches for reports.
+# sanitizer build, cmake/sanitized-run runs them and watches for reports. A
+# LAUNCHER command runs the test program (native builds).
 function(trelka_test name)
-  cmake_parse_arguments(T "WINDOWS" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "WINDOWS" "" "SOURCES;LIBS;LABELS;LAUNCHER" ${ARGN})
   if(CMAKE_CROSSCOMPILING AND NOT T_WINDOWS)
     return()
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
-  if(TRELKA_SANITIZE)
-    add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/cmake/sanitized-run $<TARGET_FILE:${name}>)
+  if(TRELKA_SANITIZE OR T_LAUNCHER)
+    if(TRELKA_SANITIZE)
+      list(PREPEND T_LAUNCHER ${CMAKE_SOURCE_DIR}/cmake/sanitized-run)
+    endif()
+    add_test(NAME ${name} COMMAND ${T_LAUNCHER} $<TARGET_FILE:${name}>)
   else()
     add_test(NAME ${name} COMMAND ${name})
   endif()

@@ -7,6 +7,10 @@
 #include "common/test_support.h"
 #include "platform/platform.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
 
 std::string read_all(const std::filesystem::path& path) {
@@ -60,15 +64,118 @@ std::filesystem::path trelka_exe() {
   return std::filesystem::path(path);
 }
 
+namespace {
+
+// An argument as the program's CommandLineToArgvW reads it back: quoted, with
+// the backslashes before a quote (its own or the closing one) doubled.
+std::wstring quoted_argument(std::u16string_view arg) {
+  std::wstring out = L"\"";
+  size_t backslashes = 0;
+  for (const char16_t c : arg) {
+    if (c == u'\\') {
+      ++backslashes;
+      continue;
+    }
+    out.append(c == u'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    out += static_cast<wchar_t>(c);
+    backslashes = 0;
+  }
+  out.append(2 * backslashes, L'\\');
+  out += L'"';
+  return out;
+}
+
+class Handle {
+ public:
+  explicit Handle(HANDLE handle) : handle_(handle) {}
+  ~Handle() {
+    if (valid()) CloseHandle(handle_);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+// Starts exe with args in the folder dir, without cmd.exe between, so that
+// arguments and folders reach it as they are; standard output and error go
+// to the file out, standard input is empty. Null when it cannot start.
+HANDLE start_trelka(const std::filesystem::path& dir, const std::vector<std::u16string>& args,
+                    const std::filesystem::path& exe, const std::filesystem::path& out) {
+  SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  const Handle output(CreateFileW(out.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  &inherited, CREATE_ALWAYS, 0, nullptr));
+  const Handle input(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 &inherited, OPEN_EXISTING, 0, nullptr));
+  if (!output.valid() || !input.valid()) return nullptr;
+  std::wstring command = quoted_argument(exe.u16string());
+  for (const std::u16string& arg : args) command += L' ' + quoted_argument(arg);
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = input.get();
+  startup.hStdOutput = output.get();
+  startup.hStdError = output.get();
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, dir.c_str(),
+                      &startup, &process)) {
+    return nullptr;
+  }
+  CloseHandle(process.hThread);
+  return process.hProcess;
+}
+
+// The exit code, or -1 when the process did not end in time (it is ended).
+int exit_code(HANDLE process, DWORD milliseconds) {
+  DWORD code = 0;
+  if (WaitForSingleObject(process, milliseconds) != WAIT_OBJECT_0 ||
+      !GetExitCodeProcess(process, &code)) {
+    TerminateProcess(process, 1);
+    WaitForSingleObject(process, INFINITE);
+    return -1;
+  }
+  return static_cast<int>(code);
+}
+
+// The test process stays when the console control event comes by.
+BOOL WINAPI let_pass(DWORD event) { return event == CTRL_C_EVENT; }
+
+}  // namespace
+
 RunResult run_trelka(const std::filesystem::path& dir, const std::vector<std::u16string>& args,
                      const std::filesystem::path& exe) {
   TempDir outputs;
   const std::filesystem::path out = outputs.path() / "out.txt";
-  std::wstring command = L"cd /d \"" + dir.wstring() + L"\" && \"" + exe.wstring() + L"\"";
-  for (const std::u16string& arg : args) command += L" \"" + std::wstring(arg.begin(), arg.end()) + L"\"";
-  command += L" > \"" + out.wstring() + L"\" 2>&1 < NUL";
   RunResult result;
-  result.exit_code = _wsystem(command.c_str());
+  const Handle process(start_trelka(dir, args, exe, out));
+  if (process.valid()) result.exit_code = exit_code(process.get(), INFINITE);
+  result.output = read_all(out);
+  return result;
+}
+
+RunResult run_trelka_ctrl_c(const std::filesystem::path& dir,
+                            const std::vector<std::u16string>& args, std::string_view text) {
+  // The event goes to every process of a console, and tests run without one:
+  // trelka shares a console made for the run with this process, which the
+  // event passes by.
+  static const bool handled = SetConsoleCtrlHandler(let_pass, TRUE);
+  FreeConsole();
+  RunResult result;
+  if (!handled || !AllocConsole()) return result;
+  TempDir outputs;
+  const std::filesystem::path out = outputs.path() / "out.txt";
+  const Handle process(start_trelka(dir, args, trelka_exe(), out));
+  if (process.valid()) {
+    for (int i = 0; i < 1200 && read_all(out).find(text) == std::string::npos; ++i) {
+      if (WaitForSingleObject(process.get(), 50) == WAIT_OBJECT_0) break;
+    }
+    GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+    result.exit_code = exit_code(process.get(), 60000);
+  }
+  FreeConsole();
   result.output = read_all(out);
   return result;
 }

@@ -1,9 +1,10 @@
-// Starts the built trelka through the system's shell and collects what it
-// printed and its exit code.
+// Starts the built trelka (directly on Windows, through the shell on Linux)
+// and collects what it printed and its exit code.
 #pragma once
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct RunResult {
@@ -16,6 +17,13 @@ std::filesystem::path trelka_exe();
 // Runs exe with args in the folder dir, standard input empty.
 RunResult run_trelka(const std::filesystem::path& dir, const std::vector<std::u16string>& args,
                      const std::filesystem::path& exe = trelka_exe());
+#ifdef _WIN32
+// Runs trelka like run_trelka and presses Ctrl-C (the console control event)
+// once its output holds the text (or after a minute without it); exit code
+// -1 when it has not ended a minute later.
+RunResult run_trelka_ctrl_c(const std::filesystem::path& dir,
+                            const std::vector<std::u16string>& args, std::string_view text);
+#endif
 #ifndef _WIN32
 // Runs trelka with arguments written for the shell, for bytes that are no
 // UTF-8 text.

@@ -1,0 +1,86 @@
+// Sets cross systems byte for byte: the same tree (names outside any one
+// code page, subfolders, an empty file and an empty folder) gives identical
+// recovery files from this build's trelka and from the Windows build's
+// trelka.exe under wine, and each program lists the other's set as its own.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/test_support.h"
+#include "e2e/run_trelka.h"
+#include "windows/sample_tree.h"
+#include "windows/set_files.h"
+
+namespace {
+
+const std::filesystem::path kWindowsExe = TRELKA_WINDOWS_EXE;
+
+RunResult run_windows(const std::filesystem::path& dir, std::vector<std::u16string> args) {
+  args.insert(args.begin(), kWindowsExe.u16string());
+  return run_trelka(dir, args, TRELKA_WINE_RUN);
+}
+
+struct Options {
+  std::vector<std::u16string> args;
+  std::u16string recovery = u"x.pa3";
+};
+
+class CrossSystem : public ::testing::TestWithParam<Options> {
+ protected:
+  // CTest gives a fresh prefix, a run by hand the same one. It starts here
+  // once, so that wine's first messages are not taken for trelka's.
+  static void SetUpTestSuite() {
+    if (!std::filesystem::exists(kWindowsExe)) return;
+    setenv("WINEPREFIX", TRELKA_WINE_PREFIX, 0);
+    TempDir dir;
+    wine_started_ = run_trelka(dir.path(), {u"wineboot", u"-i"}, TRELKA_WINE_RUN).exit_code == 0;
+  }
+  void SetUp() override {
+    if (!std::filesystem::exists(kWindowsExe)) {
+      GTEST_SKIP() << "no Windows build at " << kWindowsExe
+                   << " (./test makes one; TRELKA_WINDOWS_EXE names another)";
+    }
+    ASSERT_TRUE(wine_started_) << "wine64 does not start";
+  }
+  RunResult create(const std::filesystem::path& dir, bool windows) const {
+    sample_tree::write(dir);
+    std::vector<std::u16string> args{u"c"};
+    args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+    args.push_back(GetParam().recovery);
+    for (const std::u16string& input : sample_tree::inputs()) args.push_back(input);
+    return windows ? run_windows(dir, args) : run_trelka(dir, args);
+  }
+
+  static inline bool wine_started_ = false;
+};
+
+TEST_P(CrossSystem, SameSetListedTheSame) {
+  TempDir here, there;
+  const RunResult made_here = create(here.path(), false);
+  ASSERT_EQ(made_here.exit_code, 0) << made_here.output;
+  const RunResult made_there = create(there.path(), true);
+  ASSERT_EQ(made_there.exit_code, 0) << made_there.output;
+  const SetFiles set = set_files(here.path());
+  ASSERT_GE(set.size(), 2u);
+  expect_same_set(set_files(there.path()), set);
+
+  const std::vector<std::u16string> list{u"l", u"/uo", u"/h", GetParam().recovery};
+  const RunResult listed_there = run_windows(here.path(), list);
+  const RunResult listed_here = run_trelka(there.path(), list);
+  EXPECT_EQ(listed_there.exit_code, 0) << listed_there.output;
+  EXPECT_EQ(listed_here.exit_code, 0) << listed_here.output;
+  EXPECT_NE(listed_here.output.find(" : \"" + utf8(u"\u0416\u0443\u043A/\u65E5\u672C/z.txt") + "\"\n"),
+            std::string::npos)
+      << listed_here.output;
+  EXPECT_EQ(after_settings(listed_there.output), after_settings(listed_here.output));
+}
+
+INSTANTIATE_TEST_SUITE_P(OptionSets, CrossSystem,
+                         ::testing::Values(Options{{u"/rr20", u"/rf3"}},
+                                           Options{{u"/rn7", u"/p2", u"/c\u00e9\u65e5 comment"}, u"x.par2"},
+                                           Options{{u"/rn30", u"/rd2", u"/ri", u"/lp1", u"/ss2048"}}));
+
+}  // namespace
