@@ -11,8 +11,6 @@
 #include <windows.h>
 #endif
 
-namespace {
-
 std::string read_all(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
@@ -20,7 +18,9 @@ std::string read_all(const std::filesystem::path& path) {
   return text.str();
 }
 
-}  // namespace
+void write_all(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+}
 
 std::string utf8(std::u16string_view text) {
   std::string out;

@@ -38,6 +38,9 @@ RunResult run_trelka_signalled_after(const std::filesystem::path& dir,
                                      const std::vector<std::u16string>& args, int milliseconds,
                                      std::string_view signal);
 #endif
+// A file's bytes (empty when it cannot be read), and a file made of bytes.
+std::string read_all(const std::filesystem::path& path);
+void write_all(const std::filesystem::path& path, std::string_view bytes);
 // UTF-8 of wide text, for comparing with /uo output.
 std::string utf8(std::u16string_view text);
 // The output without its progress lines: text rewritten in place (ending
