@@ -1,4 +1,6 @@
-// The parts of File that only move its handle, the same on every system.
+// The parts of the file layer that are the same on every system: moving a
+// File's handle, and the cache's clock.
+#include "platform/internal.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -14,6 +16,10 @@ File& File::operator=(File&& other) noexcept {
     other.handle_ = -1;
   }
   return *this;
+}
+
+uint32_t unix_time32(uint64_t filetime) {
+  return static_cast<uint32_t>((static_cast<int64_t>(filetime) - detail::kFiletime1970) / 10000000);
 }
 
 }  // namespace platform
