@@ -1,0 +1,355 @@
+// A small recovery set on disk and the runs of the verification cache over
+// it: the fixture of the cache tests, and the body of the cache's fuzz
+// target (tests/fuzz/cache_fuzz.cpp), which damages a stored cache in ways
+// the input describes and runs every lookup over it.
+//
+// The workspace: a base folder with input files a.txt (200 bytes: slices
+// 0-3), sub/b.bin (recorded 64 bytes, 70 on disk: appended; slice 4), an
+// empty entry, d.dat (130 bytes, damaged on disk: slices 5-7), a copy of
+// b.bin under moved/, a file extra.bin holding slices of a.txt, and two
+// PAR files, the second with two recovery block packets (block 1 with a
+// burst of damage). The cache folder is a sibling of the base folder.
+//
+// Header-only: the fuzz targets are built from one source file each.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cache/verification_cache.h"
+#include "checksum/crc.h"
+#include "common/console.h"
+#include "common/file_access.h"
+#include "common/keys.h"
+#include "common/name_list.h"
+#include "common/settings.h"
+#include "format/bodies.h"
+#include "format/bytes.h"
+#include "format/packet.h"
+#include "format/replace_range.h"
+#include "platform/platform.h"
+#include "set/par_handles.h"
+#include "set/recovery_set.h"
+#include "set/slice_tables.h"
+
+namespace cache_exercise {
+
+inline constexpr uint32_t kSetId = 0x1234ABCD;
+inline constexpr uint32_t kSliceSize = 64;
+inline constexpr int32_t kRecoveryCount = 2;
+inline constexpr uint64_t kSecond = 10000000;
+
+struct input {
+  const char16_t* name;
+  int64_t recorded;   // size in the set
+  std::string bytes;  // content as recorded
+};
+
+inline std::string pattern(size_t length, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::string bytes(length, '\0');
+  for (char& c : bytes) c = char(random());
+  return bytes;
+}
+
+inline std::u16string join(std::u16string_view folder, std::u16string_view name) {
+  std::u16string path(folder);
+  for (const char16_t c : name) path += c == u'/' ? platform::kSeparator : c;
+  return path;
+}
+
+inline std::u16string text16(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+// What one run learned through the cache, for comparing runs.
+struct run_result {
+  std::vector<int> par_lookups;             // per PAR file
+  std::vector<cached_par_counts> par_counts;
+  std::vector<int> states;                  // per input file: lookup result * 100 + state
+  std::vector<int> searches;                // lookup result * 1000 + count
+  int checksums = 0;                        // cache_load_checksums
+  int misnomer = 0;
+  std::u16string misnomer_name;
+  std::vector<int32_t> slice_states;
+  std::vector<int64_t> slice_places;
+  std::vector<recovery_entry> blocks;
+
+};
+
+class Workspace {
+ public:
+  Workspace() {
+    std::random_device random;
+    root_ = std::filesystem::temp_directory_path() /
+            ("trelka-cache-" + std::to_string(random()) + std::to_string(random()));
+    std::filesystem::create_directories(root_ / "data" / "sub");
+    std::filesystem::create_directories(root_ / "data" / "moved");
+    std::filesystem::create_directories(root_ / "cache");
+    base_ = (root_ / "data").u16string() + platform::kSeparator;
+    cache_dir_ = (root_ / "cache").u16string() + platform::kSeparator;
+    crc_tables_init();
+    set_console_sink([](std::string_view) {});
+    inputs_ = {{u"a.txt", 200, pattern(200, 1)},
+               {u"sub/b.bin", 64, pattern(64, 2)},
+               {u"empty", 0, ""},
+               {u"d.dat", 130, pattern(130, 3)}};
+    write(u"a.txt", inputs_[0].bytes);
+    write(u"sub/b.bin", inputs_[1].bytes + "append");
+    write(u"empty", "");
+    std::string damaged = inputs_[3].bytes;
+    damaged[70] ^= 0x40;
+    write(u"d.dat", damaged);
+    write(u"moved/b.bin", inputs_[1].bytes);
+    // Slices 1 and 2 of a.txt, 5 bytes in, the second with a burst of damage.
+    std::string extra = "12345" + inputs_[0].bytes.substr(64, 128);
+    extra[69 + 10] ^= 0x21;
+    write(u"extra.bin", extra);
+    write_par_files();
+    settle_files();
+    use_settings(7);
+  }
+  ~Workspace() {
+    set_console_sink(nullptr);
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+  Workspace(const Workspace&) = delete;
+  Workspace& operator=(const Workspace&) = delete;
+
+  const std::u16string& base() const { return base_; }
+  const std::u16string& cache_dir() const { return cache_dir_; }
+  std::u16string path(std::u16string_view name) const { return join(base_, name); }
+  std::u16string record_path() const { return cache_dir_ + u"3_1234ABCD.bin"; }
+  std::u16string profile_path() const { return cache_dir_ + u"3_1234ABCD.ini"; }
+  const std::vector<input>& inputs() const { return inputs_; }
+  uint64_t block_data_size() const {
+    return recovery_block_body_size(kSliceSize, compute_replace_range(kSliceSize)) - 2;
+  }
+  // Where the data of recovery block `block` lies in the second PAR file.
+  int64_t block_data_at(int block) const { return block_at_[size_t(block)]; }
+  const std::string& block_data(int block) const { return block_data_[size_t(block)]; }
+
+  void use_settings(int32_t skip) const {
+    reset_settings();
+    settings.base_dir = base_;
+    settings.base_len = int32_t(base_.size());
+    settings.cache_dir = cache_dir_;
+    settings.cache_skip = skip;
+    settings.console_code_page = platform::kCodePageUtf8;
+  }
+
+  void write(std::u16string_view name, std::string_view bytes) const {
+    platform::File file;
+    file.open(path(name), platform::OpenMode::create_always);
+    file.write(bytes.data(), bytes.size());
+  }
+  // Gives every file of the base folder a last-write time an hour back, so
+  // that the cache takes their results (it keeps none of a file written in
+  // the current second).
+  void settle_files() const {
+    const uint64_t past = platform::system_time() - 3600 * kSecond;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root_ / "data"))
+      platform::set_last_write_time(entry.path().u16string(), past);
+  }
+
+  // The set as the readers leave it after its packets: names, sizes,
+  // hashes, PAR files, the tables laid out and the checksums in place.
+  void make_set(recovery_set& set, bool with_descriptions = true) const {
+    set = recovery_set{};
+    set.parameters.set_id = kSetId;
+    set.parameters.slice_size = kSliceSize;
+    set.parameters.file_count = int32_t(inputs_.size());
+    set.parameters.recovery_count = kRecoveryCount;
+    set.parameters.replace_range = int32_t(compute_replace_range(kSliceSize));
+    add_file_path(set.par.paths, path(u"set.pa3"));
+    add_file_path(set.par.paths, path(u"set.vol00+02.pa3"));
+    set.par.par_count = 2;
+    allocate_file_table(set);
+    if (!with_descriptions) return;
+    for (size_t i = 0; i < inputs_.size(); ++i) {
+      file_entry& file = set.files[i];
+      file.size = inputs_[i].recorded;
+      file.name = set.names.length;
+      std::u16string name(inputs_[i].name);
+      for (char16_t& c : name)
+        if (c == u'/') c = platform::kSeparator;
+      add_file_path(set.names, name);
+      file.head_crc = uint32_t(i) * 0x01010101u;
+      for (size_t b = 0; b < sizeof file.md5; ++b) file.md5[b] = uint8_t(i * 16 + b);
+      file.state = kDescriptionIntact;
+    }
+    lay_out(set);
+    for (size_t i = 0; i < inputs_.size(); ++i) {
+      const file_entry& file = set.files[i];
+      for (int64_t at = 0; at < file.size; at += kSliceSize) {
+        slice_entry& slice = set.slices[size_t(file.first_slice) + size_t(at / kSliceSize)];
+        slice.checksum = {};
+        slice_checksum_update(slice.checksum, inputs_[i].bytes.data() + at, slice.length);
+      }
+      set.files[i].state = 0;
+    }
+  }
+  void lay_out(recovery_set& set) const {
+    layout_slices(set);
+    allocate_slice_tables(set);
+    build_slice_tables(set);
+  }
+
+  // Everything a verify or repair run asks of the cache once the set is
+  // read, as the run would ask it, in its order. A new result is stored
+  // for what the cache does not know, so that this also serves as the
+  // first run.
+  run_result run(verification_cache& cache, recovery_set& set, bool repair) const {
+    run_result result;
+    par_handles handles;
+    handles.files.allocate(3);
+    if (repair) {
+      handles.scratch().open(path(u"scratch"), platform::OpenMode::temporary);
+      write(u"a.txt_par.tmp", std::string(200, '\0'));
+      write(u"d.dat_par.tmp", std::string(130, '\0'));
+    }
+    const std::u16string par_paths[] = {path(u"set.pa3"), path(u"set.vol00+02.pa3")};
+    for (int32_t number = 0; number < 2; ++number) {
+      platform::File par;
+      platform::FileIdentity id;
+      par.open(par_paths[number], platform::OpenMode::read);
+      const int found = cache_par_lookup(cache, par, id);
+      result.par_lookups.push_back(found);
+      cached_par_counts counts;
+      if (found == 1) {
+        cache_par_load(cache, number, counts, par, repair ? &handles : nullptr, set);
+      } else if (found == 0) {
+        counts = check_par_file(cache, number, set);
+        cache_par_finish(cache, counts.packets, counts.blocks, counts.partial, counts.flags, id);
+      }
+      result.par_counts.push_back(counts);
+    }
+    cache_store_checksums(cache, set);
+    result.checksums = cache_load_checksums(cache, set);
+    for (int32_t f = 0; f < int32_t(inputs_.size()); ++f) {
+      if (inputs_[size_t(f)].recorded == 0) continue;
+      platform::File input;
+      input.open(path(inputs_[size_t(f)].name), platform::OpenMode::read);
+      platform::FileIdentity id;
+      int32_t state = -1;
+      const int found = cache_lookup_state(cache, f, state, id, input);
+      if (found == 0) state = f == 3 ? 2 : f == 1 ? 16 : 0;
+      result.states.push_back(found * 100 + state);
+      if (state != 2) {
+        if (found == 0) cache_store_state(cache, f, state, id);
+        continue;
+      }
+      result.searches.push_back(search(cache, set, input, f, repair ? kCacheRepair : 0));
+    }
+    platform::File extra;
+    extra.open(path(u"extra.bin"), platform::OpenMode::read);
+    result.searches.push_back(search(cache, set, extra, -1, kCacheAnySlices | (repair ? kCacheRepair : 0)));
+    result.misnomer = cache_lookup_misnomer(cache, 1, 64, result.misnomer_name);
+    if (result.misnomer == 0) {
+      platform::File copy;
+      copy.open(path(u"moved/b.bin"), platform::OpenMode::read);
+      cache_store_misnomer(cache, 1, join(u"", u"moved/b.bin"), copy);
+    }
+    for (const slice_entry& slice : set.slices.span()) {
+      result.slice_states.push_back(slice.state);
+      result.slice_places.push_back(slice.found_at);
+    }
+    for (const recovery_entry& block : set.recovery.span()) result.blocks.push_back(block);
+    return result;
+  }
+
+  // One run of the command: open, the set's description from the cache or
+  // from "packets", then run(). The result of cache_open in opened.
+  run_result whole_run(bool repair, int* opened = nullptr) const {
+    verification_cache cache;
+    recovery_set set;
+    make_set(set, false);
+    const int found = cache_open(cache, set);
+    if (opened != nullptr) *opened = found;
+    std::u16string comment;
+    if (found != 1 || cache_load_set(cache, set, comment) != 0) {
+      make_set(set);
+      cache_store_set_text(cache, "trelka test", u"a comment");
+      cache_store_files(cache, set);
+    } else {
+      lay_out(set);
+    }
+    run_result result = run(cache, set, repair);
+    cache_close(cache);
+    return result;
+  }
+
+ private:
+  // What the recovery-file check finds: nothing in the index file, two
+  // blocks (the second repaired) in the other.
+  cached_par_counts check_par_file(verification_cache& cache, int32_t number, recovery_set& set) const {
+    if (number == 0) return {3, 0, 0, 0};
+    for (int block = 0; block < kRecoveryCount; ++block) {
+      const uint8_t kind = block == 0 ? kCachedBlockIntact : kCachedBlockRepaired;
+      cache_par_add_block(cache, block, kind, block_at_[size_t(block)]);
+      set.recovery[size_t(block)] = {block_at_[size_t(block)], number, 1};
+    }
+    return {2, kRecoveryCount, 0, 0};
+  }
+
+  // The damaged d.dat: its first slice found in place, its last by its
+  // checksum; extra.bin: two slices of a.txt, 5 bytes in, the second after
+  // a burst repair.
+  int search(verification_cache& cache, recovery_set& set, platform::File& searched, int32_t file,
+             int flags) const {
+    platform::FileIdentity id;
+    int count = 0;
+    if (cache_search_lookup(cache, searched, nullptr, file, id, flags, count, set) == 1)
+      return 1000 + count;
+    struct found {
+      int32_t slice;
+      int64_t at;
+      uint8_t kind;
+    };
+    const std::vector<found> finds = file >= 0 ? std::vector<found>{{5, 0, 3}, {7, 128, 4}}
+                                               : std::vector<found>{{1, 5, 4}, {2, 69, 1}};
+    for (const found& f : finds) {
+      slice_entry& slice = set.slices[size_t(f.slice)];
+      if ((slice.state & kSliceHowMask) == 0) slice.state = kSliceFound;
+      slice.found_at = f.at;
+      cache_search_add_slice(cache, f.slice, f.kind, f.at);
+    }
+    cache_search_finish(cache, file, id, flags, int(finds.size()));
+    return int(finds.size());
+  }
+
+  void write_par_files() {
+    write(u"set.pa3", std::string(100, 'i'));
+    std::string par = "head";
+    const uint32_t data_size = uint32_t(block_data_size());
+    for (int block = 0; block < kRecoveryCount; ++block) {
+      std::vector<uint8_t> body(2 + data_size);
+      put_le16(body.data(), uint16_t(block));
+      block_data_.push_back(pattern(data_size, 10 + uint32_t(block)));
+      std::copy(block_data_.back().begin(), block_data_.back().end(), body.begin() + 2);
+      std::vector<uint8_t> packet(packet_size(uint32_t(body.size())));
+      const size_t header = put_packet(packet.data(), kSetId, packet_recovery_block,
+                                       uint32_t(body.size()), body.data());
+      std::copy(body.begin(), body.end(), packet.begin() + ptrdiff_t(header));
+      block_at_.push_back(int64_t(par.size() + header + 2));
+      par.append(packet.begin(), packet.end());
+    }
+    // A burst in the data of block 1: only a burst repair makes it whole.
+    par[size_t(block_at_[1]) + 9] ^= 0x5A;
+    par[size_t(block_at_[1]) + 10] ^= 0x33;
+    write(u"set.vol00+02.pa3", par);
+  }
+
+  std::filesystem::path root_;
+  std::u16string base_;
+  std::u16string cache_dir_;
+  std::vector<input> inputs_;
+  std::vector<int64_t> block_at_;
+  std::vector<std::string> block_data_;
+};
+
+}  // namespace cache_exercise
