@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <random>
@@ -63,7 +64,11 @@ inline std::u16string join(std::u16string_view folder, std::u16string_view name)
   return path;
 }
 
-inline std::u16string text16(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+inline std::string utf8_path(std::u16string_view path) {
+  std::string out;
+  platform::utf16_to_utf8(path, out);
+  return out;
+}
 
 // What one run learned through the cache, for comparing runs.
 struct run_result {
@@ -193,10 +198,11 @@ class Workspace {
       set.files[i].state = 0;
     }
   }
-  void lay_out(recovery_set& set) const {
-    layout_slices(set);
-    allocate_slice_tables(set);
+  // false when the sizes give no layout (the command would end there).
+  bool lay_out(recovery_set& set) const {
+    if (layout_slices(set) != 0 || allocate_slice_tables(set) != 0) return false;
     build_slice_tables(set);
+    return true;
   }
 
   // Everything a verify or repair run asks of the cache once the set is
@@ -275,8 +281,9 @@ class Workspace {
       make_set(set);
       cache_store_set_text(cache, "trelka test", u"a comment");
       cache_store_files(cache, set);
-    } else {
-      lay_out(set);
+    } else if (!lay_out(set)) {
+      cache_close(cache);
+      return {};
     }
     run_result result = run(cache, set, repair);
     cache_close(cache);
@@ -291,7 +298,9 @@ class Workspace {
     for (int block = 0; block < kRecoveryCount; ++block) {
       const uint8_t kind = block == 0 ? kCachedBlockIntact : kCachedBlockRepaired;
       cache_par_add_block(cache, block, kind, block_at_[size_t(block)]);
-      set.recovery[size_t(block)] = {block_at_[size_t(block)], number, 1};
+      // A set read from a forged cache may have no room for the blocks.
+      if (size_t(block) < set.recovery.size())
+        set.recovery[size_t(block)] = {block_at_[size_t(block)], number, 1};
     }
     return {2, kRecoveryCount, 0, 0};
   }
@@ -313,6 +322,7 @@ class Workspace {
     const std::vector<found> finds = file >= 0 ? std::vector<found>{{5, 0, 3}, {7, 128, 4}}
                                                : std::vector<found>{{1, 5, 4}, {2, 69, 1}};
     for (const found& f : finds) {
+      if (size_t(f.slice) >= set.slices.size()) continue;
       slice_entry& slice = set.slices[size_t(f.slice)];
       if ((slice.state & kSliceHowMask) == 0) slice.state = kSliceFound;
       slice.found_at = f.at;
@@ -351,5 +361,97 @@ class Workspace {
   std::vector<int64_t> block_at_;
   std::vector<std::string> block_data_;
 };
+
+// The cache's two files.
+struct stored_cache {
+  std::string record;
+  std::string profile;
+};
+
+inline std::string read_all(const std::u16string& path) {
+  platform::File file;
+  int64_t size = 0;
+  if (!file.open(path, platform::OpenMode::read) || !file.size(size)) return {};
+  std::string bytes(size_t(size), '\0');
+  size_t got = 0;
+  file.read(bytes.data(), bytes.size(), got);
+  bytes.resize(got);
+  return bytes;
+}
+
+inline stored_cache read_cache(const Workspace& ws) {
+  return {read_all(ws.record_path()), read_all(ws.profile_path())};
+}
+
+// Writes the cache's files; with seal, both CRC-32 values are made to match
+// (a forged cache, which only the checks behind the CRCs can stop).
+inline void write_cache(const Workspace& ws, stored_cache cache, bool seal) {
+  if (seal && cache.record.size() >= kRecordHeaderBytes) {
+    uint8_t* header = reinterpret_cast<uint8_t*>(cache.record.data());
+    put_le32(header + kProfileCrcAt, ~crc32_update(0xFFFFFFFF, cache.profile.data(), cache.profile.size()));
+    put_le32(header + kRecordCrcAt,
+             ~crc32_update(0xFFFFFFFF, header + kProfileCrcAt, cache.record.size() - kProfileCrcAt));
+  }
+  for (const auto& [path, bytes] : {std::pair{ws.record_path(), &cache.record},
+                                    std::pair{ws.profile_path(), &cache.profile}}) {
+    platform::File file;
+    file.open(path, platform::OpenMode::create_always);
+    file.write(bytes->data(), bytes->size());
+  }
+}
+
+// What may be in the workspace after any run: its own files, the work files
+// of repair and the cache's two files.
+inline bool only_known_files(const Workspace& ws) {
+  const std::u16string known[] = {
+      u"a.txt", u"sub", u"sub/b.bin", u"empty", u"d.dat", u"moved", u"moved/b.bin", u"extra.bin",
+      u"set.pa3", u"set.vol00+02.pa3", u"a.txt_par.tmp", u"d.dat_par.tmp"};
+  const std::filesystem::path data(ws.base());
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(data)) {
+    const std::u16string name = entry.path().lexically_relative(data).generic_u16string();
+    if (std::find(std::begin(known), std::end(known), name) == std::end(known)) return false;
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(ws.cache_dir()))) {
+    const std::u16string path = entry.path().u16string();
+    if (path != ws.record_path() && path != ws.profile_path()) return false;
+  }
+  return true;
+}
+
+// The slices and blocks a run left point into the files they name.
+inline bool tables_in_bounds(const run_result& result) {
+  for (const int64_t at : result.slice_places)
+    if (at < -1 || at > 1000) return false;
+  for (const recovery_entry& block : result.blocks)
+    if (block.state != 0 && (block.par_file < 0 || block.par_file > 2 || block.offset < 0)) return false;
+  return result.misnomer == 0 || result.misnomer_name == join(u"", u"moved/b.bin");
+}
+
+// One input of the fuzz target: edits to the stored cache, then a run.
+//   0      bit 0 seal the CRCs; bit 1 run as repair; bit 2 the bytes after
+//          the edits go to the end of the profile (else of the record file)
+//   1      number of edits n
+//   2..    n edits of 4 bytes: target (bit 0 the profile, else the record
+//          file; bit 1 set the byte, else XOR it), offset (16 bits little-
+//          endian, modulo the file's size), value
+//   rest   appended to the file chosen by bit 2 of byte 0
+// false when the run broke a promise of the cache.
+inline bool run(const Workspace& ws, const stored_cache& stored, const uint8_t* data, size_t size) {
+  if (size < 2) return true;
+  stored_cache cache = stored;
+  const uint8_t flags = data[0];
+  size_t at = 2;
+  for (size_t edit = 0; edit < data[1] && at + 4 <= size; ++edit, at += 4) {
+    std::string& bytes = (data[at] & 1) != 0 ? cache.profile : cache.record;
+    if (bytes.empty()) continue;
+    char& byte = bytes[get_le16(data + at + 1) % bytes.size()];
+    byte = (data[at] & 2) != 0 ? char(data[at + 3]) : char(byte ^ data[at + 3]);
+  }
+  ((flags & 4) != 0 ? cache.profile : cache.record)
+      .append(reinterpret_cast<const char*>(data) + std::min(at, size), size - std::min(at, size));
+  write_cache(ws, cache, (flags & 1) != 0);
+  const run_result result = ws.whole_run((flags & 2) != 0);
+  return tables_in_bounds(result) && only_known_files(ws);
+}
 
 }  // namespace cache_exercise
