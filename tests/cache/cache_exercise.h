@@ -160,6 +160,10 @@ class Workspace {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root_ / "data"))
       platform::set_last_write_time(entry.path().u16string(), past);
   }
+  // The same for one file, two hours back: a time of its own.
+  void settle(std::u16string_view name) const {
+    platform::set_last_write_time(path(name), platform::system_time() - 7200 * kSecond);
+  }
 
   // The set as the readers leave it after its packets: names, sizes,
   // hashes, PAR files, the tables laid out and the checksums in place.

@@ -93,8 +93,7 @@ TEST_F(CacheDamage, ACacheOfOtherFilesIsNotTaken) {
     const std::string bytes = file_bytes(ws_.path(par));
     ASSERT_TRUE(platform::delete_file(ws_.path(par)));
     put_file(ws_.path(par), bytes);
-    ASSERT_TRUE(platform::set_last_write_time(
-        ws_.path(par), platform::system_time() - 7200 * cache_exercise::kSecond));
+    ws_.settle(par);
   }
   int opened = -1;
   ws_.whole_run(false, &opened);

@@ -94,7 +94,7 @@ TEST(CacheLifetime, ASecondRunAtTheSameTimeGoesWithoutTheCache) {
   ASSERT_EQ(cache_open(first, set), 1);
 
   int opened = -1;
-  expect_all_new(ws.whole_run(true, &opened));
+  expect_all_new(ws.whole_run(false, &opened));
   EXPECT_EQ(opened, 0);
 
   std::u16string comment;
@@ -118,7 +118,7 @@ TEST(CacheLifetime, ARunKilledBeforeClosingLeavesACacheThatIsRebuilt) {
       ASSERT_TRUE(platform::delete_file(ws.record_path()));
       ASSERT_TRUE(platform::delete_file(ws.profile_path()));
     }
-    ASSERT_TRUE(platform::set_last_write_time(ws.path(u"a.txt"), platform::system_time() - 2 * kHour * kSecond));
+    ws.settle(u"a.txt");
     {
       verification_cache killed;
       recovery_set set;

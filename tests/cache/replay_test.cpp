@@ -107,7 +107,7 @@ TEST_F(CacheReplay, OnlyFinishedSearchesAreKept) {
     Workspace ws;
     ws.whole_run(false);
     ws.write(u"c.bin", std::string(200, 'c'));
-    ws.settle_files();
+    ws.settle(u"c.bin");
     for (int run = 0; run < 2; ++run) {
       verification_cache cache;
       recovery_set set;
@@ -136,8 +136,7 @@ TEST_F(CacheReplay, OnlyFinishedSearchesAreKept) {
 TEST_F(CacheReplay, ACancelledRecoveryFileCheckIsNotKept) {
   open();
   platform::File par = open_file(u"set.pa3");
-  ASSERT_TRUE(platform::set_last_write_time(ws_.path(u"set.pa3"),
-                                            platform::system_time() - 7200 * cache_exercise::kSecond));
+  ws_.settle(u"set.pa3");
   platform::FileIdentity id;
   ASSERT_EQ(cache_par_lookup(cache_, par, id), 0);
   cache_par_add_block(cache_, 0, kCachedBlockIntact, 40);
@@ -153,7 +152,7 @@ TEST_F(CacheReplay, ACancelledRecoveryFileCheckIsNotKept) {
 TEST_F(CacheReplay, ARepairedFileIsKeptComplete) {
   open();
   ws_.write(u"d.dat", ws_.inputs()[3].bytes);
-  ws_.settle_files();
+  ws_.settle(u"d.dat");
   cache_mark_repaired(cache_, 3, ws_.path(u"d.dat"));
   cache_close(cache_);
   const cache_exercise::run_result next = ws_.whole_run(false);
