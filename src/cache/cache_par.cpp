@@ -85,6 +85,8 @@ int64_t copy_repaired_block(const block_entry_read& entry, platform::File& par,
 
 int cache_par_lookup(verification_cache& cache, platform::File& par, platform::FileIdentity& id) {
   if (!platform::file_identity(par, id)) return -1;
+  // A record left open (its check ended without cache_par_finish) is given up.
+  cache.par.forget();
   cache.par_found = 0;
   if (!cache.on) return 0;
   const int64_t at = cache_offset(cache, kSectionPar, file_key(id), kParRecordBytes);

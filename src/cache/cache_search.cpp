@@ -173,6 +173,8 @@ int cache_search_lookup(verification_cache& cache, platform::File& searched, pla
                         recovery_set& set) {
   if (!cache.on) return 0;
   count = -1;
+  // A record left open (its search ended without cache_search_finish) is given up.
+  cache.search.forget();
   if (!platform::file_identity(searched, id)) {
     id = platform::FileIdentity{};
     return 0;

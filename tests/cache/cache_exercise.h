@@ -202,6 +202,13 @@ class Workspace {
       set.files[i].state = 0;
     }
   }
+  // A forged cache can claim huge files, and the tables for them would be
+  // allocated as for a forged packet: the layout's business, not the cache's.
+  static bool small_enough(const recovery_set& set) {
+    uint64_t slices = 0;
+    for (const file_entry& file : set.files.span()) slices += slice_count(uint64_t(file.size), kSliceSize);
+    return slices <= 65536;
+  }
   // false when the sizes give no layout (the command would end there).
   bool lay_out(recovery_set& set) const {
     if (layout_slices(set) != 0 || allocate_slice_tables(set) != 0) return false;
@@ -285,7 +292,7 @@ class Workspace {
       make_set(set);
       cache_store_set_text(cache, "trelka test", u"a comment");
       cache_store_files(cache, set);
-    } else if (!lay_out(set)) {
+    } else if (!small_enough(set) || !lay_out(set)) {
       cache_close(cache);
       return {};
     }
