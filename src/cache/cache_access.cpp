@@ -1,5 +1,6 @@
 #include "cache/cache_access.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 
@@ -7,6 +8,7 @@
 #include "common/file_names.h"
 #include "common/settings.h"
 #include "common/text.h"
+#include "format/bytes.h"
 
 namespace {
 
@@ -67,6 +69,31 @@ bool cache_begin(verification_cache& cache, open_record& record, const uint8_t* 
   if (!cache_append(cache, fixed, bytes, at)) return false;
   record.start = at;
   record.fixed = bytes;
+  return true;
+}
+
+bool cache_read_entries(verification_cache& cache, int64_t at, int64_t count,
+                        const std::function<bool(const record_entry&)>& valid,
+                        std::vector<record_entry>& entries) {
+  if (count < 0 || count > (cache.record.end - at) / int64_t(kEntryBytes)) {
+    cache_discard(cache);
+    return false;
+  }
+  std::vector<uint8_t> batch;
+  for (int64_t done = 0; done < count; done += int64_t(kBatch)) {
+    const size_t part = size_t(std::min<int64_t>(int64_t(kBatch), count - done));
+    batch.resize(part * kEntryBytes);
+    if (!cache_read(cache, at + done * int64_t(kEntryBytes), batch.data(), batch.size())) return false;
+    for (size_t i = 0; i < part; ++i) {
+      const uint8_t* e = batch.data() + i * kEntryBytes;
+      const record_entry entry{get_le16(e), int64_t(get_le64(e + 2)), e[10]};
+      if (!valid(entry)) {
+        cache_discard(cache);
+        return false;
+      }
+      entries.push_back(entry);
+    }
+  }
   return true;
 }
 

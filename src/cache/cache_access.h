@@ -4,8 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cache/verification_cache.h"
 
@@ -41,6 +43,20 @@ bool cache_append(verification_cache& cache, const void* data, size_t count, int
 // the search record).
 bool cache_begin(verification_cache& cache, open_record& record, const uint8_t* fixed,
                  size_t bytes);
+
+// An entry of a PAR or search record: recovery block or slice number,
+// position in the file, kind.
+struct record_entry {
+  uint32_t index;
+  int64_t position;
+  uint8_t kind;
+};
+// Reads the count entries from `at` on, in batches. A count the file has no
+// room for, a failed read, or an entry that `valid` refuses gives up the
+// record as a whole, before any entry is used: false, the cache discarded.
+bool cache_read_entries(verification_cache& cache, int64_t at, int64_t count,
+                        const std::function<bool(const record_entry&)>& valid,
+                        std::vector<record_entry>& entries);
 
 // The record offset stored under section and key: 0 when there is none;
 // a stored offset that leaves no room for `bytes` in the record file

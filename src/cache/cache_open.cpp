@@ -91,14 +91,15 @@ bool file_crc(platform::File& file, int64_t from, uint32_t& crc) {
 // not be taken for it.
 bool has_unchanged_par_file(verification_cache& cache, const recovery_set& set) {
   const NameList& paths = set.par.paths;
-  for (int at = 0; at < paths.length && cache.on; at = next_name(paths, at)) {
+  for (int at = 0; at < paths.length; at = next_name(paths, at)) {
     platform::File par;
     platform::FileIdentity id;
     if (!par.open(name_at(paths, at), platform::OpenMode::read) || !platform::file_identity(par, id))
       continue;
-    const int64_t record = cache_offset(cache, kSectionPar, file_key(id), kParRecordBytes);
+    const int64_t record = cache.profile.get_number(kSectionPar, file_key(id));
     uint8_t fixed[16];
-    if (record != 0 && cache_read(cache, record, fixed, sizeof fixed) && same_size_times(fixed, id))
+    if (record >= int64_t(kRecordHeaderBytes) &&
+        cache.record.read(record, fixed, sizeof fixed) == record_read::ok && same_size_times(fixed, id))
       return true;
   }
   return false;

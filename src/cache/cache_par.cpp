@@ -24,41 +24,9 @@ constexpr size_t kBeforeData = 23;
 
 bool is_damage_class(uint8_t kind) { return kind == 0x30 || kind == 0x50 || kind == 0x80; }
 
-struct block_entry_read {
-  uint32_t index;
-  int64_t position;
-  uint8_t kind;
-};
-
-// Reads and checks every entry before any is used: a broken record is
-// given up as a whole.
-bool read_entries(verification_cache& cache, int64_t at, uint32_t count, int64_t file_size,
-                  uint64_t data_size, size_t blocks, std::vector<block_entry_read>& entries) {
-  std::vector<uint8_t> batch;
-  for (uint32_t done = 0; done < count; done += uint32_t(kBatch)) {
-    const size_t part = std::min<size_t>(kBatch, count - done);
-    batch.resize(part * kEntryBytes);
-    if (!cache_read(cache, at + int64_t(done) * int64_t(kEntryBytes), batch.data(), batch.size()))
-      return false;
-    for (size_t i = 0; i < part; ++i) {
-      const uint8_t* e = batch.data() + i * kEntryBytes;
-      const block_entry_read entry{get_le16(e), int64_t(get_le64(e + 2)), e[10]};
-      const bool kind_ok = entry.kind == kCachedBlockIntact ||
-                           entry.kind == kCachedBlockRepaired || is_damage_class(entry.kind);
-      if (entry.index >= blocks || !kind_ok || entry.position < int64_t(kBeforeData) ||
-          entry.position > file_size || int64_t(data_size) > file_size - entry.position) {
-        cache_discard(cache);
-        return false;
-      }
-      entries.push_back(entry);
-    }
-  }
-  return true;
-}
-
 // Repairs the packet of a block again from the PAR file and appends its
 // data to repair's scratch file; the block's place there, or -1.
-int64_t copy_repaired_block(const block_entry_read& entry, platform::File& par,
+int64_t copy_repaired_block(const record_entry& entry, platform::File& par,
                             platform::File& scratch, const recovery_set& set, uint64_t data_size) {
   const size_t bytes = size_t(data_size) + kBeforeData;
   std::unique_ptr<uint8_t[]> packet(new (std::nothrow) uint8_t[bytes]);
@@ -142,18 +110,21 @@ int cache_par_load(verification_cache& cache, int32_t par_number, cached_par_cou
   const int32_t partial = int32_t(get_le32(fixed + 24));
   const uint64_t data_size =
       recovery_block_body_size(set.parameters.slice_size, uint32_t(set.parameters.replace_range)) - 2;
-  std::vector<block_entry_read> entries;
-  if (packets < 0 || partial < 0 || uint32_t(partial) > count ||
-      count > uint64_t(cache.record.end - at - int64_t(kParRecordBytes)) / kEntryBytes) {
+  if (packets < 0 || partial < 0 || uint32_t(partial) > count) {
     cache_discard(cache);
     return -1;
   }
-  if (!read_entries(cache, at + int64_t(kParRecordBytes), count, file_size, data_size,
-                    set.recovery.size(), entries))
-    return -1;
+  const auto valid = [&](const record_entry& e) {
+    const bool kind_ok =
+        e.kind == kCachedBlockIntact || e.kind == kCachedBlockRepaired || is_damage_class(e.kind);
+    return e.index < set.recovery.size() && kind_ok && e.position >= int64_t(kBeforeData) &&
+           e.position <= file_size && int64_t(data_size) <= file_size - e.position;
+  };
+  std::vector<record_entry> entries;
+  if (!cache_read_entries(cache, at + int64_t(kParRecordBytes), count, valid, entries)) return -1;
   counts = {packets, int32_t(count), partial, fixed[28]};
   int taken = 0;
-  for (const block_entry_read& entry : entries) {
+  for (const record_entry& entry : entries) {
     recovery_entry& block = set.recovery[entry.index];
     // The check's own rules: an intact block fills a place without one, a
     // damaged one only an empty place.

@@ -33,12 +33,6 @@ std::u16string key_of(int flags, int32_t file, const platform::FileIdentity& id)
   return (flags & kCacheAnySlices) != 0 ? file_key(id) : numbered_key(file, id);
 }
 
-struct found_entry {
-  int32_t slice;
-  int64_t position;
-  uint8_t kind;
-};
-
 int32_t slices_of(const recovery_set& set, int32_t file) {
   const file_entry& entry = set.files[size_t(file)];
   return int32_t(slice_count(uint64_t(entry.size), set.parameters.slice_size));
@@ -52,35 +46,6 @@ int32_t owner_of(const recovery_set& set, int32_t slice) {
   return slice >= first && slice - first < slices_of(set, file) ? file : -1;
 }
 
-// Reads and checks every entry before any is used: a broken record is given
-// up as a whole.
-bool read_found(verification_cache& cache, int64_t at, int32_t count, int32_t file, int flags,
-                int64_t searched_size, const recovery_set& set, std::vector<found_entry>& entries) {
-  std::vector<uint8_t> batch;
-  for (int32_t done = 0; done < count; done += int32_t(kBatch)) {
-    const size_t part = std::min<size_t>(kBatch, size_t(count - done));
-    batch.resize(part * kEntryBytes);
-    if (!cache_read(cache, at + int64_t(done) * int64_t(kEntryBytes), batch.data(), batch.size()))
-      return false;
-    for (size_t i = 0; i < part; ++i) {
-      const uint8_t* e = batch.data() + i * kEntryBytes;
-      const found_entry entry{get_le16(e), int64_t(get_le64(e + 2)), e[10]};
-      const bool valid =
-          size_t(entry.slice) < set.slices.size() && entry.kind <= 4 && entry.kind != 2 &&
-          entry.position >= 0 &&
-          entry.position <= searched_size + kPastEnd - int64_t(set.slices[size_t(entry.slice)].length) &&
-          ((flags & kCacheAnySlices) != 0 ? owner_of(set, entry.slice) >= 0
-                                          : owner_of(set, entry.slice) == file);
-      if (!valid) {
-        cache_discard(cache);
-        return false;
-      }
-      entries.push_back(entry);
-    }
-  }
-  return true;
-}
-
 // Repair: the found slices go into the work files of their input files.
 class slice_writer {
  public:
@@ -88,16 +53,17 @@ class slice_writer {
       : searched_(searched), given_(work), set_(set) {}
 
   // 0, or 1 after the message.
-  int write(const found_entry& entry) {
-    const slice_entry& slice = set_.slices[size_t(entry.slice)];
-    const int32_t file = owner_of(set_, entry.slice);
+  int write(const record_entry& entry) {
+    const int32_t number = int32_t(entry.index);
+    const slice_entry& slice = set_.slices[entry.index];
+    const int32_t file = owner_of(set_, number);
     platform::File* work = work_file(file);
     if (work == nullptr) return 1;
     const int64_t at =
-        int64_t(entry.slice - set_.files[size_t(file)].first_slice) * int64_t(set_.parameters.slice_size);
+        int64_t(number - set_.files[size_t(file)].first_slice) * int64_t(set_.parameters.slice_size);
     if (entry.kind != kBurstRepaired) {
       if (file_copy_data(searched_, entry.position, *work, at, slice.length) == 0) return 0;
-      print("file_copy_data, %d\n", entry.slice);
+      print("file_copy_data, %d\n", number);
       return 1;
     }
     if (!buffer_) buffer_.reset(new (std::nothrow) uint8_t[set_.parameters.slice_size]);
@@ -107,18 +73,18 @@ class slice_writer {
     }
     size_t got = 0;
     if (!searched_.seek(entry.position) || !searched_.read(buffer_.get(), slice.length, got)) {
-      print("file_read_slice, %d\n", entry.slice);
+      print("file_read_slice, %d\n", number);
       return 1;
     }
     std::memset(buffer_.get() + got, 0, slice.length - got);
     size_t position = 0;
     uint8_t pattern[8];
     if (slice_burst_repair(buffer_.get(), slice.length, position, pattern, slice.checksum) < 0) {
-      print("fail to correct slice, %d\n", entry.slice);
+      print("fail to correct slice, %d\n", number);
       return 1;
     }
     if (file_write_data(*work, at, buffer_.get(), slice.length) == 0) return 0;
-    print("file_write_data, %d\n", entry.slice);
+    print("file_write_data, %d\n", number);
     return 1;
   }
 
@@ -150,11 +116,11 @@ class slice_writer {
 
 // Marks the stored slices found, as the search would have. Repair writes
 // them into the work files. The number of entries, or -1 after an error.
-int replay(const std::vector<found_entry>& entries, platform::File& searched, platform::File* work,
+int replay(const std::vector<record_entry>& entries, platform::File& searched, platform::File* work,
            int flags, recovery_set& set) {
   slice_writer writer(searched, work, set);
-  for (const found_entry& entry : entries) {
-    slice_entry& slice = set.slices[size_t(entry.slice)];
+  for (const record_entry& entry : entries) {
+    slice_entry& slice = set.slices[entry.index];
     if ((slice.state & kSliceHowMask) == kSliceLost) {
       if ((flags & kCacheRepair) != 0 && writer.write(entry) != 0) return -1;
       slice.state = kSliceFound;
@@ -184,13 +150,18 @@ int cache_search_lookup(verification_cache& cache, platform::File& searched, pla
   const int64_t at = cache_offset(cache, section_of(flags), key_of(flags, file, id), kSearchRecordBytes);
   uint8_t fixed[kSearchRecordBytes];
   if (at != 0 && cache_read(cache, at, fixed, sizeof fixed) && same_size_times(fixed, id)) {
-    const int32_t stored = int32_t(get_le32(fixed + kSearchCountAt));
-    std::vector<found_entry> entries;
-    const int64_t room = (cache.record.end - at - int64_t(kSearchRecordBytes)) / int64_t(kEntryBytes);
-    if (stored < 0 || stored > room) {
-      cache_discard(cache);
-    } else if (read_found(cache, at + int64_t(kSearchRecordBytes), stored, file, flags, id.size, set,
-                          entries)) {
+    // A slice's place lies in the searched file, a tail's last bytes up to
+    // kPastEnd beyond; a slice of another input file only in a search for any.
+    const auto valid = [&](const record_entry& e) {
+      if (e.index >= set.slices.size() || e.kind > 4 || e.kind == 2 || e.position < 0 ||
+          e.position > id.size + kPastEnd - int64_t(set.slices[e.index].length))
+        return false;
+      const int32_t owner = owner_of(set, int32_t(e.index));
+      return any ? owner >= 0 : owner == file;
+    };
+    std::vector<record_entry> entries;
+    if (cache_read_entries(cache, at + int64_t(kSearchRecordBytes),
+                           int32_t(get_le32(fixed + kSearchCountAt)), valid, entries)) {
       count = replay(entries, searched, work, flags, set);
       return 1;
     }

@@ -279,6 +279,13 @@ class Workspace {
     return result;
   }
 
+  // Opens the stored cache and reads the set's description from it, as a
+  // run does; false when either finds nothing.
+  bool load_stored(verification_cache& cache, recovery_set& set, std::u16string& comment) const {
+    make_set(set, false);
+    return cache_open(cache, set) == 1 && cache_load_set(cache, set, comment) == 0;
+  }
+
   // One run of the command: open, the set's description from the cache or
   // from "packets", then run(). The result of cache_open in opened.
   run_result whole_run(bool repair, int* opened = nullptr) const {

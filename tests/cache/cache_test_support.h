@@ -8,16 +8,7 @@
 #include "cache_exercise.h"
 
 // The whole content of a file; empty when it cannot be read.
-inline std::string file_bytes(const std::u16string& path) {
-  platform::File file;
-  int64_t size = 0;
-  if (!file.open(path, platform::OpenMode::read) || !file.size(size)) return {};
-  std::string bytes(size_t(size), '\0');
-  size_t got = 0;
-  file.read(bytes.data(), bytes.size(), got);
-  bytes.resize(got);
-  return bytes;
-}
+inline std::string file_bytes(const std::u16string& path) { return cache_exercise::read_all(path); }
 
 inline void put_file(const std::u16string& path, std::string_view bytes) {
   platform::File file;

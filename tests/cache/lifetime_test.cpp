@@ -90,15 +90,13 @@ TEST(CacheLifetime, ASecondRunAtTheSameTimeGoesWithoutTheCache) {
   ws.whole_run(false);
   verification_cache first;
   recovery_set set;
-  ws.make_set(set, false);
-  ASSERT_EQ(cache_open(first, set), 1);
+  std::u16string comment;
+  ASSERT_TRUE(ws.load_stored(first, set, comment));
 
   int opened = -1;
   expect_all_new(ws.whole_run(false, &opened));
   EXPECT_EQ(opened, 0);
 
-  std::u16string comment;
-  ASSERT_EQ(cache_load_set(first, set, comment), 0);
   ws.lay_out(set);
   expect_all_cached(ws.run(first, set, false));
   cache_close(first);

@@ -34,11 +34,8 @@ TEST(CacheRoundTrip, TheSetDescriptionComesBackWhole) {
   ws.make_set(expected);
   verification_cache cache;
   recovery_set set;
-  ws.make_set(set, false);
-  ASSERT_EQ(cache_open(cache, set), 1);
   std::u16string comment;
-  ConsoleCapture console;
-  ASSERT_EQ(cache_load_set(cache, set, comment), 0);
+  ASSERT_TRUE(ws.load_stored(cache, set, comment));
   EXPECT_EQ(comment, u"a comment");
   for (size_t i = 0; i < expected.files.size(); ++i) {
     const file_entry& a = expected.files[i];
@@ -117,11 +114,9 @@ TEST(CacheRoundTrip, ACommentLongerThan255CharactersComesBackCut) {
   }
   verification_cache cache;
   recovery_set set;
-  ws.make_set(set, false);
-  ASSERT_EQ(cache_open(cache, set), 1);
   std::u16string loaded;
   ConsoleCapture console;
-  ASSERT_EQ(cache_load_set(cache, set, loaded), 0);
+  ASSERT_TRUE(ws.load_stored(cache, set, loaded));
   EXPECT_EQ(loaded, comment.substr(0, 255));
   std::string shown;
   ASSERT_EQ(to_utf8(comment.substr(0, 255), shown), 0);
