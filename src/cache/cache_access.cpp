@@ -83,7 +83,8 @@ bool cache_read_entries(verification_cache& cache, int64_t at, int64_t count,
   for (int64_t done = 0; done < count; done += int64_t(kBatch)) {
     const size_t part = size_t(std::min<int64_t>(int64_t(kBatch), count - done));
     batch.resize(part * kEntryBytes);
-    if (!cache_read(cache, at + done * int64_t(kEntryBytes), batch.data(), batch.size())) return false;
+    if (!cache_read(cache, at + done * int64_t(kEntryBytes), batch.data(), batch.size()))
+      return false;
     for (size_t i = 0; i < part; ++i) {
       const uint8_t* e = batch.data() + i * kEntryBytes;
       const record_entry entry{get_le16(e), int64_t(get_le64(e + 2)), e[10]};

@@ -11,7 +11,8 @@
 int cache_lookup_misnomer(verification_cache& cache, int32_t file, int64_t expected_size,
                           std::u16string& name) {
   platform::FileIdentity base;
-  if (!cache.on || expected_size <= 0 || !platform::path_identity(settings.base_dir, base)) return 0;
+  if (!cache.on || expected_size <= 0 || !platform::path_identity(settings.base_dir, base))
+    return 0;
   const std::u16string key = numbered_key(file, base);
   const int64_t at = cache_offset(cache, kSectionMisnomer, key, kMisnomerRecordBytes);
   uint8_t record[kMisnomerRecordBytes];

@@ -18,7 +18,7 @@ namespace {
 constexpr uint32_t kLifetimes[8] = {0, 43200, 86400, 259200, 604800, 2592000, 31536000, 0xFFFFFFFF};
 // /vs 9 to 15: this set's stored result is thrown away first.
 constexpr int32_t kRestart = 8;
-constexpr size_t kNameChars = 14;   // "3_%08X.bin"
+constexpr size_t kNameChars = 14;  // "3_%08X.bin"
 
 std::u16string record_name(uint32_t set_id) {
   char text[16];
@@ -94,12 +94,14 @@ bool has_unchanged_par_file(verification_cache& cache, const recovery_set& set) 
   for (int at = 0; at < paths.length; at = next_name(paths, at)) {
     platform::File par;
     platform::FileIdentity id;
-    if (!par.open(name_at(paths, at), platform::OpenMode::read) || !platform::file_identity(par, id))
+    if (!par.open(name_at(paths, at), platform::OpenMode::read) ||
+        !platform::file_identity(par, id))
       continue;
     const int64_t record = cache.profile.get_number(kSectionPar, file_key(id));
     uint8_t fixed[16];
     if (record >= int64_t(kRecordHeaderBytes) &&
-        cache.record.read(record, fixed, sizeof fixed) == record_read::ok && same_size_times(fixed, id))
+        cache.record.read(record, fixed, sizeof fixed) == record_read::ok &&
+        same_size_times(fixed, id))
       return true;
   }
   return false;
@@ -111,7 +113,8 @@ validity check_stored(verification_cache& cache, const recovery_set& set) {
   uint8_t header[kRecordHeaderBytes];
   uint32_t record_crc = 0;
   if (cache.record.read(0, header, sizeof header) != record_read::ok ||
-      get_le16(header) != kRecordFormat || !file_crc(cache.record.file, kProfileCrcAt, record_crc) ||
+      get_le16(header) != kRecordFormat ||
+      !file_crc(cache.record.file, kProfileCrcAt, record_crc) ||
       record_crc != get_le32(header + kRecordCrcAt))
     return validity::invalid;
   platform::File profile;
@@ -126,7 +129,8 @@ validity check_stored(verification_cache& cache, const recovery_set& set) {
   const set_parameters& p = set.parameters;
   if (!file_crc(profile, 0, profile_crc) || profile_crc != get_le32(header + kProfileCrcAt) ||
       get_le32(header + 10) != p.slice_size || get_le32(header + 14) != uint32_t(p.file_count) ||
-      get_le32(header + 18) != uint32_t(p.recovery_count) || !cache.profile.open(cache.profile_path))
+      get_le32(header + 18) != uint32_t(p.recovery_count) ||
+      !cache.profile.open(cache.profile_path))
     return validity::invalid;
   return has_unchanged_par_file(cache, set) ? validity::valid : validity::invalid;
 }
@@ -172,12 +176,14 @@ int cache_open(verification_cache& cache, const recovery_set& set) {
   cache.recovery_count = set.parameters.recovery_count;
   if (recent) {
     switch (check_stored(cache, set)) {
-      case validity::valid: return 1;
+      case validity::valid:
+        return 1;
       case validity::off:
         cache.record.file.close();
         cache.on = false;
         return 0;
-      case validity::invalid: break;
+      case validity::invalid:
+        break;
     }
   }
   start_afresh(cache);
@@ -189,7 +195,8 @@ void cache_close(verification_cache& cache) {
   uint8_t stored[8];
   platform::File profile;
   uint32_t crc = 0;
-  if (!cache.profile.save() || cache.record.read(kRecordCrcAt, stored, sizeof stored) != record_read::ok ||
+  if (!cache.profile.save() ||
+      cache.record.read(kRecordCrcAt, stored, sizeof stored) != record_read::ok ||
       !profile.open(cache.profile_path, platform::OpenMode::read) || !file_crc(profile, 0, crc)) {
     cache_discard(cache);
     return;

@@ -26,8 +26,8 @@ bool is_damage_class(uint8_t kind) { return kind == 0x30 || kind == 0x50 || kind
 
 // Repairs the packet of a block again from the PAR file and appends its
 // data to repair's scratch file; the block's place there, or -1.
-int64_t copy_repaired_block(const record_entry& entry, platform::File& par,
-                            platform::File& scratch, const recovery_set& set, uint64_t data_size) {
+int64_t copy_repaired_block(const record_entry& entry, platform::File& par, platform::File& scratch,
+                            const recovery_set& set, uint64_t data_size) {
   const size_t bytes = size_t(data_size) + kBeforeData;
   std::unique_ptr<uint8_t[]> packet(new (std::nothrow) uint8_t[bytes]);
   size_t got = 0;
@@ -38,7 +38,8 @@ int64_t copy_repaired_block(const record_entry& entry, platform::File& par,
   uint8_t* covered = packet.get() + 16;
   size_t position = 0;
   uint8_t pattern[8];
-  if (packet_burst_repair(covered, bytes - 16, position, pattern, get_packet_checksum(packet.get())) < 0)
+  if (packet_burst_repair(covered, bytes - 16, position, pattern,
+                          get_packet_checksum(packet.get())) < 0)
     return -1;
   // The cache named this block: the packet found must be it.
   if (get_le32(covered) != set.parameters.set_id || covered[4] != packet_recovery_block ||
@@ -108,8 +109,10 @@ int cache_par_load(verification_cache& cache, int32_t par_number, cached_par_cou
   const int32_t packets = int32_t(get_le32(fixed + 16));
   const uint32_t count = get_le32(fixed + 20);
   const int32_t partial = int32_t(get_le32(fixed + 24));
+  // A set without a replace range (slices of 0 bytes) has no block size and no blocks.
+  const uint32_t range = uint32_t(set.parameters.replace_range);
   const uint64_t data_size =
-      recovery_block_body_size(set.parameters.slice_size, uint32_t(set.parameters.replace_range)) - 2;
+      range == 0 ? 0 : recovery_block_body_size(set.parameters.slice_size, range) - 2;
   if (packets < 0 || partial < 0 || uint32_t(partial) > count) {
     cache_discard(cache);
     return -1;
@@ -117,8 +120,9 @@ int cache_par_load(verification_cache& cache, int32_t par_number, cached_par_cou
   const auto valid = [&](const record_entry& e) {
     const bool kind_ok =
         e.kind == kCachedBlockIntact || e.kind == kCachedBlockRepaired || is_damage_class(e.kind);
-    return e.index < set.recovery.size() && kind_ok && e.position >= int64_t(kBeforeData) &&
-           e.position <= file_size && int64_t(data_size) <= file_size - e.position;
+    return range != 0 && e.index < set.recovery.size() && kind_ok &&
+           e.position >= int64_t(kBeforeData) && e.position <= file_size &&
+           int64_t(data_size) <= file_size - e.position;
   };
   std::vector<record_entry> entries;
   if (!cache_read_entries(cache, at + int64_t(kParRecordBytes), count, valid, entries)) return -1;
@@ -133,7 +137,8 @@ int cache_par_load(verification_cache& cache, int32_t par_number, cached_par_cou
     if (entry.kind == kCachedBlockRepaired && handles != nullptr) {
       // The bytes in the PAR file are damaged: repair reads a repaired copy.
       const int64_t place = copy_repaired_block(entry, par, handles->scratch(), set, data_size);
-      block = place < 0 ? recovery_entry{} : recovery_entry{place, handles->scratch_index(), kBlockInScratch};
+      block = place < 0 ? recovery_entry{}
+                        : recovery_entry{place, handles->scratch_index(), kBlockInScratch};
     }
     taken += block.state != 0;
   }

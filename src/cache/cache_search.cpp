@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr uint8_t kBurstRepaired = 1;   // the other kinds found the bytes as they are
+constexpr uint8_t kBurstRepaired = 1;  // the other kinds found the bytes as they are
 // Found-slice entries keep the slice number in 16 bits.
 constexpr size_t kLargestSliceCount = 65536;
 // A tail may be found where its last bytes lie past the end of the file.
@@ -59,8 +59,8 @@ class slice_writer {
     const int32_t file = owner_of(set_, number);
     platform::File* work = work_file(file);
     if (work == nullptr) return 1;
-    const int64_t at =
-        int64_t(number - set_.files[size_t(file)].first_slice) * int64_t(set_.parameters.slice_size);
+    const int64_t at = int64_t(number - set_.files[size_t(file)].first_slice) *
+                       int64_t(set_.parameters.slice_size);
     if (entry.kind != kBurstRepaired) {
       if (file_copy_data(searched_, entry.position, *work, at, slice.length) == 0) return 0;
       print("file_copy_data, %d\n", number);
@@ -96,8 +96,9 @@ class slice_writer {
     opened_.close();
     open_for_ = -1;
     std::u16string path;
-    work_file_name(settings.base_dir + std::u16string(name_at(set_.names, set_.files[size_t(file)].name)),
-                   path);
+    work_file_name(
+        settings.base_dir + std::u16string(name_at(set_.names, set_.files[size_t(file)].name)),
+        path);
     if (!opened_.open(path, platform::OpenMode::read_write)) {
       print_with_path("cannot open file, %s\n", display_path(path));
       return nullptr;
@@ -147,7 +148,8 @@ int cache_search_lookup(verification_cache& cache, platform::File& searched, pla
   }
   const bool any = (flags & kCacheAnySlices) != 0;
   if (!any && (file < 0 || size_t(file) >= set.files.size())) return 0;
-  const int64_t at = cache_offset(cache, section_of(flags), key_of(flags, file, id), kSearchRecordBytes);
+  const int64_t at =
+      cache_offset(cache, section_of(flags), key_of(flags, file, id), kSearchRecordBytes);
   uint8_t fixed[kSearchRecordBytes];
   if (at != 0 && cache_read(cache, at, fixed, sizeof fixed) && same_size_times(fixed, id)) {
     // A slice's place lies in the searched file, a tail's last bytes up to
@@ -177,7 +179,8 @@ int cache_search_lookup(verification_cache& cache, platform::File& searched, pla
 void cache_search_add_slice(verification_cache& cache, int32_t slice, uint8_t kind,
                             int64_t position) {
   if (!cache.on || !cache.search.is_open()) return;
-  if (!record_add(cache.record, cache.search, uint32_t(slice), position, kind)) cache_discard(cache);
+  if (!record_add(cache.record, cache.search, uint32_t(slice), position, kind))
+    cache_discard(cache);
 }
 
 void cache_search_finish(verification_cache& cache, int32_t file, const platform::FileIdentity& id,

@@ -20,7 +20,7 @@ constexpr std::u16string_view kCreator = u"Creator";
 constexpr std::u16string_view kComment = u"Comment";
 constexpr std::u16string_view kChecksum = u"Checksum";
 constexpr size_t kCreatorChars = 127;
-constexpr size_t kCommentChars = 1023;   // the comment buffer, its terminator left out
+constexpr size_t kCommentChars = 1023;  // the comment buffer, its terminator left out
 
 int hex_digit(char16_t c) {
   if (c >= u'0' && c <= u'9') return c - u'0';
@@ -181,7 +181,8 @@ int cache_load_checksums(verification_cache& cache, recovery_set& set) {
                       batch.size()))
         return -1;
       for (size_t i = 0; i < part; ++i)
-        set.slices[first + done + i].checksum = get_slice_checksum(batch.data() + i * kChecksumBytes);
+        set.slices[first + done + i].checksum =
+            get_slice_checksum(batch.data() + i * kChecksumBytes);
     }
     file.state = 0;
   }

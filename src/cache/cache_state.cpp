@@ -36,7 +36,8 @@ int64_t block_bytes(const verification_cache& cache) {
 // No valid cache holds more blocks than its record file has room for; the
 // bound keeps a hostile profile from making the walk endless.
 int32_t most_blocks(const verification_cache& cache) {
-  return int32_t(std::min<int64_t>(cache.record.end / std::max<int64_t>(block_bytes(cache), 1) + 1, INT32_MAX));
+  return int32_t(std::min<int64_t>(cache.record.end / std::max<int64_t>(block_bytes(cache), 1) + 1,
+                                   INT32_MAX));
 }
 
 // Offset of state block k; 0 when there is none.
@@ -82,7 +83,8 @@ void write_state(verification_cache& cache, int64_t block, int32_t file,
   if (!cache.on) return;
   uint8_t record[kStateRecordBytes];
   put_state(record, id, state);
-  if (!cache_write(cache, block + int64_t(file) * int64_t(kStateRecordBytes), record, sizeof record))
+  if (!cache_write(cache, block + int64_t(file) * int64_t(kStateRecordBytes), record,
+                   sizeof record))
     return;
   const std::u16string key = numbered_key(file, id);
   cache_remove_key(cache, kSectionDamage, key);
@@ -116,10 +118,11 @@ int cache_lookup_state(verification_cache& cache, int32_t file, int32_t& state,
   }
   const std::u16string key = numbered_key(file, id);
   int64_t search = cache_offset(cache, kSectionDamage, key, kSearchRecordBytes);
-  if (search == 0 && cache.on) search = cache_offset(cache, kSectionSimple, key, kSearchRecordBytes);
+  if (search == 0 && cache.on)
+    search = cache_offset(cache, kSectionSimple, key, kSearchRecordBytes);
   uint8_t fixed[kSearchRecordBytes];
-  if (search == 0 || !cache_read(cache, search, fixed, sizeof fixed) || !same_size_times(fixed, id) ||
-      int32_t(get_le32(fixed + kSearchCountAt)) < 0)
+  if (search == 0 || !cache_read(cache, search, fixed, sizeof fixed) ||
+      !same_size_times(fixed, id) || int32_t(get_le32(fixed + kSearchCountAt)) < 0)
     return 0;
   state = kDamaged;
   return 1;
@@ -137,7 +140,8 @@ void cache_store_state(verification_cache& cache, int32_t file, int32_t state,
   uint8_t wanted[kStateRecordBytes];
   put_state(wanted, id, state);
   if (block != 0 &&
-      cache_read(cache, block + int64_t(file) * int64_t(kStateRecordBytes), record, sizeof record) &&
+      cache_read(cache, block + int64_t(file) * int64_t(kStateRecordBytes), record,
+                 sizeof record) &&
       std::memcmp(record, wanted, sizeof record) == 0)
     return;
   write_state(cache, block, file, id, state);
@@ -145,7 +149,8 @@ void cache_store_state(verification_cache& cache, int32_t file, int32_t state,
 
 void cache_mark_repaired(verification_cache& cache, int32_t file, std::u16string_view path) {
   platform::FileIdentity id;
-  if (!cache.on || !file_in_range(cache, file) || !platform::path_identity(path, id) || !settled(id))
+  if (!cache.on || !file_in_range(cache, file) || !platform::path_identity(path, id) ||
+      !settled(id))
     return;
   uint8_t record[kStateRecordBytes];
   uint8_t wanted[kStateRecordBytes];

@@ -50,13 +50,13 @@ inline constexpr int64_t kRecordLimit = INT32_MAX;
 
 enum class record_read {
   ok,
-  outside,   // the bytes asked for are not all in the file: a broken cache
-  failed,    // the system refused the read
+  outside,  // the bytes asked for are not all in the file: a broken cache
+  failed,   // the system refused the read
 };
 
 struct record_file {
   platform::File file;
-  int64_t end = 0;   // its size
+  int64_t end = 0;  // its size
 
   record_read read(int64_t at, void* buffer, size_t count);
   // false when the system refuses, or the file would outgrow kRecordLimit.

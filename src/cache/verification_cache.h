@@ -37,8 +37,8 @@ struct verification_cache {
   int32_t recovery_count = 0;
   // The PAR record cache_par_lookup found, for cache_par_load.
   int64_t par_found = 0;
-  open_record par;      // the PAR record being written
-  open_record search;   // the search record being written
+  open_record par;     // the PAR record being written
+  open_record search;  // the search record being written
   // The state block that cache_lookup_state left for state_file: its record
   // there is free or holds that file.
   int32_t state_file = -1;
@@ -81,7 +81,7 @@ int cache_load_checksums(verification_cache& cache, recovery_set& set);
 // Kinds of a stored recovery block besides the damage classes of a block
 // whose checksum fails (0x30, 0x50, 0x80), which are stored as they are.
 inline constexpr uint8_t kCachedBlockIntact = 1;
-inline constexpr uint8_t kCachedBlockRepaired = 3;   // intact only after a burst repair
+inline constexpr uint8_t kCachedBlockRepaired = 3;  // intact only after a burst repair
 
 // Reads the open PAR file's identity into id. 1 when a stored result of the
 // unchanged file exists (cache_par_load replays it); 0 when not (a new record
@@ -133,9 +133,9 @@ void cache_store_misnomer(verification_cache& cache, int32_t file, std::u16strin
 // ---- slice searches ------------------------------------------------------------
 
 // Flags of the search operations.
-inline constexpr int kCacheSimpleSearch = 0x01;   // the simple search (else the fast one)
-inline constexpr int kCacheAnySlices = 0x02;      // an extra or external file, for any input file
-inline constexpr int kCacheRepair = 0x10;         // found slices also go into work files
+inline constexpr int kCacheSimpleSearch = 0x01;  // the simple search (else the fast one)
+inline constexpr int kCacheAnySlices = 0x02;     // an extra or external file, for any input file
+inline constexpr int kCacheRepair = 0x10;        // found slices also go into work files
 
 // Before searching the open file for slices (of input file `file`, or of
 // any with kCacheAnySlices): reads its identity into id; when a stored

@@ -33,7 +33,7 @@ bool write_all(int fd, const std::string& bytes) {
 struct ProfileFile::State {
   std::u16string path;
   ProfileText text;
-  bool saved = false;   // the file holds text as it is now
+  bool saved = false;  // the file holds text as it is now
 };
 
 ProfileFile::ProfileFile() : state_(std::make_unique<State>()) {}
@@ -88,7 +88,8 @@ bool ProfileFile::save() {
   const std::string temporary = path + ".tmp";
   // A temporary file left by a run that was killed goes first.
   unlink(temporary.c_str());
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const int fd =
+      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return detail::fail_system();
   bool ok = write_all(fd, state_->text.bytes()) && (fsync(fd) == 0 || detail::fail_system());
   ok = (::close(fd) == 0 || detail::fail_system()) && ok;

@@ -42,14 +42,14 @@ class ProfileText {
   struct Section {
     std::u16string name;
     std::vector<Entry> entries;
-    std::unordered_map<std::u16string, size_t> index;   // folded key -> first entry
+    std::unordered_map<std::u16string, size_t> index;  // folded key -> first entry
   };
   Section* section(std::u16string_view name);
   const Section* section(std::u16string_view name) const;
   void add(Section& section, std::u16string_view key, std::u16string_view value);
 
   std::vector<Section> sections_;
-  std::unordered_map<std::u16string, size_t> index_;   // folded name -> first section
+  std::unordered_map<std::u16string, size_t> index_;  // folded name -> first section
 };
 
 // One profile file on disk. Windows passes every call to the profile API,

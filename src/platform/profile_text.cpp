@@ -87,8 +87,8 @@ void ProfileText::parse(std::string_view bytes) {
     if (line.empty() || line.front() == u';') continue;
     if (line.front() == u'[') {
       const size_t close = line.rfind(u']');
-      const std::u16string_view name =
-          trim(line.substr(1, close == std::u16string_view::npos ? std::u16string_view::npos : close - 1));
+      const std::u16string_view name = trim(line.substr(
+          1, close == std::u16string_view::npos ? std::u16string_view::npos : close - 1));
       // A section named twice goes on where it first stood.
       if (Section* seen = section(name)) {
         current = seen;
@@ -157,10 +157,9 @@ void ProfileText::remove(std::u16string_view section_name, std::u16string_view k
   if (found == s->index.end()) return;
   s->entries[found->second].removed = true;
   // A second entry of the same key is found from now on.
-  const auto later = std::find_if(s->entries.begin() + std::ptrdiff_t(found->second) + 1,
-                                  s->entries.end(), [&](const Entry& e) {
-                                    return !e.removed && fold(e.key) == folded;
-                                  });
+  const auto later =
+      std::find_if(s->entries.begin() + std::ptrdiff_t(found->second) + 1, s->entries.end(),
+                   [&](const Entry& e) { return !e.removed && fold(e.key) == folded; });
   if (later == s->entries.end()) {
     s->index.erase(found);
   } else {

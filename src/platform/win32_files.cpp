@@ -252,7 +252,9 @@ HANDLE open_attributes(std::u16string_view path, bool write_attributes) {
 
 }  // namespace
 
-bool file_identity(File& file, FileIdentity& id) { return handle_identity(handle_of(file.native()), id); }
+bool file_identity(File& file, FileIdentity& id) {
+  return handle_identity(handle_of(file.native()), id);
+}
 
 bool path_identity(std::u16string_view path, FileIdentity& id) {
   const HANDLE h = open_attributes(path, false);

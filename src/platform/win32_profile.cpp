@@ -28,8 +28,9 @@ bool ProfileFile::open(std::u16string_view path) { return detail::wide_path(path
 std::u16string ProfileFile::get(std::u16string_view section, std::u16string_view key,
                                 size_t limit) const {
   std::wstring value(std::min<size_t>(limit, 65535) + 1, L'\0');
-  const DWORD n = GetPrivateProfileStringW(wide(section).c_str(), wide(key).c_str(), L"", value.data(),
-                                           static_cast<DWORD>(value.size()), state_->path.c_str());
+  const DWORD n =
+      GetPrivateProfileStringW(wide(section).c_str(), wide(key).c_str(), L"", value.data(),
+                               static_cast<DWORD>(value.size()), state_->path.c_str());
   return std::u16string(value.begin(), value.begin() + std::min<size_t>(n, limit));
 }
 
@@ -46,7 +47,8 @@ bool ProfileFile::set(std::u16string_view section, std::u16string_view key,
 
 bool ProfileFile::remove(std::u16string_view section, std::u16string_view key) {
   // Removing a key that is not there is no failure.
-  WritePrivateProfileStringW(wide(section).c_str(), wide(key).c_str(), nullptr, state_->path.c_str());
+  WritePrivateProfileStringW(wide(section).c_str(), wide(key).c_str(), nullptr,
+                             state_->path.c_str());
   return true;
 }
 
@@ -54,8 +56,9 @@ bool ProfileFile::save() {
   // All nulls: the system writes out what it may still hold of the file.
   WritePrivateProfileStringW(nullptr, nullptr, nullptr, state_->path.c_str());
   // A file that was never written to does not exist yet.
-  const HANDLE h = CreateFileW(state_->path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                               nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE h =
+      CreateFileW(state_->path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return detail::fail_system();
   CloseHandle(h);
   return true;

@@ -13,8 +13,8 @@
 // Header-only: the fuzz targets are built from one source file each.
 #pragma once
 
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <random>
@@ -72,17 +72,16 @@ inline std::string utf8_path(std::u16string_view path) {
 
 // What one run learned through the cache, for comparing runs.
 struct run_result {
-  std::vector<int> par_lookups;             // per PAR file
+  std::vector<int> par_lookups;  // per PAR file
   std::vector<cached_par_counts> par_counts;
-  std::vector<int> states;                  // per input file: lookup result * 100 + state
-  std::vector<int> searches;                // lookup result * 1000 + count
-  int checksums = 0;                        // cache_load_checksums
+  std::vector<int> states;    // per input file: lookup result * 100 + state
+  std::vector<int> searches;  // lookup result * 1000 + count
+  int checksums = 0;          // cache_load_checksums
   int misnomer = 0;
   std::u16string misnomer_name;
   std::vector<int32_t> slice_states;
   std::vector<int64_t> slice_places;
   std::vector<recovery_entry> blocks;
-
 };
 
 class Workspace {
@@ -206,7 +205,8 @@ class Workspace {
   // allocated as for a forged packet: the layout's business, not the cache's.
   static bool small_enough(const recovery_set& set) {
     uint64_t slices = 0;
-    for (const file_entry& file : set.files.span()) slices += slice_count(uint64_t(file.size), kSliceSize);
+    for (const file_entry& file : set.files.span())
+      slices += slice_count(uint64_t(file.size), kSliceSize);
     return slices <= 65536;
   }
   // false when the sizes give no layout (the command would end there).
@@ -264,7 +264,8 @@ class Workspace {
     }
     platform::File extra;
     extra.open(path(u"extra.bin"), platform::OpenMode::read);
-    result.searches.push_back(search(cache, set, extra, -1, kCacheAnySlices | (repair ? kCacheRepair : 0)));
+    result.searches.push_back(
+        search(cache, set, extra, -1, kCacheAnySlices | (repair ? kCacheRepair : 0)));
     result.misnomer = cache_lookup_misnomer(cache, 1, 64, result.misnomer_name);
     if (result.misnomer == 0) {
       platform::File copy;
@@ -311,7 +312,8 @@ class Workspace {
  private:
   // What the recovery-file check finds: nothing in the index file, two
   // blocks (the second repaired) in the other.
-  cached_par_counts check_par_file(verification_cache& cache, int32_t number, recovery_set& set) const {
+  cached_par_counts check_par_file(verification_cache& cache, int32_t number,
+                                   recovery_set& set) const {
     if (number == 0) return {3, 0, 0, 0};
     for (int block = 0; block < kRecoveryCount; ++block) {
       const uint8_t kind = block == 0 ? kCachedBlockIntact : kCachedBlockRepaired;
@@ -406,12 +408,13 @@ inline stored_cache read_cache(const Workspace& ws) {
 inline void write_cache(const Workspace& ws, stored_cache cache, bool seal) {
   if (seal && cache.record.size() >= kRecordHeaderBytes) {
     uint8_t* header = reinterpret_cast<uint8_t*>(cache.record.data());
-    put_le32(header + kProfileCrcAt, ~crc32_update(0xFFFFFFFF, cache.profile.data(), cache.profile.size()));
-    put_le32(header + kRecordCrcAt,
-             ~crc32_update(0xFFFFFFFF, header + kProfileCrcAt, cache.record.size() - kProfileCrcAt));
+    put_le32(header + kProfileCrcAt,
+             ~crc32_update(0xFFFFFFFF, cache.profile.data(), cache.profile.size()));
+    put_le32(header + kRecordCrcAt, ~crc32_update(0xFFFFFFFF, header + kProfileCrcAt,
+                                                  cache.record.size() - kProfileCrcAt));
   }
-  for (const auto& [path, bytes] : {std::pair{ws.record_path(), &cache.record},
-                                    std::pair{ws.profile_path(), &cache.profile}}) {
+  for (const auto& [path, bytes] :
+       {std::pair{ws.record_path(), &cache.record}, std::pair{ws.profile_path(), &cache.profile}}) {
     platform::File file;
     file.open(path, platform::OpenMode::create_always);
     file.write(bytes->data(), bytes->size());
@@ -422,14 +425,16 @@ inline void write_cache(const Workspace& ws, stored_cache cache, bool seal) {
 // of repair and the cache's two files.
 inline bool only_known_files(const Workspace& ws) {
   const std::u16string known[] = {
-      u"a.txt", u"sub", u"sub/b.bin", u"empty", u"d.dat", u"moved", u"moved/b.bin", u"extra.bin",
-      u"set.pa3", u"set.vol00+02.pa3", u"a.txt_par.tmp", u"d.dat_par.tmp"};
+      u"a.txt",         u"sub",          u"sub/b.bin", u"empty",   u"d.dat",
+      u"moved",         u"moved/b.bin",  u"extra.bin", u"set.pa3", u"set.vol00+02.pa3",
+      u"a.txt_par.tmp", u"d.dat_par.tmp"};
   const std::filesystem::path data(ws.base());
   for (const auto& entry : std::filesystem::recursive_directory_iterator(data)) {
     const std::u16string name = entry.path().lexically_relative(data).generic_u16string();
     if (std::find(std::begin(known), std::end(known), name) == std::end(known)) return false;
   }
-  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(ws.cache_dir()))) {
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::filesystem::path(ws.cache_dir()))) {
     const std::u16string path = entry.path().u16string();
     if (path != ws.record_path() && path != ws.profile_path()) return false;
   }
@@ -441,7 +446,8 @@ inline bool tables_in_bounds(const run_result& result) {
   for (const int64_t at : result.slice_places)
     if (at < -1 || at > 1000) return false;
   for (const recovery_entry& block : result.blocks)
-    if (block.state != 0 && (block.par_file < 0 || block.par_file > 2 || block.offset < 0)) return false;
+    if (block.state != 0 && (block.par_file < 0 || block.par_file > 2 || block.offset < 0))
+      return false;
   return result.misnomer == 0 || result.misnomer_name == join(u"", u"moved/b.bin");
 }
 

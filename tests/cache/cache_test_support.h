@@ -23,7 +23,8 @@ inline bool file_exists(const std::u16string& path) {
 
 // What a run leaves in the set's tables, the part of the report the cache
 // may supply; the lookup results themselves differ between runs.
-inline void expect_same_tables(const cache_exercise::run_result& a, const cache_exercise::run_result& b) {
+inline void expect_same_tables(const cache_exercise::run_result& a,
+                               const cache_exercise::run_result& b) {
   EXPECT_EQ(a.slice_states, b.slice_states);
   EXPECT_EQ(a.slice_places, b.slice_places);
   ASSERT_EQ(a.blocks.size(), b.blocks.size());

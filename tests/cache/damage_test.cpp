@@ -119,7 +119,7 @@ TEST_F(CacheDamage, ForgedCountsOffsetsAndNamesStayInBounds) {
     uint16_t at;
     uint8_t value;
   };
-  const size_t name_length = kRecordHeaderBytes + 28;   // of the first file's name
+  const size_t name_length = kRecordHeaderBytes + 28;  // of the first file's name
   const Edit edits[] = {
       {"a name's length far past the end", false, uint16_t(name_length + 1), 0xFF},
       {"a name leaving the base directory", false, record_at("a.txt"), '.'},
@@ -135,8 +135,12 @@ TEST_F(CacheDamage, ForgedCountsOffsetsAndNamesStayInBounds) {
   for (const Edit& e : edits) {
     for (const bool repair : {false, true}) {
       SCOPED_TRACE(std::string(e.what) + (repair ? " (repair)" : ""));
-      const uint8_t input[] = {uint8_t(1 | (repair ? 2 : 0)), 1, uint8_t((e.profile ? 1 : 0) | 2),
-                               uint8_t(e.at), uint8_t(e.at >> 8), e.value};
+      const uint8_t input[] = {uint8_t(1 | (repair ? 2 : 0)),
+                               1,
+                               uint8_t((e.profile ? 1 : 0) | 2),
+                               uint8_t(e.at),
+                               uint8_t(e.at >> 8),
+                               e.value};
       EXPECT_TRUE(cache_exercise::run(ws_, stored_, input, sizeof input));
     }
   }

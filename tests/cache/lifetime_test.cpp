@@ -10,19 +10,19 @@ using cache_exercise::Workspace;
 constexpr int64_t kHour = 3600;
 
 void date_back(const std::u16string& path, int64_t seconds) {
-  ASSERT_TRUE(platform::set_last_write_time(path, platform::system_time() - uint64_t(seconds * int64_t(kSecond))));
+  ASSERT_TRUE(platform::set_last_write_time(
+      path, platform::system_time() - uint64_t(seconds * int64_t(kSecond))));
 }
 
 TEST(CacheLifetime, StoredResultsExpireByTheirAge) {
   struct Case {
     int32_t skip;
-    int64_t age;   // seconds; negative: dated in the future
+    int64_t age;  // seconds; negative: dated in the future
     int opened;
   };
   const Case cases[] = {
-      {1, 13 * kHour, 0},     {1, 11 * kHour, 1},       {2, 25 * kHour, 0},
-      {3, 71 * kHour, 1},     {6, 366 * 24 * kHour, 0}, {7, 365 * 24 * kHour, 1},
-      {7, -kHour, 0},
+      {1, 13 * kHour, 0},       {1, 11 * kHour, 1},       {2, 25 * kHour, 0}, {3, 71 * kHour, 1},
+      {6, 366 * 24 * kHour, 0}, {7, 365 * 24 * kHour, 1}, {7, -kHour, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("/vs" + std::to_string(c.skip) + ", " + std::to_string(c.age) + " s");

@@ -89,12 +89,12 @@ TEST_F(CacheReplay, AMissingWorkFileEndsTheCheck) {
 // after it found; a search whose count disagrees with its slices is not kept.
 TEST_F(CacheReplay, OnlyFinishedSearchesAreKept) {
   struct Step {
-    int32_t slices;   // added
-    int finish;       // then given to cache_search_finish
+    int32_t slices;  // added
+    int finish;      // then given to cache_search_finish
   };
   struct Case {
     std::vector<Step> steps;
-    int replayed;   // by the next lookup: -1 nothing stored, else the count
+    int replayed;  // by the next lookup: -1 nothing stored, else the count
   };
   const Case cases[] = {
       {{{2, kSearchRestart}, {1, 1}}, 1},
@@ -157,7 +157,7 @@ TEST_F(CacheReplay, ARepairedFileIsKeptComplete) {
   cache_close(cache_);
   const cache_exercise::run_result next = ws_.whole_run(false);
   EXPECT_EQ(next.states, (std::vector<int>{100, 116, 100}));
-  EXPECT_EQ(next.searches, (std::vector<int>{1002}));   // only extra.bin is searched
+  EXPECT_EQ(next.searches, (std::vector<int>{1002}));  // only extra.bin is searched
 }
 
 }  // namespace

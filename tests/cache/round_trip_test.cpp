@@ -58,13 +58,13 @@ TEST(CacheRoundTrip, TheSetDescriptionComesBackWhole) {
 TEST(CacheRoundTrip, ChangedFilesAreExaminedAgain) {
   struct Case {
     const char16_t* file;
-    bool replace;   // a new file with the same content instead of a new time
+    bool replace;  // a new file with the same content instead of a new time
   };
   // (A new file in the base folder itself would also change the base folder's
   // creation time as wine reports it, and with it the key of the misnomer.)
-  for (const Case c : {Case{u"a.txt", false}, Case{u"sub/b.bin", true}, Case{u"d.dat", false},
-                       Case{u"extra.bin", false}, Case{u"moved/b.bin", false},
-                       Case{u"set.vol00+02.pa3", false}}) {
+  for (const Case c :
+       {Case{u"a.txt", false}, Case{u"sub/b.bin", true}, Case{u"d.dat", false},
+        Case{u"extra.bin", false}, Case{u"moved/b.bin", false}, Case{u"set.vol00+02.pa3", false}}) {
     SCOPED_TRACE(std::string(c.file, c.file + std::char_traits<char16_t>::length(c.file)));
     Workspace ws;
     const cache_exercise::run_result first = ws.whole_run(false);
@@ -79,9 +79,11 @@ TEST(CacheRoundTrip, ChangedFilesAreExaminedAgain) {
     ASSERT_EQ(opened, 1);
     const std::u16string_view name = c.file;
     EXPECT_EQ(second.par_lookups, (std::vector<int>{1, name == u"set.vol00+02.pa3" ? 0 : 1}));
-    EXPECT_EQ(second.states, (std::vector<int>{name == u"a.txt" ? 0 : 100, name == u"sub/b.bin" ? 16 : 116,
-                                               name == u"d.dat" ? 2 : 102}));
-    EXPECT_EQ(second.searches, (std::vector<int>{name == u"d.dat" ? 2 : 1002, name == u"extra.bin" ? 2 : 1002}));
+    EXPECT_EQ(second.states,
+              (std::vector<int>{name == u"a.txt" ? 0 : 100, name == u"sub/b.bin" ? 16 : 116,
+                                name == u"d.dat" ? 2 : 102}));
+    EXPECT_EQ(second.searches,
+              (std::vector<int>{name == u"d.dat" ? 2 : 1002, name == u"extra.bin" ? 2 : 1002}));
     EXPECT_EQ(second.misnomer, name == u"moved/b.bin" ? 0 : 1);
     expect_same_tables(first, second);
   }

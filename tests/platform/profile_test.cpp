@@ -23,7 +23,7 @@ TEST(ProfileText, WritesSectionsAndKeysWithCrLf) {
   text.set(u"PAR", u"1A00000002", u"26");
   text.set(u"Set", u"Checksum", u"140");
   EXPECT_EQ(text.bytes(), "[Set]\r\nCreator=trelka\r\nChecksum=140\r\n[PAR]\r\n1A00000002=26\r\n");
-  text.set(u"set", u"CHECKSUM", u"7");   // names ignore case, the first spelling stays
+  text.set(u"set", u"CHECKSUM", u"7");  // names ignore case, the first spelling stays
   text.remove(u"Set", u"creator");
   text.remove(u"Nowhere", u"x");
   EXPECT_EQ(text.bytes(), "[Set]\r\nChecksum=7\r\n[PAR]\r\n1A00000002=26\r\n");
@@ -51,7 +51,7 @@ TEST(ProfileText, ReadsWhatWindowsAndEditorsWrite) {
   ProfileText text;
   text.parse("[Set]\r\nNoValue\r\nK=1\r\nK=2\r\n");
   EXPECT_EQ(value_of(text, u"Set", u"NoValue"), u"");
-  text.remove(u"Set", u"K");   // the second K is found once the first is gone
+  text.remove(u"Set", u"K");  // the second K is found once the first is gone
   EXPECT_EQ(value_of(text, u"Set", u"K"), u"2");
   EXPECT_EQ(value_of(text, u"Set", u"Missing"), u"<absent>");
 }
@@ -62,7 +62,7 @@ TEST_F(ProfileFileTest, KeepsValuesAcrossOpens) {
   const std::u16string file = path(u"3_00000001.ini");
   {
     ProfileFile profile;
-    ASSERT_TRUE(profile.open(file));   // missing: empty
+    ASSERT_TRUE(profile.open(file));  // missing: empty
     EXPECT_EQ(profile.get(u"Set", u"Checksum", 100), u"");
     EXPECT_EQ(profile.get_number(u"Set", u"Checksum"), 0u);
     ASSERT_TRUE(profile.set(u"Set", u"Checksum", u"4096"));
@@ -80,7 +80,7 @@ TEST_F(ProfileFileTest, KeepsValuesAcrossOpens) {
   EXPECT_EQ(profile.get(u"State", u"0", 10), u"");
   ASSERT_TRUE(profile.remove_file());
   EXPECT_FALSE(exists(u"3_00000001.ini"));
-  ASSERT_TRUE(profile.remove_file());   // already gone
+  ASSERT_TRUE(profile.remove_file());  // already gone
   // An empty profile is still written, so that a file exists to check.
   ASSERT_TRUE(profile.save());
   EXPECT_TRUE(exists(u"3_00000001.ini"));
