@@ -9,7 +9,8 @@ endfunction()
 
 # trelka_test(<name> SOURCES <files...> LIBS <libs...> [WINDOWS] [LABELS <labels...>])
 # Native builds get every test. Cross builds get only the tests marked WINDOWS,
-# which CTest runs under wine through CMAKE_CROSSCOMPILING_EMULATOR.
+# which CTest runs under wine through CMAKE_CROSSCOMPILING_EMULATOR. In the
+# sanitizer build, cmake/sanitized-run runs them and watches for reports.
 function(trelka_test name)
   cmake_parse_arguments(T "WINDOWS" "" "SOURCES;LIBS;LABELS" ${ARGN})
   if(CMAKE_CROSSCOMPILING AND NOT T_WINDOWS)
@@ -18,7 +19,11 @@ function(trelka_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
-  add_test(NAME ${name} COMMAND ${name})
+  if(TRELKA_SANITIZE)
+    add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/cmake/sanitized-run $<TARGET_FILE:${name}>)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
   set(labels ${T_LABELS})
   if(CMAKE_CROSSCOMPILING)
     list(APPEND labels windows)

@@ -8,4 +8,12 @@ void window_table_init(window_table& table, uint32_t window_size) {
   table.window_size = window_size;
   for (int b = 0; b < 256; ++b)
     table.removal[b] = crc_multiply<uint32_t>(slice_crc32_table[b], shift, kSliceCrc32Poly);
+  // A byte leaving first of four is carried over the three that follow it.
+  for (int b = 0; b < 256; ++b) {
+    uint32_t r = table.removal[b];
+    for (int j = 3; j >= 0; --j) {
+      table.removal4[j][b] = r;
+      r = (r >> 8) ^ slice_crc32_table[r & 0xFF];
+    }
+  }
 }

@@ -8,6 +8,7 @@
 #include "common/paths.h"
 #include "common/settings.h"
 #include "create/block_planning.h"
+#include "format/bodies.h"
 #include "platform/platform.h"
 
 namespace {
@@ -16,7 +17,6 @@ namespace {
 // together with the base directory.
 constexpr int kArgumentPathLimit = 1014;
 constexpr size_t kArgumentRelativeLimit = 1013;
-constexpr int32_t kMaxInputFiles = 0x40000;
 
 // Searches one input-file argument: a file, a folder or a pattern.
 int search_argument(const std::u16string& argument, bool files_only) {
@@ -75,7 +75,7 @@ int prepare_creation(const CommandLine& line, const std::vector<std::u16string>&
     print("input file is not found\n");
     return 1;
   }
-  if (settings.file_count > kMaxInputFiles) {
+  if (settings.file_count > static_cast<int32_t>(kMaxInputFiles)) {
     print("too many input files %d\n", settings.file_count);
     return 1;
   }

@@ -25,10 +25,11 @@ bool parse_main_body(const uint8_t* body, size_t length, main_body& out) {
   const size_t m = get_varint32(body + n, length - n, file_count);
   if (m == 0 || length != n + m + 2) return false;
   const uint32_t recovery_count = get_le16(body + n + m);
-  // A slice size of 0 would leave every later division by it undefined.
-  if (slice_size == 0 || slice_size > kMaxSliceSize || slice_size % 4 != 0 || file_count == 0 ||
-      recovery_count > kMaxRecoveryCount)
+  if (slice_size > kMaxSliceSize || slice_size % 4 != 0 || file_count == 0 ||
+      file_count > kMaxInputFiles || recovery_count > kMaxRecoveryCount)
     return false;
+  // Without slices there is nothing to recover.
+  if (slice_size == 0 && recovery_count != 0) return false;
   out = {uint32_t(slice_size), file_count, recovery_count};
   return true;
 }

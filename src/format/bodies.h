@@ -15,6 +15,8 @@
 
 inline constexpr uint32_t kMaxSliceSize = 0x40000000;
 inline constexpr uint32_t kMaxRecoveryCount = 0x7FFF;
+// The most input files create accepts.
+inline constexpr uint32_t kMaxInputFiles = 0x40000;
 
 struct main_body {
   uint32_t slice_size = 0;
@@ -25,8 +27,10 @@ struct main_body {
 uint32_t main_body_size(uint32_t slice_size, uint32_t file_count);
 size_t put_main_body(uint8_t* out, const main_body& body);
 // Accepts only what every reader relies on: the fields fill the body
-// exactly, the slice size is a non-zero multiple of 4 up to kMaxSliceSize,
-// the file count is not 0 and the recovery count at most kMaxRecoveryCount.
+// exactly, the slice size is a multiple of 4 up to kMaxSliceSize, the file
+// count is 1 to kMaxInputFiles and the recovery count at most
+// kMaxRecoveryCount. A slice size of 0 is what a set of only empty files
+// has: it comes without recovery blocks.
 bool parse_main_body(const uint8_t* body, size_t length, main_body& out);
 
 // ---- File description packet (type 1) --------------------------------------

@@ -8,7 +8,7 @@
 
 // file_entry::name when no name is known.
 inline constexpr int32_t kNameNotSeen = -2;   // no file description seen
-inline constexpr int32_t kNameNotUtf8 = -1;   // seen, but its name is not UTF-8
+inline constexpr int32_t kNameNotUtf8 = -1;   // seen, but its name is not UTF-8 or too long
 
 // file_entry::state while descriptions are read; the later checks reuse it.
 inline constexpr int32_t kNoDescription = -1;

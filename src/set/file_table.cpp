@@ -6,10 +6,15 @@
 
 #include "common/console.h"
 #include "common/file_names.h"
+#include "common/progress.h"
 #include "common/settings.h"
 #include "common/text.h"
+#include "format/packet.h"
 
 namespace {
+
+// A table of 3 MiB at most, the size of the read buffer.
+constexpr uint32_t kFilesTabledAnyway = 65536;
 
 // Copies a name of the same length over the old one; otherwise the old one
 // goes and the new one is appended.
@@ -24,6 +29,14 @@ int rename_entry(std::span<file_entry> files, NameList& names, size_t index,
 }
 
 }  // namespace
+
+bool file_count_describable(uint32_t file_count, uint64_t par_bytes) {
+  if (file_count <= kFilesTabledAnyway) return true;
+  // An empty file with an empty name has the shortest description.
+  const uint64_t shortest =
+      packet_size(uint32_t(file_description_body_size(index_width(file_count), 0, 0)));
+  return uint64_t(file_count) * shortest <= par_bytes;
+}
 
 void drop_entry_name(std::span<file_entry> files, NameList& names, size_t index) {
   const int32_t offset = files[index].name;
@@ -60,13 +73,14 @@ int store_file_description(std::span<file_entry> files, NameList& names,
   // The name table holds NUL-terminated names: a name ends at its first NUL.
   std::string_view utf8 = desc.name.substr(0, kDescriptionNameBytes);
   utf8 = utf8.substr(0, utf8.find('\0'));
-  if (check_utf8(utf8) != 0) {
+  // A name that is not UTF-8 or too long for a path is unusable: no path is
+  // ever made of it.
+  std::u16string wide;
+  if (check_utf8(utf8) != 0 || utf8_to_wide(utf8, wide) != 0) {
     drop_entry_name(files, names, desc.index);
     entry.name = kNameNotUtf8;
-  } else {
-    std::u16string wide;
-    utf8_to_wide(utf8, wide);
-    if (set_entry_name(files, names, desc.index, wide) != 0) return 1;
+  } else if (set_entry_name(files, names, desc.index, wide) != 0) {
+    return 1;
   }
   entry.state = corrected ? kDescriptionCorrected : kDescriptionIntact;
   // A corrected copy may take over an intact entry whose name was unusable.
@@ -78,7 +92,10 @@ int store_file_description(std::span<file_entry> files, NameList& names,
 int sanitize_file_names(std::span<file_entry> files, NameList& names) {
   bool heading = false;
   int result = 0;
+  // Making names unique compares each with all others: slow for many.
+  progress_pace pace(true);
   for (size_t i = 0; i < files.size(); ++i) {
+    if (pace.due() && check_keys() != 0) return 2;
     if (files[i].name < 0) continue;
     std::u16string name(name_at(names, files[i].name));
     // An empty name would stand for the base directory itself.

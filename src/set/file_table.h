@@ -15,10 +15,19 @@
 // Longest name taken from a description, in bytes.
 inline constexpr size_t kDescriptionNameBytes = 3071;
 
+// Whether a set of file_count files is worth a file table when its PAR
+// files hold par_bytes: each file needs a description packet of its own
+// there. Up to 65536 files (a table the size of the read buffer) are
+// always allowed, so that a damaged file still shows the files it lost
+// track of.
+bool file_count_describable(uint32_t file_count, uint64_t par_bytes);
+
 // Takes a parsed file description into its entry unless the entry already
 // holds a better one: an intact packet replaces anything but an intact
 // description, a corrected one only fills an entry that has no description
-// or no usable name. `intact` counts the entries with an intact description.
+// or no usable name. A name that is not UTF-8 or too long for a path leaves
+// the entry without a usable name (kNameNotUtf8). `intact` counts the entries
+// with an intact description.
 // 0, or 1 when the name table cannot grow.
 int store_file_description(std::span<file_entry> files, NameList& names,
                            const file_description& desc, bool corrected, int& intact);
@@ -31,5 +40,6 @@ int set_entry_name(std::span<file_entry> files, NameList& names, size_t index,
 void drop_entry_name(std::span<file_entry> files, NameList& names, size_t index);
 
 // Makes every present name usable as a path below the base directory,
-// printing what it changed. 0, or 1 when a name cannot be made valid.
+// printing what it changed. 0, 1 when a name cannot be made valid, 2 when
+// the user cancelled.
 int sanitize_file_names(std::span<file_entry> files, NameList& names);

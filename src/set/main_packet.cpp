@@ -25,14 +25,15 @@ enum { kFound = 0, kNotFound = 1, kCancelled = 2 };
 constexpr uint32_t kMainBodyShortest = 4;
 constexpr uint32_t kMainBodyLongest = 11;
 
-struct MainFound {
-  main_body body;
+struct MainSearch {
+  uint64_t par_bytes = 0;   // what the PAR files hold in all
+  main_body body;           // found: the accepted packet's
   uint32_t set_id = 0;
 };
 
 // Looks at the packet header at p, with `available` bytes from p on. Returns
 // how far to move on, or 0 when p holds an acceptable Main packet.
-size_t look_at_candidate(uint8_t* p, size_t available, MainFound& found) {
+size_t look_at_candidate(uint8_t* p, size_t available, MainSearch& found) {
   packet_header header;
   // The body length is read as a 32-bit varint: at most 4 bytes.
   if (!parse_packet_header(p, available, header) || header.length_bytes > kVarint32ReadLimit ||
@@ -45,7 +46,8 @@ size_t look_at_candidate(uint8_t* p, size_t available, MainFound& found) {
   // The repaired burst may have been in the set ID or the type.
   if (checked == 1) parse_packet_header(p, available, header);
   if (header.type == packet_main &&
-      parse_main_body(p + header.header_size(), header.body_length, found.body)) {
+      parse_main_body(p + header.header_size(), header.body_length, found.body) &&
+      file_count_describable(found.body.file_count, found.par_bytes)) {
     found.set_id = header.set_id;
     return 0;
   }
@@ -57,7 +59,7 @@ size_t look_at_candidate(uint8_t* p, size_t available, MainFound& found) {
 
 // Chunks of 1 MiB from the end backwards; the data read before stays
 // behind each new chunk, so that a packet starting in it can run on.
-int search_file(std::u16string_view path, uint8_t* buffer, int flags, MainFound& found) {
+int search_file(std::u16string_view path, uint8_t* buffer, int flags, MainSearch& found) {
   platform::File file;
   int64_t size = 0;
   if (!file.open(path, platform::OpenMode::read) || !file.size(size)) return kNotFound;
@@ -95,7 +97,8 @@ int read_main_packet(recovery_set& set, uint8_t* buffer, int flags) {
   const ParFileList& par = set.par;
   if (par.par_count <= 0) return kNotFound;
   const std::u16string& named = settings.recovery_path;
-  MainFound found;
+  MainSearch found;
+  found.par_bytes = par_file_bytes(par);
   int result = search_file(named, buffer, flags, found);
   int taken = 1;
   for (int at = 0; result == kNotFound && at < par.paths.length; at = next_name(par.paths, at)) {

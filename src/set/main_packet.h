@@ -12,9 +12,10 @@ inline constexpr int kMainSearchAll = 2;   // search every PAR file, not only tw
 // Searches the recovery file named on the command line, then the other PAR
 // files of the set (par_count files at most), each backwards from its end,
 // for the first Main packet that holds valid set parameters; a packet with
-// one short burst of damage is repaired. Found: the set's parameters become
-// those of the packet (set ID, slice size, file count, recovery count,
-// replace range; the counts of the layout are 0 until layout_slices) and
-// are printed. buffer is the shared read buffer.
-// 0 found, 1 none found, 2 cancelled.
+// one short burst of damage is repaired; one that claims more input files
+// than the PAR files can describe (file_count_describable) is not taken.
+// Found: the set's parameters become those of the packet (set ID, slice
+// size, file count, recovery count, replace range; the counts of the layout
+// are 0 until layout_slices) and are printed. buffer is the shared read
+// buffer. 0 found, 1 none found, 2 cancelled.
 int read_main_packet(recovery_set& set, uint8_t* buffer, int flags);

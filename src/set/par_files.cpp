@@ -42,6 +42,16 @@ int add_external_files(ParFileList& par, std::u16string_view extension) {
 
 }  // namespace
 
+uint64_t par_file_bytes(const ParFileList& par) {
+  uint64_t bytes = 0;
+  for (int at = 0; at < par.paths.length; at = next_name(par.paths, at)) {
+    platform::FileInfo info;
+    if (platform::file_info(name_at(par.paths, at), info) && !info.is_directory)
+      bytes += uint64_t(info.size);
+  }
+  return bytes;
+}
+
 void drop_par_file(ParFileList& par, int offset) {
   remove_name(par.paths, offset);
   --par.par_count;

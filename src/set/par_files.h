@@ -19,5 +19,8 @@ struct ParFileList {
 // files. 0, or 1 after printing the message.
 int search_par_files(ParFileList& par);
 
+// Bytes in all the PAR files of the list that can be examined.
+uint64_t par_file_bytes(const ParFileList& par);
+
 // Removes the entry at offset and lowers the count.
 void drop_par_file(ParFileList& par, int offset);

@@ -81,6 +81,9 @@ ScanEnd scan_file(SetReading& reading, std::u16string_view path, uint8_t* buffer
         t += 6;
         continue;
       }
+      // A file packed with packets, or with long ones to check, takes long
+      // between two windows.
+      if (pace.update(percent_done(window, size)) != 0) return ScanEnd::cancelled;
       if (t + header.size() > kReadBufferBytes) {
         if ((reading.flags & kSkipLongPackets) == 0 &&
             check_packet_in_file(file, window + int64_t(t + header.covered_offset()),

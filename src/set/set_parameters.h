@@ -6,8 +6,8 @@
 
 struct set_parameters {
   uint32_t set_id = 0;            // Recovery Set ID of the accepted Main packet
-  uint32_t slice_size = 0;        // 1 to 0x40000000, a multiple of 4
-  int32_t file_count = 0;         // at least 1
+  uint32_t slice_size = 0;        // up to 0x40000000, a multiple of 4; 0: only empty files
+  int32_t file_count = 0;         // 1 to 0x40000
   int32_t recovery_count = 0;     // 0 to 0x7FFF; 0 when the set cannot use its blocks
   int32_t replace_range = 0;      // words per recovery group, from the slice size
   // Set by layout_slices.

@@ -7,7 +7,8 @@
 
 namespace {
 
-// Most blocks a set can code: source and recovery blocks together.
+// Most blocks a set can code: source and recovery blocks together, so also
+// the most source blocks a set can have.
 constexpr int64_t kMaxTotalBlocks = 65536;
 
 bool is_damaged(int32_t state) { return (state & kDamageMask) != 0; }
@@ -47,18 +48,22 @@ int layout_slices(recovery_set& set) {
       file.first_slice = 0;
       continue;
     }
+    // Only a set of empty files has no slice size.
+    if (slice_size == 0) return 1;
     const uint64_t size = uint64_t(file.size);
     full += int64_t(size / slice_size);
     slices += int64_t(slice_count(size, slice_size));
-    // Bounded here, the sums below cannot overflow either: the total is
-    // at most slices * slice size.
-    if (slices > INT32_MAX) return 1;
+    // Bounded here, the total below cannot overflow: it is less than
+    // (full slices + files) * slice size.
+    if (full > kMaxTotalBlocks || slices > INT32_MAX) return 1;
     total += file.size;
   }
+  const int64_t sources = total > 0 ? int64_t(slice_count(uint64_t(total), slice_size)) : 0;
+  if (sources > kMaxTotalBlocks) return 1;
   parameters.total_size = total;
   parameters.full_slice_count = static_cast<int32_t>(full);
   parameters.slice_count = static_cast<int32_t>(slices);
-  parameters.source_count = static_cast<int32_t>(slice_count(uint64_t(total), slice_size));
+  parameters.source_count = static_cast<int32_t>(sources);
   const int64_t recovery = parameters.recovery_count;
   if (recovery > int64_t(kMaxRecoveryCount) ||
       (recovery > 0 && parameters.source_count + recovery > kMaxTotalBlocks))

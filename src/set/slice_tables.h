@@ -56,8 +56,10 @@ struct recovery_entry {
 // (size above 0) or 0, sets total_size, full_slice_count, slice_count and
 // source_count of the set's parameters, and drops the recovery blocks of a
 // set that cannot use them (more than 32767, or more than 65536 blocks in
-// all). 0, or 1 when the sizes need more slices than a 32-bit count holds
-// (only a crafted set).
+// all). 0, or 1 when the sizes need more than the 65536 source blocks a set
+// can have, or a set without a slice size (one of only empty files) has a
+// file that is not empty: only a crafted set. Afterwards the slice size is
+// 0 only when every count is 0, so nothing divides by it.
 int layout_slices(recovery_set& set);
 
 // Fills the slice table and the source block table for the layout of

@@ -7,6 +7,7 @@
 
 #include "checksum/crc.h"
 #include "common/console.h"
+#include "common/progress.h"
 #include "common/settings.h"
 #include "common/text.h"
 #include "format/bodies.h"
@@ -84,8 +85,11 @@ int list_recovery_set(std::u16string& comment, bool show_hashes) {
   print(show_hashes ? "         size  slice               hash               :  file name\n"
                     : "         size  slice :  file name\n");
   int result = 0;
-  for (const file_entry& file : set.files.span())
+  progress_pace pace(true);
+  for (const file_entry& file : set.files.span()) {
+    if (pace.due() && check_keys() != 0) return 2;
     if (!print_row(set, file, show_hashes)) result = kSomeMissing;
+  }
   print("\nInput File Slice count\t: %d\n", parameters.slice_count);
   print("Source Block count\t: %d\n", parameters.source_count);
   print(result == kSomeMissing ? "\nSome packets are missing.\n" : "\nListed successfully\n");

@@ -22,8 +22,10 @@ bytes main_bytes(uint64_t slice_size, uint32_t file_count, uint32_t recovery_cou
 }
 
 TEST(MainBody, RoundTripAtTheLimits) {
-  for (main_body body : {main_body{4, 1, 0}, main_body{kMaxSliceSize, 0xFFFFFFF, kMaxRecoveryCount},
-                         main_body{65536, 300, 100}}) {
+  // Slice size 0: a set of only empty files.
+  for (main_body body :
+       {main_body{4, 1, 0}, main_body{kMaxSliceSize, kMaxInputFiles, kMaxRecoveryCount},
+        main_body{65536, 300, 100}, main_body{0, 3, 0}}) {
     bytes b(main_body_size(body.slice_size, body.file_count));
     ASSERT_EQ(put_main_body(b.data(), body), b.size());
     main_body got;
@@ -44,12 +46,13 @@ TEST(MainBody, RejectsWhatReadersCannotUse) {
   bytes truncated = main_bytes(4, 1, 0);
   truncated.pop_back();
   const bad cases[] = {
-      {"slice size 0", main_bytes(0, 1, 0)},
+      {"slice size 0 with recovery blocks", main_bytes(0, 1, 1)},
       {"slice size not a multiple of 4", main_bytes(6, 1, 0)},
       {"slice size above the limit", main_bytes(kMaxSliceSize + 4, 1, 0)},
       {"slice size that wraps in 32 bits", main_bytes((uint64_t(1) << 32) + 4, 1, 0)},
       {"no input files", main_bytes(4, 0, 0)},
       {"too many recovery blocks", main_bytes(4, 1, kMaxRecoveryCount + 1)},
+      {"more input files than create accepts", main_bytes(4, kMaxInputFiles + 1, 0)},
       {"file count beyond the 32-bit reader", main_bytes(4, 1u << 28, 0)},
       {"trailing byte", trailing},
       {"truncated", truncated},

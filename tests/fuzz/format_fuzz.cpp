@@ -1,6 +1,6 @@
 // libFuzzer target for the readers that see bytes of damaged or hostile
 // files: the varint readers, the packet header parser with its burst repair,
-// and the body parsers. Not part of ./test. Build and run with clang:
+// and the body parsers. ./test runs it briefly (build/fuzz); for a longer run:
 //
 //   CC=clang CXX=clang++ cmake -S . -B build/fuzz -DTRELKA_FUZZ=ON -DTRELKA_TESTS=OFF
 //   cmake --build build/fuzz --target format_fuzz

@@ -1,7 +1,7 @@
 // libFuzzer target for the readers of recovery-set files, read_main_packet
 // and read_set_packets, on files made from the input (the input layout is
-// described in tests/verify/reader_exercise.h). Not part of ./test. Build
-// and run with clang, AddressSanitizer and UBSan:
+// described in tests/verify/reader_exercise.h). ./test runs it briefly
+// (build/fuzz); for a longer run, with clang, AddressSanitizer and UBSan:
 //
 //   CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DTRELKA_FUZZ=ON -DTRELKA_TESTS=OFF
 //   cmake --build build/fuzz --target readers_fuzz

@@ -113,17 +113,34 @@ TEST(FileDescriptions, NamesEndAtTheirFirstNul) {
   EXPECT_EQ(names.length, 6 + 1 + 2);
 }
 
-TEST(FileDescriptions, OverlongNamesAreCut) {
-  NameList names;
-  std::vector<file_entry> files(1);
-  int intact = 0;
-  // 3071 bytes are read; 1024 characters do not fit a name.
-  const std::string long_name(5000, 'n');
-  store_file_description(files, names, described(0, long_name), false, intact);
-  EXPECT_EQ(name_of(names, files[0]), u"filename is too long");
-  const std::string fits(1023, 'n');
-  store_file_description(files, names, described(0, fits), true, intact);
-  EXPECT_EQ(name_of(names, files[0]), u"filename is too long");   // intact copy stays
+std::string repeated(std::string_view text, size_t times) {
+  std::string out;
+  for (size_t i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+TEST(FileDescriptions, NamesTooLongForAPathAreUnusable) {
+  // 3071 bytes are read; 1024 characters do not fit a name. No placeholder
+  // text may stand in for it: a path would be made of it.
+  struct Case {
+    std::string name;
+    int32_t expected;   // an offset, or kNameNotUtf8
+  };
+  const Case cases[] = {
+      {std::string(1023, 'n'), 0},
+      {std::string(1024, 'n'), kNameNotUtf8},
+      {std::string(100000, 'n'), kNameNotUtf8},
+      {repeated("\xC3\xA9", 1024), kNameNotUtf8},   // valid UTF-8, 1024 characters
+  };
+  for (const Case& c : cases) {
+    NameList names;
+    std::vector<file_entry> files(1);
+    int intact = 0;
+    store_file_description(files, names, described(0, c.name), false, intact);
+    EXPECT_EQ(files[0].name, c.expected) << c.name.size();
+    EXPECT_EQ(files[0].state, kDescriptionIntact);
+    EXPECT_EQ(names.empty(), c.expected < 0);
+  }
 }
 
 class SanitizedNames : public ::testing::Test {
@@ -198,6 +215,13 @@ TEST_F(SanitizedNames, UnusableNamesFailTheCommand) {
   EXPECT_EQ(console.text(),
             "\nchecking filename...\nfile 1: filename is invalid\nfile 2: filename is invalid\n");
   EXPECT_EQ(name(0), u"ok");
+}
+
+TEST_F(SanitizedNames, CancelEndsTheCheck) {
+  ConsoleCapture console;
+  ScriptedKeys keys("c");
+  EXPECT_EQ(sanitize({"a?", "b?"}), 2);
+  EXPECT_EQ(name(0), u"a?");
 }
 
 }  // namespace

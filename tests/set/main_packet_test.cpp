@@ -99,8 +99,9 @@ TEST_F(MainPacket, InvalidSetParametersAreNotAccepted) {
   const std::string invalid[] = {
       encoded({6, 2, 3}),                         // not a multiple of 4
       encoded({0x40000004, 2, 3}),                // above 0x40000000
-      encoded({0, 2, 3}),                         // no slice size at all
+      encoded({0, 2, 3}),                         // recovery blocks without slices
       encoded({64, 0, 3}),                        // no input file
+      encoded({64, 0x40001, 3}),                  // more input files than create accepts
       encoded({64, 2, 0x8000}),                   // too many recovery blocks
       encoded({64, 2, 3}) + "x",                  // trailing byte
   };
@@ -117,6 +118,51 @@ TEST_F(MainPacket, InvalidSetParametersAreNotAccepted) {
   ASSERT_EQ(search({main_with(encoded({0x40000000, 1, 0x7FFF}))}, 0), 0);
   EXPECT_EQ(found.replace_range, 65529);
   EXPECT_EQ(found.recovery_count, 0x7FFF);
+}
+
+TEST_F(MainPacket, SetOfOnlyEmptyFilesHasNoSliceSize) {
+  ConsoleCapture console;
+  TestSet empty{{{"e", ""}, {"dir/", ""}}, 0};
+  ASSERT_EQ(search({empty.index_file()}, 0), 0);
+  EXPECT_EQ(found.set_id, empty.id());
+  EXPECT_EQ(found.slice_size, 0u);
+  EXPECT_EQ(found.file_count, 2);
+  EXPECT_EQ(found.recovery_count, 0);
+  EXPECT_EQ(found.replace_range, 0);
+  EXPECT_NE(console.text().find("Input File Slice size\t: 0\nReplace range\t\t: 0\n"),
+            std::string::npos);
+}
+
+TEST_F(MainPacket, FileCountMustFitWhatTheParFilesCanDescribe) {
+  // Each file needs a description packet of at least 32 bytes at these
+  // counts; up to 65536 files are taken whatever the files hold.
+  ConsoleCapture console;
+  uint8_t body[16];
+  auto claiming = [&](uint32_t files) {
+    return set.packet(packet_main, std::string(reinterpret_cast<const char*>(body),
+                                               put_main_body(body, {4, files, 0})));
+  };
+  const size_t enough = 65537 * 32;
+  struct Case {
+    uint32_t files;
+    std::vector<std::string> contents;
+    int result;
+  };
+  const Case cases[] = {
+      {65536, {claiming(65536)}, 0},
+      {65537, {claiming(65537)}, 1},
+      {65537, {garbage(enough - 100) + claiming(65537)}, 1},
+      {65537, {garbage(enough) + claiming(65537)}, 0},
+      {65537, {claiming(65537), garbage(enough)}, 0},   // every PAR file counts
+      {0x40000, {garbage(enough) + claiming(0x40000)}, 1},
+      {268435455, {claiming(268435455)}, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(search(c.contents, 0), c.result) << c.files << " " << c.contents[0].size();
+    if (c.result == 0) {
+      EXPECT_EQ(found.file_count, int32_t(c.files));
+    }
+  }
 }
 
 TEST_F(MainPacket, FirstPacketMetWins) {

@@ -113,19 +113,40 @@ TEST(SliceLayout, RecoveryBlocksTheSetCannotUse) {
   }
 }
 
-TEST(SliceLayout, SizesBeyondThirtyTwoBitCountsAreRefused) {
+TEST(SliceLayout, LayoutsNoSetCanHaveAreRefused) {
   // Only a crafted set has them; the tables must never be sized from a
-  // count that wrapped.
-  recovery_set one;
-  described(one, {int64_t(1) << 40}, 4);
-  EXPECT_EQ(layout_slices(one), 1);
-  recovery_set many;
-  described(many, {INT64_MAX, INT64_MAX, INT64_MAX}, 4);
-  EXPECT_EQ(layout_slices(many), 1);
-  recovery_set just;
-  described(just, {int64_t(INT32_MAX) * 4}, 4);
-  EXPECT_EQ(layout_slices(just), 0);
-  EXPECT_EQ(just.parameters.slice_count, INT32_MAX);
+  // count that wrapped or that no set can code.
+  struct Case {
+    std::vector<int64_t> sizes;
+    uint32_t slice_size;
+    int result;
+  };
+  const Case cases[] = {
+      {{int64_t(1) << 40}, 4, 1},
+      {{INT64_MAX, INT64_MAX, INT64_MAX}, 4, 1},
+      {{int64_t(65536) * 4}, 4, 0},          // the most source blocks a set has
+      {{int64_t(65536) * 4 + 1}, 4, 1},      // a tail block more
+      {{int64_t(65535) * 4, 2, 2, 3}, 4, 1}, // the tails make the block too many
+      {{0, 0}, 0, 0},                        // only empty files: no slice size
+      {{0, 1}, 0, 1},
+  };
+  for (const Case& c : cases) {
+    recovery_set set;
+    described(set, c.sizes, c.slice_size);
+    EXPECT_EQ(layout_slices(set), c.result) << c.sizes.size() << " " << c.sizes.back();
+  }
+}
+
+TEST(SliceLayout, SetOfOnlyEmptyFiles) {
+  Layout l({0, 0, 0}, 0);
+  EXPECT_EQ(l.p.total_size, 0);
+  EXPECT_EQ(l.p.slice_count, 0);
+  EXPECT_EQ(l.p.source_count, 0);
+  EXPECT_TRUE(l.slices.empty());
+  EXPECT_TRUE(l.blocks.empty());
+  int partial = -1;
+  EXPECT_EQ(count_source_blocks(partial, l.set, true), 0);
+  EXPECT_EQ(partial, 0);
 }
 
 TEST(SourceBlocks, StatesAndCounts) {

@@ -2,6 +2,7 @@
 // wrote, intact and after garbage was inserted into or cut out of them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -94,6 +95,49 @@ TEST_F(ListE2e, GarbageInsertedOrCutOut) {
       EXPECT_EQ(again.substr(again.find('\n')), listing.substr(listing.find('\n')))
           << name << " " << bytes.size();
     }
+  }
+}
+
+// Sets of only empty files and folders have no slice size and no blocks:
+// list reads what create wrote.
+TEST(ListE2eWithoutData, EmptyFilesAndFolders) {
+  struct Case {
+    std::vector<std::u16string> inputs;
+    std::vector<TestInput> described;   // in index order
+  };
+  const Case cases[] = {
+      {{u"e1", u"e2"}, {{"e1", ""}, {"e2", ""}}},
+      {{u"d"}, {{"d/", ""}}},
+      {{u"e1", u"d"}, {{"d/", ""}, {"e1", ""}}},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    write_all(dir.path() / "e1", "");
+    write_all(dir.path() / "e2", "");
+    std::filesystem::create_directory(dir.path() / "d");
+    std::vector<std::u16string> create{u"c", u"/rr10", u"set.pa3"};
+    create.insert(create.end(), c.inputs.begin(), c.inputs.end());
+    const RunResult created = run_trelka(dir.path(), create);
+    ASSERT_EQ(created.exit_code, 0) << created.output;
+
+    char id[64];
+    std::snprintf(id, sizeof id, "Recovery Set ID\t\t: %08X\n", TestSet(c.described, 0).id());
+    std::string expected = std::string(id) +
+                           "Input File Slice size\t: 0\n"
+                           "Replace range\t\t: 0\n"
+                           "Creator : trelka v1.2.1\n"
+                           "\nInput File count: " + std::to_string(c.described.size()) + "\n"
+                           "         size  slice :  file name\n";
+    for (const TestInput& file : c.described)
+      expected += "            0      0 : \"" + file.name + "\"\n";
+    expected += "\nInput File Slice count\t: 0\n"
+                "Source Block count\t: 0\n"
+                "\nListed successfully\n";
+    const RunResult listed = run_trelka(dir.path(), {u"l", u"set.pa3"});
+    EXPECT_EQ(listed.exit_code, 0);
+    const size_t from = listed.output.find("Recovery Set ID");
+    ASSERT_NE(from, std::string::npos) << listed.output;
+    EXPECT_EQ(listed.output.substr(from), expected);
   }
 }
 

@@ -109,6 +109,56 @@ TEST_F(ListCommand, NoSetFound) {
   EXPECT_EQ(list(garbage(100) + set.description(0), false, 1), "valid file is not found\n");
 }
 
+TEST_F(ListCommand, SetOfOnlyEmptyFilesAndFolders) {
+  TestSet empty{{{"e", ""}, {"f/", ""}}, 0};
+  EXPECT_EQ(list(empty.index_file(), false, 0),
+            "Creator : trelka v1.2.1\n"
+            "\nInput File count: 2\n"
+            "         size  slice :  file name\n"
+            "            0      0 : \"e\"\n"
+            "            0      0 : \"f/\"\n"
+            "\nInput File Slice count\t: 0\n"
+            "Source Block count\t: 0\n"
+            "\nListed successfully\n");
+}
+
+// A Main packet alone, claiming files as a crafted one of 60 bytes may.
+std::string main_claiming(uint32_t files) {
+  uint8_t body[16];
+  const size_t n = put_main_body(body, {4, files, 0});
+  return make_packet(0x1234, packet_main, std::string_view(reinterpret_cast<char*>(body), n));
+}
+
+TEST_F(ListCommand, MoreFilesThanTheFileCanDescribe) {
+  for (uint32_t files : {268435455u, 100000000u, 262144u, 65537u})
+    EXPECT_EQ(list(main_claiming(files), false, 1), "valid file is not found\n") << files;
+  // As many as fit the read buffer's space are listed as lost.
+  const std::string listed = list(main_claiming(65536), false, 4);
+  size_t rows = 0;
+  for (size_t at = listed.find(": Unknown\n"); at != std::string::npos;
+       at = listed.find(": Unknown\n", at + 1))
+    ++rows;
+  EXPECT_EQ(rows, 65536u);
+}
+
+TEST_F(ListCommand, CancelEndsTheListing) {
+  ScriptedKeys keys("c");
+  const std::string listed = list(main_claiming(65536), false, 2);
+  EXPECT_TRUE(listed.ends_with("cancel\n")) << listed.substr(listed.size() - 100);
+}
+
+TEST_F(ListCommand, NameTooLongForAPathIsNotListedAsAName) {
+  const std::string listed =
+      list(set.description_as(0, std::string(100000, 'n'), "a") + set.index_file(), false, 4);
+  EXPECT_NE(listed.find("Input File count: 4\n"
+                        "         size  slice :  file name\n"
+                        "            ?      ? : Unknown\n"
+                        "            9      2 : \"b/c.bin\"\n"),
+            std::string::npos)
+      << listed;
+  EXPECT_EQ(listed.find("too long"), std::string::npos);
+}
+
 TEST_F(ListCommand, SizesNoSetCanHave) {
   // 2^40 bytes at slice size 8 are 2^37 slices: no table may be sized from
   // a count that wrapped.

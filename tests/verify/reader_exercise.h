@@ -32,6 +32,7 @@
 #include "common/keys.h"
 #include "common/name_list.h"
 #include "common/settings.h"
+#include "format/bodies.h"
 #include "format/bytes.h"
 #include "format/packet.h"
 #include "platform/platform.h"
@@ -173,8 +174,10 @@ inline bool run(Workspace& work, const uint8_t* data, size_t size) {
   if (found != 0 && found != 1) return false;
   if (found == 0) {
     const set_parameters& p = set.parameters;
-    if (p.slice_size == 0 || p.slice_size % 4 != 0 || p.file_count <= 0 ||
-        p.replace_range <= 0 || p.replace_range > 65535)
+    // Slice size 0: a set of only empty files, without recovery blocks.
+    if (p.slice_size % 4 != 0 || p.file_count <= 0 || p.file_count > int32_t(kMaxInputFiles) ||
+        (p.replace_range <= 0) != (p.slice_size == 0) || p.replace_range > 65535 ||
+        (p.slice_size == 0 && p.recovery_count != 0))
       return false;
     set_id = p.set_id;
     if (control & 0x80) file_count = uint32_t(p.file_count);

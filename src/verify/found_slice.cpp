@@ -1,0 +1,42 @@
+#include "verify/found_slice.h"
+
+#include "common/console.h"
+#include "common/file_access.h"
+#include "set/recovery_set.h"
+
+namespace {
+
+found_slice_hook found_hook = nullptr;
+
+}  // namespace
+
+void set_found_slice_hook(found_slice_hook hook) { found_hook = hook; }
+
+int mark_found(search_marks& marks, int32_t slice, int64_t position, int kind,
+               const uint8_t* bytes) {
+  slice_entry& entry = marks.set.slices[size_t(slice)];
+  if ((entry.state & kSliceHowMask) == kSliceLost) {
+    if (marks.work != nullptr) {
+      const int64_t place = int64_t(slice - marks.first) * marks.set.parameters.slice_size;
+      if (bytes != nullptr) {
+        if (file_write_data(*marks.work, place, bytes, entry.length) != 0) {
+          print("file_write_data, %d\n", slice);
+          return -1;
+        }
+      } else if (file_copy_data(marks.searched, position, *marks.work, place, entry.length) != 0) {
+        print("file_copy_data, %d\n", slice);
+        return -1;
+      }
+    }
+    // Intact now, whatever damage class a guess at its place had given it.
+    entry.state = kSliceFound;
+  }
+  if ((entry.state & kSliceFoundNow) == 0) {
+    entry.found_at = position;
+    ++marks.count;
+    // The verification cache records (slice, kind, position) here.
+    if (found_hook != nullptr) found_hook(slice, kind, position);
+  }
+  entry.state |= kSliceFoundNow;
+  return 0;
+}
