@@ -236,7 +236,10 @@ size_t fast_search::scan(size_t o, size_t stop, uint32_t& reg) const {
     const uint32_t r1 = window_roll(table, r, uint8_t(leaving), uint8_t(entering));
     const uint32_t r2 = window_roll(table, r1, uint8_t(leaving >> 8), uint8_t(entering >> 8));
     const uint32_t r3 = window_roll(table, r2, uint8_t(leaving >> 16), uint8_t(entering >> 16));
-    if (filter.may_hold(r) | filter.may_hold(r1) | filter.may_hold(r2) | filter.may_hold(r3)) break;
+    // One test of the four bits instead of four branches.
+    if (int(filter.may_hold(r)) | int(filter.may_hold(r1)) | int(filter.may_hold(r2)) |
+        int(filter.may_hold(r3)))
+      break;
     r = window_roll4(table, r, entering, leaving);
   }
   for (; o < stop && !filter.may_hold(r); ++o) r = window_roll(table, r, out[o], in[o]);

@@ -43,7 +43,9 @@ void fuzz_varints(const uint8_t* data, size_t size) {
 void fuzz_bodies(const uint8_t* body, size_t length) {
   main_body main;
   if (parse_main_body(body, length, main)) {
-    require(main.slice_size > 0 && main.slice_size <= kMaxSliceSize && main.slice_size % 4 == 0);
+    // A slice size of 0 comes only with a set of empty files and no recovery blocks.
+    require((main.slice_size > 0 || main.recovery_count == 0) && main.slice_size <= kMaxSliceSize &&
+            main.slice_size % 4 == 0);
     require(main.file_count > 0 && main.recovery_count <= kMaxRecoveryCount);
     require(main_body_size(main.slice_size, main.file_count) <= length);
   }
