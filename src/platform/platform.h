@@ -67,7 +67,8 @@ bool command_line(int argc, char** argv, std::vector<std::u16string>& args);
 
 // ---- files ----------------------------------------------------------------
 
-// Only regular files open (a folder, device or pipe fails). On Windows the
+// Only regular files open: a folder, device or pipe fails without being
+// opened, so that a named pipe never blocks the caller. On Windows the
 // reading mode lets others read and write, the writing modes let others only
 // read, so a second writer fails to open. Linux has no such sharing rules:
 // try_lock is the portable way to keep a second holder out.
@@ -119,6 +120,7 @@ class File {
 
 struct FileInfo {
   bool is_directory = false;
+  bool is_special = false;     // neither a file nor a folder: a device, pipe or socket (size 0)
   bool is_link = false;        // symbolic link (or reparse point); info is of the target otherwise
   bool read_only = false;
   bool system = false;         // Windows system attribute; never set on Linux

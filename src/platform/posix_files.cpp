@@ -38,8 +38,15 @@ bool File::open(std::u16string_view path, OpenMode mode) {
   close();
   std::string native;
   if (!detail::native_path(path, native)) return false;
-  // O_NONBLOCK keeps the open of a named pipe from waiting for a writer; such
-  // files are refused below anyway.
+  // What the path names is looked at first: opening a device or a named pipe
+  // can have effects of its own (a pipe's writer is let through, a tape
+  // rewinds), so such a path is refused without being opened.
+  struct stat before;
+  if (stat(native.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
+    return detail::fail(S_ISDIR(before.st_mode) ? EISDIR : EINVAL);
+  }
+  // O_NONBLOCK keeps the open of a named pipe that took the file's place
+  // since from waiting for a writer; it is refused below.
   int flags = O_CLOEXEC | O_NONBLOCK;
   switch (mode) {
     case OpenMode::read: flags |= O_RDONLY; break;
@@ -152,9 +159,10 @@ bool file_info(std::u16string_view path, FileInfo& info) {
   }
   info = FileInfo{};
   info.is_directory = S_ISDIR(st.st_mode);
+  info.is_special = !info.is_directory && !S_ISREG(st.st_mode);
   info.is_link = S_ISLNK(link.st_mode);
   info.read_only = is_read_only(st);
-  info.size = info.is_directory ? 0 : st.st_size;
+  info.size = info.is_directory || info.is_special ? 0 : st.st_size;
   info.last_write = detail::filetime(st.st_mtim);
   return true;
 }

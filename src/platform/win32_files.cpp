@@ -45,9 +45,10 @@ bool target_information(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& in
 // The fields of info that a file's attributes, size and time give.
 void set_attributes(FileInfo& info, DWORD attributes, int64_t size, uint64_t last_write) {
   info.is_directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  info.is_special = !info.is_directory && (attributes & FILE_ATTRIBUTE_DEVICE) != 0;
   info.read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
   info.system = (attributes & FILE_ATTRIBUTE_SYSTEM) != 0;
-  info.size = info.is_directory ? 0 : size;
+  info.size = info.is_directory || info.is_special ? 0 : size;
   info.last_write = last_write;
 }
 
@@ -87,6 +88,12 @@ bool File::open(std::u16string_view path, OpenMode mode) {
       // The link itself is opened, so that it can be refused below.
       flags |= FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_RANDOM_ACCESS;
       break;
+  }
+  // A device is refused before it is opened; GetFileType below catches the
+  // device names (CON, a pipe) that report no attributes of their own.
+  const DWORD existing = GetFileAttributesW(native.c_str());
+  if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_DEVICE) != 0) {
+    return detail::fail(ERROR_INVALID_FUNCTION);
   }
   const HANDLE h = CreateFileW(native.c_str(), access, share, nullptr, disposition, flags, nullptr);
   if (h == INVALID_HANDLE_VALUE) return detail::fail_system();

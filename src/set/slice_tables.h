@@ -22,6 +22,8 @@ inline constexpr int32_t kSliceFound = 2;           // found in a damaged or ano
 inline constexpr int32_t kSliceZero = 3;            // all zero bytes
 inline constexpr int32_t kSliceIdentical = 4;       // shares the data of another slice (`file`)
 inline constexpr int32_t kSliceRestorable = 5;      // short enough to restore from its checksum
+// The longest slice its checksum restores (its CRC-64 determines it).
+inline constexpr uint32_t kRestorableLength = 8;
 inline constexpr int32_t kSliceHowMask = 0x0F;
 // Bits 4 to 7: damage class of a partially damaged slice (0x10 to 0x90).
 inline constexpr int32_t kDamageMask = 0xF0;

@@ -28,3 +28,7 @@ RunResult run_trelka_signalled(const std::filesystem::path& dir,
 #endif
 // UTF-8 of wide text, for comparing with /uo output.
 std::string utf8(std::u16string_view text);
+// The output without its progress lines: text rewritten in place (ending
+// in a carriage return) goes, and so does what closed it, a line end after
+// "100%" or a "100%" line. Whether progress shows depends on the clock.
+std::string without_progress(std::string_view output);

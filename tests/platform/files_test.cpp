@@ -1,6 +1,14 @@
 // Positioned file access, sizes, open modes, temporary files and locks.
 #include <cstring>
+#include <filesystem>
 #include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "temp_folder.h"
 
@@ -107,6 +115,48 @@ TEST_F(FileTest, OnlyRegularFilesOpen) {
   EXPECT_FALSE(file.open(path(u"folder"), OpenMode::read));
   EXPECT_FALSE(file.open(path(u"folder"), OpenMode::read_write));
 }
+
+#ifndef _WIN32
+// A named pipe or a device is refused before it is opened: opening it could
+// block or let a waiting writer through. inotify tells whether an open
+// reached the pipe at all.
+TEST_F(FileTest, PipesAndDevicesAreNeverOpened) {
+  const std::string fifo = std::filesystem::path(path(u"pipe")).string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, fifo.c_str(), IN_OPEN), 0);
+  const auto opens_seen = [watch] {
+    alignas(inotify_event) char events[4096];
+    return read(watch, events, sizeof events) > 0;
+  };
+
+  File file;
+  for (OpenMode mode : {OpenMode::read, OpenMode::read_write, OpenMode::open_always,
+                        OpenMode::create_always}) {
+    EXPECT_FALSE(file.open(path(u"pipe"), mode));
+  }
+  EXPECT_FALSE(opens_seen());
+  // The watch does see an open that happens.
+  const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  EXPECT_TRUE(opens_seen());
+  ::close(watch);
+
+  EXPECT_FALSE(file.open(u"/dev/null", OpenMode::read));
+  platform::FileInfo info;
+  for (std::u16string_view special : {std::u16string(path(u"pipe")), std::u16string(u"/dev/null")}) {
+    ASSERT_TRUE(platform::file_info(special, info));
+    EXPECT_TRUE(info.is_special);
+    EXPECT_FALSE(info.is_directory);
+    EXPECT_EQ(info.size, 0);
+  }
+  write_file(u"plain", "x");
+  ASSERT_TRUE(platform::file_info(path(u"plain"), info));
+  EXPECT_FALSE(info.is_special);
+}
+#endif
 
 TEST_F(FileTest, PathWithEmbeddedNulIsRefusedNotCut) {
   write_file(u"a", "a");

@@ -1,5 +1,6 @@
-// Replays the inputs that made the readers' fuzz target fail (fixtures/,
-// one hex file each) through the same run as the fuzz target.
+// Replays the inputs that made the fuzz targets fail (one hex file each:
+// fixtures/ for the readers, fixtures/verify/ for verify) through the same
+// runs as the fuzz targets.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "set/test_set.h"
 #include "verify/reader_exercise.h"
+#include "verify/verify_exercise.h"
 
 namespace {
 
@@ -26,16 +29,24 @@ std::vector<uint8_t> from_hex(const std::filesystem::path& file) {
   return bytes;
 }
 
-TEST(ReaderFixtures, FoundInputsKeepTheReadersPromises) {
+// Runs every hex file of the folder (none when there is no folder);
+// returns how many there were.
+template <typename Run>
+int replay(const std::filesystem::path& folder, Run run) {
   reader_exercise::Workspace work;
   int replayed = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(TRELKA_VERIFY_FIXTURES)) {
+  if (!std::filesystem::is_directory(folder)) return 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     if (entry.path().extension() != ".hex") continue;
     const std::vector<uint8_t> input = from_hex(entry.path());
-    EXPECT_TRUE(reader_exercise::run(work, input.data(), input.size())) << entry.path();
+    EXPECT_TRUE(run(work, input.data(), input.size())) << entry.path();
     ++replayed;
   }
-  EXPECT_GT(replayed, 0);
+  return replayed;
+}
+
+TEST(ReaderFixtures, FoundInputsKeepTheReadersPromises) {
+  EXPECT_GT(replay(TRELKA_VERIFY_FIXTURES, reader_exercise::run), 0);
 }
 
 TEST(ReaderFixtures, HandMadeInputs) {
@@ -67,6 +78,29 @@ TEST(ReaderFixtures, HandMadeInputs) {
     EXPECT_TRUE(reader_exercise::run(work, reinterpret_cast<const uint8_t*>(input.data()),
                                      input.size()));
   }
+}
+
+TEST(VerifyFixtures, HandMadeAndFoundInputsKeepVerifysPromises) {
+  replay(std::filesystem::path(TRELKA_VERIFY_FIXTURES) / "verify", verify_exercise::run);
+  reader_exercise::Workspace work;
+  const auto run = [&](const std::string& par) {
+    const std::string input = std::string(reader_exercise::kSettingsBytes, '\0') + par;
+    return verify_exercise::run(work, reinterpret_cast<const uint8_t*>(input.data()), input.size());
+  };
+  std::vector<TestInput> files;
+  for (const verify_exercise::TreeFile* file = verify_exercise::tree(); file->name != nullptr; ++file)
+    files.push_back({file->name, file->content});
+  files.push_back({"f/", ""});
+  const TestSet intact(files, 64, 2);
+  EXPECT_TRUE(run(intact.index_file()));
+  // Entries that are no files where the set expects files: a folder, a
+  // pipe, a file far larger than recorded.
+  files.push_back({"f", "12345"});
+  files.push_back({"p", "0123456789"});
+  const TestSet odd(files, 64, 2);
+  EXPECT_TRUE(run(odd.index_file()));
+  std::string huge = odd.index_file() + odd.description_as(0, "a", std::string(100000, 'x'));
+  EXPECT_TRUE(run(huge));
 }
 
 }  // namespace

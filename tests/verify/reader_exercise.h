@@ -85,6 +85,7 @@ class Workspace {
   Workspace(const Workspace&) = delete;
   Workspace& operator=(const Workspace&) = delete;
 
+  const std::filesystem::path& folder() const { return folder_; }
   std::u16string path(int i) const {
     return (folder_ / ("set.vol" + std::to_string(i) + "+1.pa3")).u16string();
   }
@@ -137,10 +138,10 @@ inline bool tables_hold(const recovery_set& set, bool sanitised) {
   return owned == named;
 }
 
-// False when a reader broke one of its promises (result codes, tables,
-// names); memory errors are the sanitizers' to find.
-inline bool run(Workspace& work, const uint8_t* data, size_t size) {
-  if (size < kSettingsBytes) return true;
+// Writes the recovery files the input describes (set.vol0+1.pa3, and
+// set.vol1+1.pa3 when it is split) and lists them in par. False when they
+// cannot be written.
+inline bool write_par_files(Workspace& work, const uint8_t* data, size_t size, ParFileList& par) {
   const uint8_t control = data[0];
   std::vector<uint8_t> content(data + kSettingsBytes, data + size);
   if (control & 0x10) seal_packets(content);
@@ -150,21 +151,34 @@ inline bool run(Workspace& work, const uint8_t* data, size_t size) {
       content[at + i] ^= uint8_t(data[10] | 1);
   }
   const size_t split = content.size() * data[11] / 256;
-  reset_settings();
-  settings.console_code_page = platform::kCodePageUtf8;
-  recovery_set set;
-  ParFileList& par = set.par;
   const bool grow = (control & 0x40) && (data[10] & 0x0F) == 0;
   if (!write_file(work.path(0), content.data(), split ? split : content.size(), grow))
     return false;
   add_file_path(par.paths, work.path(0));
   ++par.par_count;
-  if (split) {
-    if (!write_file(work.path(1), content.data() + split, content.size() - split, false))
-      return false;
-    add_file_path(par.paths, work.path(1));
-    ++par.par_count;
+  if (!split) {
+    // Nothing of an earlier input may be found beside it.
+    std::error_code ignored;
+    std::filesystem::remove(std::filesystem::path(work.path(1)), ignored);
+    return true;
   }
+  if (!write_file(work.path(1), content.data() + split, content.size() - split, false))
+    return false;
+  add_file_path(par.paths, work.path(1));
+  ++par.par_count;
+  return true;
+}
+
+// False when a reader broke one of its promises (result codes, tables,
+// names); memory errors are the sanitizers' to find.
+inline bool run(Workspace& work, const uint8_t* data, size_t size) {
+  if (size < kSettingsBytes) return true;
+  const uint8_t control = data[0];
+  reset_settings();
+  settings.console_code_page = platform::kCodePageUtf8;
+  recovery_set set;
+  ParFileList& par = set.par;
+  if (!write_par_files(work, data, size, par)) return false;
   settings.recovery_path = work.path(0);
 
   uint32_t set_id = get_le32(data + 1);

@@ -1,0 +1,13 @@
+// The check of an input entry of size 0: an empty file, or a folder (a
+// name ending in a separator), judged by presence alone.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+struct recovery_set;
+
+// Sets the entry's state (complete, appended, missing; folder present or
+// missing) and prints its line; shown is its name in the console code
+// page. 0, or 1 when the name table cannot grow.
+int check_empty_file(std::string_view shown, int32_t file, recovery_set& set);

@@ -1,0 +1,150 @@
+#include "verify/check_input_file.h"
+
+#include <string>
+
+#include "common/console.h"
+#include "common/file_access.h"
+#include "common/paths.h"
+#include "common/settings.h"
+#include "format/bodies.h"
+#include "platform/platform.h"
+#include "set/recovery_set.h"
+#include "verify/damaged_file_search.h"
+#include "verify/file_states.h"
+#include "verify/report_lines.h"
+#include "verify/verify_file.h"
+#include "verify/work_file.h"
+
+namespace {
+
+struct input_check {
+  recovery_set& set;
+  int32_t file;
+  int flags;
+  std::string_view shown;
+  std::u16string path;
+  int64_t size;       // recorded
+  int32_t slices;     // n
+  uint32_t tail;      // length of the last slice
+  platform::File work;
+
+  file_entry& entry() { return set.files[size_t(file)]; }
+  slice_entry& slice(int32_t i) { return set.slices[size_t(entry().first_slice + i)]; }
+  bool repairing() const { return (flags & kRepairRun) != 0; }
+
+  // Repair's work file, created once. 0, or 1 after the message.
+  int make_work_file() {
+    if (!repairing() || work.is_open()) return 0;
+    std::u16string name;
+    work_file_name(path, name);
+    work = create_work_file(name, size);
+    if (work.is_open()) return 0;
+    print_with_path("cannot create file, %s\n", display_path(name));
+    return 1;
+  }
+};
+
+// The leading slices verified in place go into the work file as they are.
+// 0, or 1 after the message.
+int copy_leading_slices(input_check& check, platform::File& input, int32_t leading) {
+  // The cache will record the leading slices as found in place here.
+  if (!check.repairing()) return 0;
+  const uint32_t slice_size = check.set.parameters.slice_size;
+  for (int32_t i = 0; i < leading; ++i) {
+    const int64_t at = int64_t(i) * slice_size;
+    if (file_copy_data(input, at, check.work, at, check.slice(i).length) != 0) {
+      print("file_copy_data, %d\n", check.entry().first_slice + i);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+// The slices of a damaged file that can be had from it: found (>= 0), or
+// the negated result of the check.
+int find_slices(input_check& check, uint8_t* buffer, platform::File& input, int64_t actual,
+                int32_t leading) {
+  if (check.set.parameters.slice_size <= kRestorableLength) return check.slices;
+  if (actual + kRestorableLength < check.tail) return 0;
+  // The cache may replay an earlier search of this file here.
+  if (copy_leading_slices(check, input, leading) != 0) return -1;
+  platform::File* work = check.work.is_open() ? &check.work : nullptr;
+  const int found = search_damaged_file(buffer, check.file, check.tail, check.path, input, work,
+                                        actual, leading, check.flags, check.set);
+  // With /ld, infer_partial_slices (some found) or assume_in_place (none
+  // found) will add the partially damaged slices here.
+  return found;
+}
+
+void mark_all_slices(input_check& check, int32_t state) {
+  for (int32_t i = 0; i < check.slices; ++i) check.slice(i).state = state;
+}
+
+// A file that is not complete where it belongs: damaged (open) or missing.
+int settle_incomplete(input_check& check, bool damaged, int32_t found) {
+  const uint32_t slice_size = check.set.parameters.slice_size;
+  if (damaged && found == check.slices) {
+    check.entry().state = kFileDamaged;
+    print_input_line(check.size, found, check.slices, kStatusDamaged, check.shown);
+    return 0;
+  }
+  // find_complete_copy (or the cache's misnomer record) will look for a
+  // complete copy elsewhere in the base directory here.
+  check.entry().state = damaged ? kFileDamaged : kFileMissing;
+  if (damaged) {
+    print_input_line(check.size, found, check.slices, kStatusDamaged, check.shown);
+    if ((check.flags & kSimpleSearch) != 0) return 0;
+  } else if (slice_size <= kRestorableLength) {
+    print_input_line(check.size, check.slices, check.slices, kStatusMissing, check.shown);
+    return 0;
+  } else {
+    print_input_line(check.size, 0, check.slices, kStatusMissing, check.shown);
+  }
+  // The files of its folder with similar names will be searched for its
+  // slices here (only when the file is larger than 8 bytes).
+  if (check.make_work_file() != 0) return 1;
+  check.work.close();
+  return 0;
+}
+
+}  // namespace
+
+int check_input_file(uint8_t* buffer, std::string_view shown, int32_t file, int flags,
+                     recovery_set& set) {
+  const file_entry& entry = set.files[size_t(file)];
+  const uint32_t slice_size = set.parameters.slice_size;
+  const uint32_t rest = uint32_t(uint64_t(entry.size) % slice_size);
+  input_check check{set,        file,
+                    flags,      shown,
+                    settings.base_dir + std::u16string(name_at(set.names, entry.name)),
+                    entry.size, int32_t(slice_count(uint64_t(entry.size), slice_size)),
+                    rest == 0 ? slice_size : rest, {}};
+
+  platform::File input;
+  int64_t actual = 0;
+  // The cache will be asked for a stored state of this file here.
+  if (!input.open(check.path, platform::OpenMode::read) || !input.size(actual)) {
+    input.close();
+    return settle_incomplete(check, false, 0);
+  }
+  int32_t leading = 0;
+  if (actual >= check.size) {
+    const int result = verify_file(file, &leading, check.path, input, set);
+    if (result == kFileCheckCancelled) return 2;
+    if (result == kFileIntact) {
+      // The cache will store the state of the complete file here.
+      input.close();
+      mark_all_slices(check, kSliceInCompleteFile);
+      const bool appended = actual > check.size;
+      check.entry().state = appended ? kFileAppended : kFileComplete;
+      print_input_line(check.size, check.slices, check.slices,
+                       appended ? kStatusAppended : kStatusComplete, shown);
+      return 0;
+    }
+  }
+  if (check.make_work_file() != 0) return 1;
+  const int found = find_slices(check, buffer, input, actual, leading);
+  input.close();
+  if (found < 0) return -found;
+  return settle_incomplete(check, true, found);
+}

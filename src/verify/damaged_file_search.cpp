@@ -1,0 +1,43 @@
+#include "verify/damaged_file_search.h"
+
+#include "format/bodies.h"
+#include "set/recovery_set.h"
+#include "verify/file_states.h"
+#include "verify/slice_search.h"
+
+namespace {
+
+constexpr int32_t kSearchMarks = ~int32_t{0xFFF};   // bit 12 and above
+
+std::span<slice_entry> slices_of(recovery_set& set, int32_t file) {
+  const file_entry& entry = set.files[size_t(file)];
+  const uint64_t count = slice_count(uint64_t(entry.size), set.parameters.slice_size);
+  return set.slices.span().subspan(size_t(entry.first_slice), size_t(count));
+}
+
+}  // namespace
+
+int search_damaged_file(uint8_t* buffer, int32_t file, uint32_t tail, std::u16string_view path,
+                        platform::File& searched, platform::File* work, int64_t size,
+                        int32_t leading, int flags, recovery_set& set) {
+  const std::span<slice_entry> own = slices_of(set, file);
+  int result = -1;
+  if ((flags & kSimpleSearch) == 0 && buffer != nullptr) {
+    result = search_fast(buffer, tail, file, path, searched, work, size, leading, set);
+    // A failed fast search takes back its marks; the leading slices stay found.
+    if (result == -1) {
+      for (size_t i = 0; i < own.size(); ++i)
+        if ((own[i].state & kSliceFoundNow) != 0)
+          own[i].state = i < size_t(leading) ? kSliceFound : kSliceLost;
+      // The cache will note here that the fast search gave up.
+    }
+  }
+  if (result == -1)
+    result = search_simple(tail, file, path, searched, work, size, leading, false, set);
+  // The cache will store the search's result here.
+  if (result < 0) return result;
+  const int found = result + leading;
+  if (found > 0)
+    for (slice_entry& slice : own) slice.state &= ~kSearchMarks;
+  return found;
+}

@@ -1,0 +1,17 @@
+// Whether a file found on disk is taken by an input file of the set, so
+// that the searches for copies and lost slices pass it over.
+#pragma once
+
+#include <string_view>
+
+struct NameList;
+
+// Mode bits of is_input_name.
+inline constexpr int kTakenByWorkFile = 1;   // also an input name + "_par.tmp"
+inline constexpr int kTakenByPiece = 2;      // also an input name + '.' or '_' and more
+inline constexpr int kTakenByPrefix = 4;     // also the beginning of a longer input name
+
+// True when the relative name is the name of an entry of the name table,
+// or, by the mode bits, a name derived from one. Names compare by the
+// platform's same-file rule.
+bool is_input_name(const NameList& names, std::u16string_view name, int mode);

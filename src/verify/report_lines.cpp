@@ -1,0 +1,24 @@
+#include "verify/report_lines.h"
+
+#include <cinttypes>
+
+#include "common/console.h"
+#include "common/progress.h"
+#include "common/settings.h"
+#include "common/text.h"
+#include "set/set_texts.h"
+
+void print_input_line(int64_t size, int32_t found, int32_t total, const char* status,
+                      std::string_view name) {
+  progress_end();
+  print("%13" PRId64 " %6d/%6d %s : \"%.*s\"\n", size, found, total, status,
+        static_cast<int>(name.size()), name.data());
+}
+
+std::string console_text(std::u16string_view text) {
+  std::u16string shown(text);
+  blank_controls(shown);
+  std::string out;
+  to_console(shown, out, settings.console_code_page);
+  return out;
+}

@@ -1,0 +1,237 @@
+// The checks of input files: the full file check, the states and lines of
+// the input-file and empty-entry checks, and repair's work files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "common/settings.h"
+#include "common/test_support.h"
+#include "platform/platform.h"
+#include "set/set_file_reading.h"
+#include "verify/check_empty_file.h"
+#include "verify/check_input_file.h"
+#include "verify/check_recovery_files.h"
+#include "verify/file_states.h"
+#include "verify/set_on_disk.h"
+#include "verify/verify_file.h"
+#include "verify/work_file.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+namespace {
+
+constexpr uint32_t kSliceSize = 16;
+
+class InputChecks : public SetOnDisk {
+ protected:
+  void SetUp() override {
+    SetOnDisk::SetUp();
+    write("set.pa3", set.index_file());
+    write_inputs(set);
+  }
+  // The set as verify has it when it starts on the input files.
+  void read_checked() {
+    ConsoleCapture quiet;
+    ASSERT_EQ(read_set(checked), 0);
+    static uint8_t buffer[kReadBufferBytes];
+    ASSERT_EQ(check_recovery_files(checked, buffer, nullptr), 0);
+  }
+  int verify(int32_t file, int32_t* count) {
+    platform::File opened;
+    EXPECT_TRUE(opened.open(path(set.files()[size_t(file)].name), platform::OpenMode::read));
+    return verify_file(file, count, u"a.bin", opened, checked);
+  }
+  // The line of one checked file, and its state.
+  std::string check(int32_t file, int flags = 0) {
+    ConsoleCapture console;
+    const std::string& name = set.files()[size_t(file)].name;
+    const int result = set.files()[size_t(file)].content.empty()
+                           ? check_empty_file(name, file, checked)
+                           : check_input_file(nullptr, name, file, flags, checked);
+    EXPECT_EQ(result, 0) << console.text();
+    return console.text();
+  }
+  int32_t state(int32_t file) const { return checked.files[size_t(file)].state; }
+  std::string slice_states(int32_t file) const {
+    std::string out;
+    const file_entry& entry = checked.files[size_t(file)];
+    for (int32_t s = 0; s < 4; ++s) out += char('0' + checked.slices[size_t(entry.first_slice + s)].state);
+    return out;
+  }
+
+  // a.bin: 3 full slices and a tail of 5 bytes.
+  TestSet set{{{"a.bin", garbage(53, 5)}, {"sub/b.txt", "0123456789"}, {"e", ""}, {"d/", ""}},
+              kSliceSize};
+  recovery_set checked;
+};
+
+TEST_F(InputChecks, VerifyFileCountsGoodSlicesFromTheStart) {
+  read_checked();
+  int32_t count = -1;
+  EXPECT_EQ(verify(0, &count), kFileIntact);
+  EXPECT_EQ(count, 4);
+  EXPECT_EQ(slice_states(0), "2222");
+
+  std::string content = set.files()[0].content;
+  damage(content, 40, 1);
+  write("a.bin", content);
+  EXPECT_EQ(verify(0, &count), kFileCheckFailed);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(slice_states(0), "2222");   // from before; the check only adds
+  EXPECT_EQ(verify(0, nullptr), kFileCheckFailed);
+}
+
+TEST_F(InputChecks, AWrongHeadCrcStopsOnlyTheCheckOfACopy) {
+  read_checked();
+  checked.files[0].head_crc ^= 1;
+  int32_t count = 0;
+  EXPECT_EQ(verify(0, &count), kFileCheckFailed);
+  EXPECT_EQ(count, 4);
+  for (size_t s = 0; s < 4; ++s) checked.slices[s].state = kSliceLost;
+  EXPECT_EQ(verify(0, nullptr), kFileCheckFailed);
+  EXPECT_EQ(slice_states(0), "0000");
+}
+
+TEST_F(InputChecks, AFileThatShrinksOrGrowsWhileOpen) {
+  read_checked();
+  platform::File opened, other;
+  ASSERT_TRUE(opened.open(path("a.bin"), platform::OpenMode::read));
+  ASSERT_TRUE(other.open(path("a.bin"), platform::OpenMode::read_write));
+  ASSERT_TRUE(other.set_size(30));
+  int32_t count = -1;
+  EXPECT_EQ(verify_file(0, &count, u"a.bin", opened, checked), kFileReadFailed);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(slice_states(0), "0000");
+
+  opened.close();
+  other.close();
+  write("a.bin", set.files()[0].content);
+  ASSERT_TRUE(opened.open(path("a.bin"), platform::OpenMode::read));
+  ASSERT_TRUE(other.open(path("a.bin"), platform::OpenMode::read_write));
+  ASSERT_TRUE(other.seek(53));
+  ASSERT_TRUE(other.write("more", 4));
+  EXPECT_EQ(verify_file(0, &count, u"a.bin", opened, checked), kFileIntact);
+  EXPECT_EQ(count, 4);
+}
+
+TEST_F(InputChecks, StatesAndLines) {
+  std::string content = set.files()[0].content;
+  damage(content, 40, 1);
+  write("a.bin", content);
+  write("sub/b.txt", "0123456789+");
+  read_checked();
+  EXPECT_EQ(check(0), "           53      2/     4 Damaged  : \"a.bin\"\n");
+  EXPECT_EQ(state(0), kFileDamaged);
+  EXPECT_EQ(slice_states(0), "2200");
+  EXPECT_EQ(check(1), "           10      1/     1 Appended : \"sub/b.txt\"\n");
+  EXPECT_EQ(state(1), kFileAppended);
+  EXPECT_EQ(check(2), "            0      0/     0 Complete : \"e\"\n");
+  EXPECT_EQ(check(3), "            0      0/     0 Complete : \"d/\"\n");
+  EXPECT_EQ(state(3), kFolderPresent);
+
+  // Shorter than its tail less 8 bytes: nothing to search, nothing hashed.
+  write("a.bin", content.substr(0, 4));
+  write("e", "x");
+  std::filesystem::remove(std::filesystem::path(path("d")));
+  std::filesystem::remove(std::filesystem::path(path("sub/b.txt")));
+  EXPECT_EQ(check(0), "           53      0/     4 Damaged  : \"a.bin\"\n");
+  EXPECT_EQ(check(1), "           10      0/     1 Missing  : \"sub/b.txt\"\n");
+  EXPECT_EQ(state(1), kFileMissing);
+  EXPECT_EQ(check(2), "            0      0/     0 Appended : \"e\"\n");
+  EXPECT_EQ(state(2), kFileAppended);
+  EXPECT_EQ(check(3), "            0      0/     0 Missing  : \"d/\"\n");
+  EXPECT_EQ(state(3), kFolderMissing);
+}
+
+// What stands at an input file's place is only used when it is a file.
+TEST_F(InputChecks, FoldersAndOtherEntriesAreNotTheFile) {
+  read_checked();
+  std::filesystem::remove(std::filesystem::path(path("a.bin")));
+  std::filesystem::create_directory(std::filesystem::path(path("a.bin")));
+  std::filesystem::remove(std::filesystem::path(path("e")));
+  std::filesystem::create_directory(std::filesystem::path(path("e")));
+  std::filesystem::remove(std::filesystem::path(path("d")));
+  write("d", "");
+  EXPECT_EQ(check(0), "           53      0/     4 Missing  : \"a.bin\"\n");
+  EXPECT_EQ(check(2), "            0      0/     0 Missing  : \"e\"\n");
+  EXPECT_EQ(check(3), "            0      0/     0 Missing  : \"d/\"\n");
+#ifndef _WIN32
+  // A named pipe is never opened: the check would wait for a writer.
+  std::filesystem::remove(std::filesystem::path(path("sub/b.txt")));
+  ASSERT_EQ(mkfifo(std::filesystem::path(path("sub/b.txt")).c_str(), 0600), 0);
+  EXPECT_EQ(check(1), "           10      0/     1 Missing  : \"sub/b.txt\"\n");
+  std::filesystem::remove(std::filesystem::path(path("e")));
+  ASSERT_EQ(mkfifo(std::filesystem::path(path("e")).c_str(), 0600), 0);
+  EXPECT_EQ(check(2), "            0      0/     0 Missing  : \"e\"\n");
+#endif
+}
+
+TEST_F(InputChecks, RepairRebuildsDamagedAndMissingFilesInWorkFiles) {
+  std::string content = set.files()[0].content;
+  damage(content, 40, 1);
+  write("a.bin", content);
+  std::filesystem::remove(std::filesystem::path(path("sub/b.txt")));
+  write("a.bin_par.tmp", "an old work file");
+  read_checked();
+  check(0, kRepairRun);
+  check(1, kRepairRun);
+  // The slices verified in place are copied; the rest waits for the rebuild.
+  EXPECT_EQ(read("a.bin_par.tmp"), set.files()[0].content.substr(0, 32) + std::string(21, '\0'));
+  EXPECT_EQ(read("sub/b.txt_par.tmp"), std::string(10, '\0'));
+  EXPECT_EQ(read("a.bin"), content);
+
+  write("a.bin", set.files()[0].content);
+  std::filesystem::remove(std::filesystem::path(path("a.bin_par.tmp")));
+  check(0, kRepairRun);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(path("a.bin_par.tmp"))));
+}
+
+TEST_F(InputChecks, AWorkFileThatCannotBeCreatedEndsTheCheck) {
+  read_checked();
+  std::filesystem::remove_all(std::filesystem::path(path("sub")));
+  write("sub", "a file where the folder was");
+  ConsoleCapture console;
+  EXPECT_EQ(check_input_file(nullptr, "sub/b.txt", 1, kRepairRun, checked), 1);
+  const std::u16string work = path("sub/b.txt_par.tmp");
+  std::string shown;
+  platform::utf16_to_utf8(work, shown);
+  EXPECT_TRUE(console.text().ends_with("cannot create file, " + shown + "\n")) << console.text();
+}
+
+using WorkFile = SetOnDisk;
+
+TEST_F(WorkFile, CreatedAnewWithItsFoldersAndSize) {
+  platform::File file = create_work_file(path("x/y/f_par.tmp"), 5000);
+  ASSERT_TRUE(file.is_open());
+  file.close();
+  EXPECT_EQ(read("x/y/f_par.tmp"), std::string(5000, '\0'));
+  write("x/y/f_par.tmp", "old");
+  file = create_work_file(path("x/y/f_par.tmp"), 2);
+  file.close();
+  EXPECT_EQ(read("x/y/f_par.tmp"), std::string(2, '\0'));
+}
+
+#ifndef _WIN32
+TEST_F(WorkFile, NeverWritesThroughALink) {
+  write("outside", "keep me");
+  std::filesystem::create_symlink(std::filesystem::path(path("outside")),
+                                  std::filesystem::path(path("f_par.tmp")));
+  platform::File file = create_work_file(path("f_par.tmp"), 10);
+  ASSERT_TRUE(file.is_open());
+  EXPECT_FALSE(std::filesystem::is_symlink(std::filesystem::path(path("f_par.tmp"))));
+  EXPECT_EQ(read("outside"), "keep me");
+}
+#endif
+
+TEST_F(WorkFile, AFailureLeavesNothing) {
+  write("block", "a file where a folder should be");
+  ConsoleCapture console;
+  EXPECT_FALSE(create_work_file(path("block/f_par.tmp"), 10).is_open());
+  EXPECT_FALSE(console.text().empty());
+  EXPECT_EQ(read("block"), "a file where a folder should be");
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+#include "verify/set_on_disk.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "checksum/crc.h"
+#include "common/settings.h"
+#include "format/bodies.h"
+#include "format/bytes.h"
+#include "format/packet.h"
+#include "format/replace_range.h"
+#include "platform/platform.h"
+#include "set/main_packet.h"
+#include "set/set_file_reading.h"
+#include "set/set_packets.h"
+
+void SetOnDisk::SetUp() {
+  crc_tables_init();
+  reset_settings();
+  settings.console_code_page = platform::kCodePageUtf8;
+  settings.recovery_path = path("set.pa3");
+  settings.base_dir = dir.u16() + platform::kSeparator;
+  settings.base_len = int32_t(settings.base_dir.size());
+}
+
+void SetOnDisk::TearDown() { reset_settings(); }
+
+std::u16string SetOnDisk::path(std::string_view name) const {
+  return (dir.path() / std::filesystem::path(name).make_preferred()).u16string();
+}
+
+void SetOnDisk::write(std::string_view name, std::string_view bytes) const {
+  const std::filesystem::path file(path(name));
+  std::filesystem::create_directories(file.parent_path());
+  write_bytes(file.u16string(), bytes);
+}
+
+std::string SetOnDisk::read(std::string_view name) const {
+  std::ifstream in(std::filesystem::path(path(name)), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void SetOnDisk::write_inputs(const TestSet& set) {
+  for (const TestInput& file : set.files()) {
+    if (file.name.ends_with('/')) {
+      std::filesystem::create_directories(std::filesystem::path(path(file.name)));
+    } else {
+      write(file.name, file.content);
+    }
+  }
+}
+
+int SetOnDisk::read_set(recovery_set& set) const {
+  static uint8_t buffer[kReadBufferBytes];
+  if (const int r = search_par_files(set.par)) return r;
+  if (const int r = read_main_packet(set, buffer, 0)) return r;
+  if (const int r = allocate_file_table(set)) return r;
+  std::string creator;
+  std::u16string comment;
+  if (const int r = read_set_packets(set, buffer, creator, comment, kSanitizeNames)) return r;
+  if (const int r = layout_slices(set)) return r;
+  if (const int r = allocate_slice_tables(set)) return r;
+  build_slice_tables(set);
+  return 0;
+}
+
+std::string recovery_block(const TestSet& set, uint32_t slice_size, uint16_t index, char fill) {
+  std::string body(recovery_block_body_size(slice_size, compute_replace_range(slice_size)), fill);
+  put_le16(reinterpret_cast<uint8_t*>(body.data()), index);
+  return set.packet(packet_recovery_block, body);
+}
