@@ -153,6 +153,12 @@ void start_afresh(verification_cache& cache) {
 
 }  // namespace
 
+verification_cache& cache_of(const recovery_set& set) {
+  // Never opened, so every operation on it does nothing.
+  static verification_cache off;
+  return set.cache != nullptr ? *set.cache : off;
+}
+
 int cache_open(verification_cache& cache, const recovery_set& set) {
   const int32_t skip = settings.cache_skip;
   const uint32_t lifetime = kLifetimes[skip & 7];

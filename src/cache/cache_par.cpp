@@ -64,7 +64,8 @@ int cache_par_lookup(verification_cache& cache, platform::File& par, platform::F
     cache.par_found = at;
     return 1;
   }
-  if (!cache.on) return 0;
+  // A file written this second may change again within it unnoticed.
+  if (!cache.on || !settled(id)) return 0;
   put_size_times(fixed, id);
   std::memset(fixed + kParCountsAt, 0xFF, kParRecordBytes - kParCountsAt);
   cache_begin(cache, cache.par, fixed, sizeof fixed);

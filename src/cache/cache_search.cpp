@@ -187,9 +187,7 @@ void cache_search_finish(verification_cache& cache, int32_t file, const platform
                          int flags, int count) {
   if (!cache.on || !cache.search.is_open()) return;
   bool ok = true;
-  if (count == kSearchRestart) {
-    ok = record_cut_entries(cache.record, cache.search);
-  } else if (count < 0 || uint32_t(count) != cache.search.entries) {
+  if (count < 0 || uint32_t(count) != cache.search.entries) {
     // Every slice counted went to the cache; a record that disagrees is not kept.
     ok = record_drop(cache.record, cache.search);
   } else if ((ok = record_flush(cache.record, cache.search))) {
@@ -201,4 +199,9 @@ void cache_search_finish(verification_cache& cache, int32_t file, const platform
       cache_set_offset(cache, section_of(flags), key_of(flags, file, id), start);
   }
   if (!ok) cache_discard(cache);
+}
+
+void cache_search_restart(verification_cache& cache) {
+  if (cache.on && cache.search.is_open() && !record_cut_entries(cache.record, cache.search))
+    cache_discard(cache);
 }

@@ -8,8 +8,9 @@
 // the record file's header, brought up to date at cache_close, and the set's
 // parameters make the next run start afresh from anything broken or foreign.
 //
-// The command owns one verification_cache and passes it along; while the
-// cache is off (no /vs, or after any failure) every operation does nothing.
+// The command owns one verification_cache and hangs it on the set it reads;
+// while the cache is off (no /vs, or after any failure) every operation does
+// nothing.
 // The cache never makes a run fail: a failure to read or write it turns it
 // off (cache_discard deletes both files) and the run goes on without it.
 #pragma once
@@ -47,6 +48,10 @@ struct verification_cache {
 
 // ---- the cache of a run --------------------------------------------------------
 
+// The cache of the run that reads the set; one that stays off when the set
+// has none (the other commands, and tests of the checks).
+verification_cache& cache_of(const recovery_set& set);
+
 // Opens the cache of the set (its set ID and parameters read, its PAR file
 // list found) for this run: deletes the expired files of every set in the
 // cache folder and, with /vs 9 to 15, this set's stored result. 1 when a
@@ -56,6 +61,18 @@ int cache_open(verification_cache& cache, const recovery_set& set);
 void cache_close(verification_cache& cache);
 // Deletes both files and turns the cache off for the rest of the run.
 void cache_discard(verification_cache& cache);
+
+// Closes the command's cache on every way out of its scope.
+class cache_closer {
+ public:
+  explicit cache_closer(verification_cache& cache) : cache_(cache) {}
+  ~cache_closer() { cache_close(cache_); }
+  cache_closer(const cache_closer&) = delete;
+  cache_closer& operator=(const cache_closer&) = delete;
+
+ private:
+  verification_cache& cache_;
+};
 
 // ---- the set's description -----------------------------------------------------
 
@@ -150,8 +167,9 @@ int cache_search_lookup(verification_cache& cache, platform::File& searched, pla
 void cache_search_add_slice(verification_cache& cache, int32_t slice, uint8_t kind,
                             int64_t position);
 // The end of the search: count >= 0 keeps the record (count must be the
-// number of slices added); kSearchRestart cuts the slices off and keeps the
-// record for the search that follows; any other negative drops it.
-inline constexpr int kSearchRestart = -3;
+// number of slices added); a negative count drops it.
 void cache_search_finish(verification_cache& cache, int32_t file, const platform::FileIdentity& id,
                          int flags, int count);
+// The fast search gave up and the simple one follows: the slices added so
+// far are cut off, the record stays for the slices of the simple search.
+void cache_search_restart(verification_cache& cache);

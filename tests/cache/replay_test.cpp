@@ -88,16 +88,17 @@ TEST_F(CacheReplay, AMissingWorkFileEndsTheCheck) {
 // A search restarted (the fast one gave up) keeps only what the search
 // after it found; a search whose count disagrees with its slices is not kept.
 TEST_F(CacheReplay, OnlyFinishedSearchesAreKept) {
+  constexpr int kRestart = -100;
   struct Step {
     int32_t slices;  // added
-    int finish;      // then given to cache_search_finish
+    int finish;      // then given to cache_search_finish; kRestart: cache_search_restart
   };
   struct Case {
     std::vector<Step> steps;
     int replayed;  // by the next lookup: -1 nothing stored, else the count
   };
   const Case cases[] = {
-      {{{2, kSearchRestart}, {1, 1}}, 1},
+      {{{2, kRestart}, {1, 1}}, 1},
       {{{2, 3}}, -1},
       {{{2, -1}}, -1},
       {{{2, -2}}, -1},
@@ -125,7 +126,11 @@ TEST_F(CacheReplay, OnlyFinishedSearchesAreKept) {
         for (const Step& step : c.steps) {
           for (int32_t slice = 0; slice < step.slices; ++slice)
             cache_search_add_slice(cache, slice, 0, slice * 64);
-          cache_search_finish(cache, 0, id, 0, step.finish);
+          if (step.finish == kRestart) {
+            cache_search_restart(cache);
+          } else {
+            cache_search_finish(cache, 0, id, 0, step.finish);
+          }
         }
       }
       cache_close(cache);
