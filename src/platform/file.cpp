@@ -1,9 +1,23 @@
 // The parts of the file layer that are the same on every system: moving a
-// File's handle, and the cache's clock.
+// File's handle, the cache's clock, and the read hook of the tests.
+#include <atomic>
+
 #include "platform/internal.h"
 #include "platform/platform.h"
 
 namespace platform {
+
+namespace {
+
+std::atomic<read_hook> current_read_hook{nullptr};
+
+}  // namespace
+
+void set_read_hook(read_hook hook) { current_read_hook = hook; }
+
+void detail::note_read(File& file, size_t count) {
+  if (const read_hook hook = current_read_hook.load(std::memory_order_relaxed)) hook(file, count);
+}
 
 File::~File() { close(); }
 

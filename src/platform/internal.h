@@ -1,6 +1,7 @@
 // Helpers shared by the files of the platform layer; not part of its interface.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -9,7 +10,14 @@
 #include <time.h>
 #endif
 
+namespace platform {
+class File;
+}
+
 namespace platform::detail {
+
+// Tells the read hook of the tests about a read.
+void note_read(File& file, size_t count);
 
 // 1970-01-01 00:00 UTC in 100 ns units since 1601.
 inline constexpr int64_t kFiletime1970 = 116444736000000000;

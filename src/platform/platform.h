@@ -118,6 +118,11 @@ class File {
   intptr_t handle_ = -1;
 };
 
+// For tests: called before every read of a file with the bytes asked for,
+// on the thread that reads; null removes it.
+using read_hook = void (*)(File& file, size_t count);
+void set_read_hook(read_hook hook);
+
 struct FileInfo {
   bool is_directory = false;
   bool is_special = false;     // neither a file nor a folder: a device, pipe or socket (size 0)

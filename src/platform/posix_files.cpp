@@ -101,6 +101,7 @@ bool File::tell(int64_t& offset) {
 }
 
 bool File::read(void* buffer, size_t count, size_t& got) {
+  detail::note_read(*this, count);
   got = 0;
   while (got < count) {
     const ssize_t n = ::read(fd_of(handle_), static_cast<char*>(buffer) + got,

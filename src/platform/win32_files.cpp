@@ -139,6 +139,7 @@ bool File::tell(int64_t& offset) {
 }
 
 bool File::read(void* buffer, size_t count, size_t& got) {
+  detail::note_read(*this, count);
   got = 0;
   while (got < count) {
     DWORD n = 0;
