@@ -123,9 +123,10 @@ TEST_F(InputChecks, StatesAndLines) {
   write("a.bin", content);
   write("sub/b.txt", "0123456789+");
   read_checked();
-  EXPECT_EQ(check(0), "           53      2/     4 Damaged  : \"a.bin\"\n");
+  // The damaged slice is lost; the tail after it is found where it belongs.
+  EXPECT_EQ(check(0), "           53      3/     4 Damaged  : \"a.bin\"\n");
   EXPECT_EQ(state(0), kFileDamaged);
-  EXPECT_EQ(slice_states(0), "2200");
+  EXPECT_EQ(slice_states(0), "2202");
   EXPECT_EQ(check(1), "           10      1/     1 Appended : \"sub/b.txt\"\n");
   EXPECT_EQ(state(1), kFileAppended);
   EXPECT_EQ(check(2), "            0      0/     0 Complete : \"e\"\n");
@@ -178,8 +179,10 @@ TEST_F(InputChecks, RepairRebuildsDamagedAndMissingFilesInWorkFiles) {
   read_checked();
   check(0, kRepairRun);
   check(1, kRepairRun);
-  // The slices verified in place are copied; the rest waits for the rebuild.
-  EXPECT_EQ(read("a.bin_par.tmp"), set.files()[0].content.substr(0, 32) + std::string(21, '\0'));
+  // The slices verified in place and the tail found after the damage are
+  // copied; the damaged slice waits for the rebuild.
+  EXPECT_EQ(read("a.bin_par.tmp"), set.files()[0].content.substr(0, 32) + std::string(16, '\0') +
+                                       set.files()[0].content.substr(48));
   EXPECT_EQ(read("sub/b.txt_par.tmp"), std::string(10, '\0'));
   EXPECT_EQ(read("a.bin"), content);
 

@@ -1,0 +1,212 @@
+#include "verify/examine_recovery_set.h"
+
+#include <memory>
+#include <new>
+#include <string>
+
+#include "cache/verification_cache.h"
+#include "checksum/crc.h"
+#include "common/console.h"
+#include "common/memory_budget.h"
+#include "common/progress.h"
+#include "common/settings.h"
+#include "set/main_packet.h"
+#include "set/set_file_reading.h"
+#include "set/set_packets.h"
+#include "verify/check_empty_file.h"
+#include "verify/check_input_file.h"
+#include "verify/check_recovery_files.h"
+#include "verify/damage_summary.h"
+#include "verify/file_states.h"
+#include "verify/match_lost_slices.h"
+#include "verify/partial_use.h"
+#include "verify/report_lines.h"
+
+namespace {
+
+// A name that leaves the work file's path and its suffix room in a path.
+constexpr size_t kNameRoom = 1016;
+
+using buffer_ptr = std::unique_ptr<uint8_t[]>;
+
+// Finds the Main packet among the PAR files, reads the descriptions and
+// lays out the tables. 0, or the command's result.
+int read_set(recovery_set& set, uint8_t* buffer, std::u16string& comment, int flags,
+             const repair_steps* repair) {
+  const int found = read_main_packet(set, buffer, flags);
+  if (found != 0) {
+    if (found == 1) print("valid file is not found\n");
+    return found;
+  }
+  if (allocate_file_table(set) != 0) return 1;
+  verification_cache& cache = cache_of(set);
+  // A recent result of the cache replaces reading the packets.
+  const bool cached = cache_open(cache, set) == 1 && cache_load_set(cache, set, comment) == 0;
+  if (!cached) {
+    std::string creator;
+    if (const int read = read_set_packets(set, buffer, creator, comment, flags | kSanitizeNames))
+      return read;
+    cache_store_set_text(cache, creator, comment);
+  }
+  for (const file_entry& file : set.files.span()) {
+    if (file.name < 0) {
+      print("missing file packet\n");
+      return 1;
+    }
+    if (name_at(set.names, file.name).size() + settings.base_dir.size() >= kNameRoom) {
+      print("filename is too long\n");
+      return 1;
+    }
+  }
+  cache_store_files(cache, set);
+  if (layout_slices(set) != 0) {
+    print("slice count is too large\n");
+    return 1;
+  }
+  if (repair != nullptr && repair->open_handles(set, *repair->handles) != 0) return 1;
+  if (allocate_slice_tables(set) != 0) return 1;
+  build_slice_tables(set);
+  return 0;
+}
+
+// Every non-empty file needs its slice checksums: from its packets, else
+// from the cache. 0, or 1 after the message.
+int require_checksums(recovery_set& set) {
+  for (const file_entry& file : set.files.span()) {
+    if (file.state >= 0) continue;
+    if (cache_load_checksums(cache_of(set), set) == 0) return 0;
+    print("missing checksum packet\n");
+    return 1;
+  }
+  cache_store_checksums(cache_of(set), set);
+  return 0;
+}
+
+// Keeps the recovery blocks that may be used: intact ones, and with /ld
+// damaged ones of a class it accepts. Prints their counts. Without any, the
+// table goes, except in a repair with /ld, whose decoder still wants it.
+void settle_recovery_blocks(recovery_set& set, int32_t threshold, bool repairing,
+                            verdict_counts& counts) {
+  for (recovery_entry& block : set.recovery.span()) {
+    const int32_t damage = block.state & kDamageMask;
+    if (damage == 0) continue;
+    if (threshold > 0 && damage >= threshold) {
+      ++counts.recovery_partial;
+    } else {
+      block.state = 0;
+    }
+  }
+  for (const recovery_entry& block : set.recovery.span()) counts.recovery_avail += block.state > 0;
+  if (counts.recovery_avail == 0 && !(repairing && threshold > 0)) set.recovery.reset();
+  print("\nRecovery Slice count\t: %d\n", set.parameters.recovery_count);
+  print("Recovery Slice avail\t: %d", counts.recovery_avail);
+  if (counts.recovery_partial > 0) print(" (partial : %d)", counts.recovery_partial);
+  print("\n");
+}
+
+// The 3-slice buffer of the fast search, or null when the simple search
+// is to be used.
+buffer_ptr search_buffer(const recovery_set& set, int level) {
+  const uint64_t bytes = 3 * uint64_t(set.parameters.slice_size);
+  if ((level == 1 && settings.external_files.empty()) || bytes > memory_budget()) return nullptr;
+  return buffer_ptr(new (std::nothrow) uint8_t[size_t(bytes)]);
+}
+
+// 0, or the result that ends the command.
+int check_input_files(recovery_set& set, uint8_t* buffer, int flags, uint32_t& damage) {
+  print("\nInput File Slice count\t: %d\n", set.parameters.slice_count);
+  print("Source Block count\t: %d\n", set.parameters.source_count);
+  print("\nInput File count: %d\n", set.parameters.file_count);
+  print("         size  slice/   max status   :  file name\n");
+  console_flush();
+  for (int32_t f = 0; f < set.parameters.file_count; ++f) {
+    if (check_keys() != 0) return 2;
+    const file_entry& file = set.files[size_t(f)];
+    const std::string shown = console_text(name_at(set.names, file.name));
+    const int result = file.size == 0 ? check_empty_file(shown, f, set)
+                                      : check_input_file(buffer, shown, f, flags, set);
+    if (result != 0) return result;
+    add_to_damage_summary(damage, file);
+    console_flush();
+  }
+  return 0;
+}
+
+int32_t count_slices(const recovery_set& set, int32_t mask) {
+  int32_t count = 0;
+  for (const slice_entry& slice : set.slices.span()) count += (slice.state & mask) != 0;
+  return count;
+}
+
+// The slices and source blocks available, after matching lost slices with
+// identical ones; fills the source counts of the verdict.
+void count_available(examination& out, int32_t found) {
+  recovery_set& set = out.set;
+  verdict_counts& counts = out.counts;
+  const set_parameters& parameters = set.parameters;
+  const int32_t lost = parameters.slice_count - found;
+  if ((out.flags & kSimpleSearch) == 0 && parameters.slice_size > kRestorableLength && lost > 0) {
+    out.match = match_lost_slices(lost, set.slices.span());
+    if (out.match > 0) {
+      print("\nInput File Slice match\t: %d\n", out.match);
+      found += out.match;
+    }
+  }
+  if (has_self_restorable_file(set)) {
+    counts.damage |= kDamageSelfRestorable;
+    out.match |= kDamageSelfRestorable;
+  }
+  const int32_t partial = out.threshold > 0 ? count_slices(set, kDamageMask) : 0;
+  print("\nInput File Slice avail\t: %d", found);
+  if (partial > 0) print(" (partial : %d)", partial);
+  print("\nInput File Slice lost\t: %d\n", parameters.slice_count - found);
+
+  out.source_avail = parameters.source_count;
+  if (parameters.slice_size > kRestorableLength)
+    out.source_avail = count_source_blocks(counts.source_partial, set, out.threshold > 0);
+  print("Source Block avail\t: %d", out.source_avail);
+  if (counts.source_partial > 0) print(" (partial : %d)", counts.source_partial);
+  counts.source_lost = parameters.source_count - out.source_avail;
+  print("\nSource Block lost\t: %d\n\n", counts.source_lost);
+}
+
+}  // namespace
+
+int examine_recovery_set(std::u16string& comment, int level, const repair_steps* repair,
+                         examination& out) {
+  crc_tables_init();
+  recovery_set& set = out.set;
+  set.cache = &out.cache;
+  out.flags = level | (repair != nullptr ? kRepairRun : 0);
+  if (search_par_files(set.par) != 0) return 1;
+  {
+    buffer_ptr buffer(new (std::nothrow) uint8_t[kReadBufferBytes]);
+    if (!buffer) {
+      print("malloc, %d\n", static_cast<int>(kReadBufferBytes));
+      return 1;
+    }
+    if (const int result = read_set(set, buffer.get(), comment, out.flags, repair)) return result;
+    print("\nPAR File count\t: %d\n", set.par.par_count);
+    print("         size  packet  slice status   :  file name\n");
+    console_flush();
+    par_handles* handles = repair != nullptr ? repair->handles : nullptr;
+    if (const int result = check_recovery_files(set, buffer.get(), handles)) return result;
+  }
+  if (require_checksums(set) != 0) return 1;
+  if (repair != nullptr) repair->drop_empty_scratch(*repair->handles);
+  out.threshold = partial_use_threshold();
+  settle_recovery_blocks(set, out.threshold, repair != nullptr, out.counts);
+
+  buffer_ptr search = search_buffer(set, level);
+  if (!search) out.flags |= kSimpleSearch;
+  if (const int result = check_input_files(set, search.get(), out.flags, out.counts.damage))
+    return result;
+  const int32_t found = count_slices(set, ~0);
+  print("\nInput File Slice found\t: %d\n", found);
+  // The external files, and at levels 2 and 3 the other files of the base
+  // directory, will be searched for lost slices here.
+  set.par.paths.clear();
+  search.reset();
+  count_available(out, found);
+  return 0;
+}

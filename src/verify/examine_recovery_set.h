@@ -1,0 +1,47 @@
+// The verification of a recovery set up to its verdict, shared by verify
+// and repair: find and read the set, check the recovery files and every
+// input file, search for lost slices and count what is available. It prints
+// the whole report but not the verdict; the caller decides from the counts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "cache/verification_cache.h"
+#include "set/recovery_set.h"
+#include "verify/verdict.h"
+
+struct par_handles;
+
+struct examination {
+  recovery_set set;        // the tables as the checks leave them
+  // The run's verification cache, hung on the set; the command closes it.
+  verification_cache cache;
+  verdict_counts counts;   // R, Pr, Ps, L and the damage summary D
+  int32_t threshold = 0;   // the least damage class /ld accepts, 0 without /ld
+  int flags = 0;           // level, kRepairRun, kSimpleSearch as the checks ran
+  // Lost slices made available by matching them with identical ones, plus
+  // kDamageSelfRestorable when some missing or damaged file has every slice.
+  int32_t match = 0;
+  int32_t source_avail = 0;   // available source blocks
+};
+
+// What repair adds to the examination.
+struct repair_steps {
+  // Receives the PAR files that hold usable recovery blocks, and the
+  // scratch file of burst-corrected recovery blocks.
+  par_handles* handles = nullptr;
+  // After the slices are laid out, before the tables are allocated: the
+  // handle array and the scratch file. 0, or 1 after the message.
+  int (*open_handles)(const recovery_set& set, par_handles& handles) = nullptr;
+  // Once every slice checksum is known: an empty scratch file is closed.
+  void (*drop_empty_scratch)(par_handles& handles) = nullptr;
+};
+
+// Runs the verification at level 0 to 3; comment receives the set's comment
+// and serves as a path buffer. repair is null for verify; with it the input
+// checks create the work files the damaged files are rebuilt in. 0 when
+// the examination ran to the verdict, else the command's result (1 error,
+// message printed; 2 cancelled).
+int examine_recovery_set(std::u16string& comment, int level, const repair_steps* repair,
+                         examination& out);
