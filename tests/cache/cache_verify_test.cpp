@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <string>
@@ -119,6 +121,16 @@ class CacheVerify : public SetOnDisk {
     return {console.text_without_progress(), exit_code, counter.read()};
   }
 
+  std::u16string hex_id() const {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08X", set.id());
+    return std::u16string(text, text + 8);
+  }
+  static std::string read_bytes(const std::u16string& file) {
+    std::ifstream in(std::filesystem::path(file), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
   static constexpr const char* kFollowed[] = {"a.bin", "sub/b.bin", "d.dat", "set.pa3",
                                               "set.vol0+8.pa3"};
   static constexpr const char* kInputs[] = {"a.bin", "sub/b.bin", "d.dat"};
@@ -164,6 +176,40 @@ TEST_F(CacheVerify, AChangedFileIsTheOnlyOneReadAgain) {
     const run_result third = verify();
     EXPECT_EQ(third.report, first.report);
     EXPECT_EQ(std::count(third.read.begin(), third.read.end(), changed), 0);
+  }
+}
+
+// A cache broken between runs is not taken: the run reads every input file
+// again, reports as the first one did, and leaves a cache the next run uses.
+TEST_F(CacheVerify, ABrokenCacheIsRebuilt) {
+  struct Case {
+    const char* what;
+    void (*edit)(std::string& record, std::string& profile);
+  };
+  const Case cases[] = {
+      {"a record byte", [](std::string& record, std::string&) { record[record.size() / 2] ^= 1; }},
+      {"a profile byte", [](std::string&, std::string& profile) { profile[3] ^= 0x20; }},
+      {"the record cut", [](std::string& record, std::string&) { record.resize(40); }},
+      {"the profile emptied", [](std::string&, std::string& profile) { profile.clear(); }},
+  };
+  const run_result first = verify();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::u16string record_path = cache_dir / u"3_" + hex_id() + u".bin";
+    const std::u16string profile_path = cache_dir / u"3_" + hex_id() + u".ini";
+    std::string record = read_bytes(record_path);
+    std::string profile = read_bytes(profile_path);
+    ASSERT_FALSE(record.empty());
+    ASSERT_FALSE(profile.empty());
+    c.edit(record, profile);
+    write_bytes(record_path, record);
+    write_bytes(profile_path, profile);
+    const run_result rebuilt = verify();
+    EXPECT_EQ(rebuilt.report, first.report);
+    EXPECT_EQ(rebuilt.exit_code, first.exit_code);
+    for (const char* name : kInputs)
+      EXPECT_EQ(std::count(rebuilt.read.begin(), rebuilt.read.end(), name), 1) << name;
+    EXPECT_EQ(verify().read, std::vector<std::string>{"set.pa3"});
   }
 }
 
