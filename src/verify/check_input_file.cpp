@@ -50,17 +50,18 @@ struct input_check {
   }
 };
 
-// The leading slices verified in place are found there; they go into the
-// work file as they are. 0, or 1 after the message.
-int copy_leading_slices(input_check& check, platform::File& input, int32_t leading) {
+// The leading slices verified in place count as found at their places, so
+// that the slices placed by their neighbours can lean on them; repair copies
+// them into the work file as they are. 0, or 1 after the message.
+int record_leading_slices(input_check& check, platform::File& input, int32_t leading) {
   const uint32_t slice_size = check.set.parameters.slice_size;
   for (int32_t i = 0; i < leading; ++i) {
     const int64_t at = int64_t(i) * slice_size;
     const int32_t number = check.entry().first_slice + i;
     check.slice(i).found_at = at;
     cache_search_add_slice(cache_of(check.set), number, kFoundExact, at);
-    if (check.repairing() &&
-        file_copy_data(input, at, check.work, at, check.slice(i).length) != 0) {
+    if (!check.repairing()) continue;
+    if (file_copy_data(input, at, check.work, at, check.slice(i).length) != 0) {
       print("file_copy_data, %d\n", number);
       return 1;
     }
@@ -83,7 +84,7 @@ int find_slices(input_check& check, uint8_t* buffer, platform::File& input, int6
   const bool keep = !check.read_failed;
   if (!keep || cache_search_lookup(cache, input, work, check.file, check.id, flags, found,
                                    check.set) != 1) {
-    found = copy_leading_slices(check, input, leading) != 0
+    found = record_leading_slices(check, input, leading) != 0
                 ? -1
                 : search_damaged_file(buffer, check.file, check.tail, check.path, input, work,
                                       actual, leading, check.flags, check.set);

@@ -25,11 +25,11 @@ int search_damaged_file(uint8_t* buffer, int32_t file, uint32_t tail, std::u16st
   int result = -1;
   if ((flags & kSimpleSearch) == 0 && buffer != nullptr) {
     result = search_fast(buffer, tail, file, path, searched, work, size, leading, set);
-    // A failed fast search takes back its marks; the leading slices stay found.
+    // A failed fast search takes back its marks (the leading slices carry
+    // none: it does not look for them).
     if (result == -1) {
-      for (size_t i = 0; i < own.size(); ++i)
-        if ((own[i].state & kSliceFoundNow) != 0)
-          own[i].state = i < size_t(leading) ? kSliceFound : kSliceLost;
+      for (slice_entry& slice : own)
+        if ((slice.state & kSliceFoundNow) != 0) slice.state = kSliceLost;
       cache_search_restart(cache_of(set));
     }
   }

@@ -55,6 +55,13 @@ class InputChecks : public SetOnDisk {
     return console.text();
   }
   int32_t state(int32_t file) const { return checked.files[size_t(file)].state; }
+  std::string found_at(int32_t file) const {
+    std::string out;
+    const file_entry& entry = checked.files[size_t(file)];
+    for (int32_t s = 0; s < 4; ++s)
+      out += std::to_string(checked.slices[size_t(entry.first_slice + s)].found_at) + " ";
+    return out;
+  }
   std::string slice_states(int32_t file) const {
     std::string out;
     const file_entry& entry = checked.files[size_t(file)];
@@ -95,6 +102,16 @@ TEST_F(InputChecks, AWrongHeadCrcStopsOnlyTheCheckOfACopy) {
   EXPECT_EQ(slice_states(0), "0000");
 }
 
+// A head CRC that disagrees while every slice and the MD5 agree: the file
+// is damaged, yet every slice is found in place and none is searched for.
+TEST_F(InputChecks, AHeadCrcMismatchAloneLeavesEverySliceFound) {
+  read_checked();
+  checked.files[0].head_crc ^= 1;
+  EXPECT_EQ(check(0), "           53      4/     4 Damaged  : \"a.bin\"\n");
+  EXPECT_EQ(state(0), kFileDamaged);
+  EXPECT_EQ(slice_states(0), "2222");
+}
+
 TEST_F(InputChecks, AFileThatShrinksOrGrowsWhileOpen) {
   read_checked();
   platform::File opened, other;
@@ -123,10 +140,12 @@ TEST_F(InputChecks, StatesAndLines) {
   write("a.bin", content);
   write("sub/b.txt", "0123456789+");
   read_checked();
-  // The damaged slice is lost; the tail after it is found where it belongs.
+  // The damaged slice is lost; the slices before it count as found at their
+  // places, the tail after it is found where it belongs.
   EXPECT_EQ(check(0), "           53      3/     4 Damaged  : \"a.bin\"\n");
   EXPECT_EQ(state(0), kFileDamaged);
   EXPECT_EQ(slice_states(0), "2202");
+  EXPECT_EQ(found_at(0), "0 16 -1 48 ");
   EXPECT_EQ(check(1), "           10      1/     1 Appended : \"sub/b.txt\"\n");
   EXPECT_EQ(state(1), kFileAppended);
   EXPECT_EQ(check(2), "            0      0/     0 Complete : \"e\"\n");

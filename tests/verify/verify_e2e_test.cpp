@@ -38,16 +38,19 @@ std::string column(uintmax_t size) {
   return std::string(text.size() < 13 ? 13 - text.size() : 0, ' ') + text;
 }
 
-// Everything in a folder tree: what each entry is, and a file's bytes and time.
+// Everything in a folder tree: what each entry is, and a file's size, time
+// and (unless it is large) bytes.
 std::map<fs::path, std::string> snapshot(const fs::path& root) {
+  constexpr uintmax_t kLargest = 1 << 20;
   std::map<fs::path, std::string> entries;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     const fs::file_status status = entry.symlink_status();
     std::string& seen = entries[entry.path()];
     seen = std::to_string(int(status.type()));
-    if (fs::is_regular_file(status))
-      seen += std::to_string(entry.last_write_time().time_since_epoch().count()) + ":" +
-              read_all(entry.path());
+    if (!fs::is_regular_file(status)) continue;
+    for (const auto number : {entry.file_size(), uintmax_t(entry.last_write_time().time_since_epoch().count())})
+      seen.append(":").append(std::to_string(number));
+    if (entry.file_size() <= kLargest) seen.append(":").append(read_all(entry.path()));
   }
   return entries;
 }
@@ -63,7 +66,9 @@ class VerifyE2e : public ::testing::Test {
  protected:
   void SetUp() override {
     a = garbage(10000, 1);
-    c = garbage(5000, 2);
+    // Slices 2 and 3 the same as slice 0; a tail of 904 bytes.
+    const std::string twin = garbage(1024, 2);
+    c = twin + garbage(1024, 3) + twin + twin + garbage(904, 4);
     fs::create_directories(root() / "sub");
     fs::create_directories(root() / "void");
     write_all(root() / "a.bin", a);
@@ -108,10 +113,14 @@ class VerifyE2e : public ::testing::Test {
     return a + " : \"a.bin\"\n" + c + " : \"c.dat\"\n" + empty + " : \"empty\"\n" + b +
            " : \"sub/b\xC3\xA9.txt\"\n" + folder + " : \"void/\"\n";
   }
-  static std::string counts(int found, int blocks_avail, const std::string& verdict) {
+  // found: by the checks; matched: lost slices made available by identical ones.
+  static std::string counts(int found, int blocks_avail, const std::string& verdict,
+                            int matched = 0) {
+    const int avail = found + matched;
     return "\nInput File Slice found\t: " + std::to_string(found) + "\n" +
-           "\nInput File Slice avail\t: " + std::to_string(found) +
-           "\nInput File Slice lost\t: " + std::to_string(16 - found) +
+           (matched > 0 ? "\nInput File Slice match\t: " + std::to_string(matched) + "\n" : "") +
+           "\nInput File Slice avail\t: " + std::to_string(avail) +
+           "\nInput File Slice lost\t: " + std::to_string(16 - avail) +
            "\nSource Block avail\t: " + std::to_string(blocks_avail) +
            "\nSource Block lost\t: " + std::to_string(15 - blocks_avail) + "\n\n" + verdict;
   }
@@ -159,6 +168,86 @@ TEST_F(VerifyE2e, TruncatedAppendedAndDamagedFiles) {
   EXPECT_EQ(verify(4), par_lines() + kBlocks + kInputHead +
                            inputs("        10000      9/    10 Damaged ") +
                            counts(15, 14, "Ready to repair\n"));
+}
+
+// a.bin has 9 full slices of 1024 bytes and a tail of 784; c.dat 4 full
+// slices, three of them alike, and a tail of 904. The damaged file's
+// slices are looked for wherever the damage moved them.
+struct DamageCase {
+  const char* what;
+  std::vector<std::u16string> options;   // before the recovery file's name
+  std::string a, c, b;                   // the files as damaged
+  std::string a_line, c_line, b_line;    // their lines, as far as they differ from Complete
+  int found, matched, blocks_avail;
+};
+
+TEST_F(VerifyE2e, DamageKinds) {
+  const auto flipped = [](std::string bytes, std::initializer_list<size_t> offsets, size_t n) {
+    for (const size_t at : offsets) damage(bytes, at, n);
+    return bytes;
+  };
+  const std::string inserted = a.substr(0, 1024) + garbage(100, 7) + a.substr(1024);
+  const std::string removed = a.substr(0, 2100) + a.substr(2150);
+  // Two bytes 20 apart: more than a burst the checksums mend.
+  const std::string twin_damaged = flipped(c, {2048 + 10, 2048 + 30}, 1);
+  const std::string complete_a = "        10000     10/    10 Complete";
+  const std::string complete_c = "         5000      5/     5 Complete";
+  const std::string complete_b = "            6      1/     1 Complete";
+  const std::vector<DamageCase> cases = {
+      {"an 8-byte burst, mended by the slice's checksum where it is expected", {},
+       flipped(a, {3 * 1024 + 100}, 8), c, "hello\n",
+       "        10000     10/    10 Damaged ", complete_c, complete_b, 16, 0, 15},
+      {"the simple search tests the grid only and leaves the burst", {u"/vl1"},
+       flipped(a, {3 * 1024 + 100}, 8), c, "hello\n",
+       "        10000      9/    10 Damaged ", complete_c, complete_b, 15, 0, 14},
+      {"scattered flipped bytes: two slices lost, a single flip mended", {},
+       flipped(flipped(a, {2 * 1024 + 10, 2 * 1024 + 30, 6 * 1024 + 10, 6 * 1024 + 40}, 1),
+               {4 * 1024 + 500}, 1),
+       c, "hello\n", "        10000      8/    10 Damaged ", complete_c, complete_b, 14, 0, 13},
+      {"100 bytes inserted after the first slice", {}, inserted, c, "hello\n",
+       "        10000     10/    10 Damaged ", complete_c, complete_b, 16, 0, 15},
+      {"100 bytes inserted, on the grid shifted by the difference in size", {u"/vl1"},
+       inserted, c, "hello\n", "        10000     10/    10 Damaged ", complete_c, complete_b,
+       16, 0, 15},
+      {"50 bytes removed inside the third slice", {}, removed, c, "hello\n",
+       "        10000      9/    10 Damaged ", complete_c, complete_b, 15, 0, 14},
+      {"50 bytes removed, on the shifted grid", {u"/vl1"}, removed, c, "hello\n",
+       "        10000      9/    10 Damaged ", complete_c, complete_b, 15, 0, 14},
+      {"identical slices: one found by the search, its twin by matching", {}, a, twin_damaged,
+       "hello\n", complete_a, "         5000      4/     5 Damaged ", complete_b, 15, 1, 15},
+      {"identical slices: the simple search finds both at one place", {u"/vl1"}, a,
+       twin_damaged, "hello\n", complete_a, "         5000      5/     5 Damaged ", complete_b,
+       16, 0, 15},
+      {"a file cut down to its tail, shorter than a slice", {}, a, c.substr(4096), "hello\n",
+       complete_a, "         5000      1/     5 Damaged ", complete_b, 12, 0, 11},
+      {"a file of one short slice whose last 3 bytes are gone", {}, a, c, "hel", complete_a,
+       complete_c, "            6      1/     1 Damaged ", 16, 0, 15},
+  };
+  for (const DamageCase& test : cases) {
+    SCOPED_TRACE(test.what);
+    write_all(root() / "a.bin", test.a);
+    write_all(root() / "c.dat", test.c);
+    write_all(root() / u"sub/b\u00E9.txt", test.b);
+    std::vector<std::u16string> args = test.options;
+    args.push_back(u"set.pa3");
+    EXPECT_EQ(verify(4, args),
+              par_lines() + kBlocks + kInputHead +
+                  inputs(test.a_line, test.c_line, "            0      0/     0 Complete",
+                         test.b_line) +
+                  counts(test.found, test.blocks_avail, "Ready to repair\n", test.matched));
+  }
+}
+
+TEST_F(VerifyE2e, GarbageAmongTheRecoveryFiles) {
+  // A file the set's pattern takes in, without one packet: useless.
+  write_all(root() / "set.vol10+1.pa3", garbage(3000, 11));
+  // Bytes before the packets of the index file: damaged, its packets used.
+  write_all(root() / "set.pa3", garbage(100, 12) + read_all(root() / "set.pa3"));
+  const std::string lines = par_lines("     10      0 Damaged  ");
+  EXPECT_EQ(verify(0), "\nPAR File count\t: 3\n" + lines.substr(lines.find("         size")) +
+                           "         3000       0      0 Useless  : \"set.vol10+1.pa3\"\n" +
+                           kBlocks + kInputHead + inputs() +
+                           counts(16, 15, "All Files Complete\n"));
 }
 
 TEST_F(VerifyE2e, EmptyFilesAndFolders) {
@@ -305,6 +394,23 @@ TEST_F(VerifyE2e, TerminateSignalCancels) {
       run_trelka_signalled(root(), {u"v", u"set.pa3"}, "Input File count", "TERM");
   EXPECT_EQ(result.exit_code, 2) << result.output;
   EXPECT_TRUE(result.output.ends_with("cancel\n")) << result.output;
+}
+
+// Ctrl-C while a damaged file of more than 4 GiB is searched for its slices
+// (a burst at its start stops the full check at once): the search stops,
+// and nothing was written.
+TEST_F(VerifyE2e, InterruptDuringTheSearch) {
+  std::string head = a;
+  damage(head, 10, 1);
+  damage(head, 30, 1);
+  write_all(root() / "a.bin", head);
+  fs::resize_file(root() / "a.bin", uintmax_t{5} << 30);   // sparse
+  const std::map<fs::path, std::string> before = snapshot(root());
+  const RunResult result =
+      run_trelka_signalled(root(), {u"v", u"set.pa3"}, "% : \"a.bin\"", "INT");
+  EXPECT_EQ(result.exit_code, 2) << result.output;
+  EXPECT_TRUE(result.output.ends_with("cancel\n")) << result.output;
+  EXPECT_TRUE(snapshot(root()) == before) << "verify changed a file";
 }
 #endif
 
