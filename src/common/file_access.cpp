@@ -56,24 +56,25 @@ int file_fill_data(platform::File& file, int64_t offset, uint8_t value, int64_t 
 
 int file_copy_data(platform::File& source, int64_t source_offset, platform::File& destination,
                    int64_t destination_offset, int64_t count) {
-  if (!seek_or_report(source, source_offset)) return 1;
-  if (!seek_or_report(destination, destination_offset)) return 2;
-  if (count <= 0) return 0;
   uint8_t piece[kPiece];
-  for (int64_t left = count; left > 0;) {
-    const size_t now = static_cast<size_t>(std::min<int64_t>(left, kPiece));
+  // Every read and write is positioned on its own, so that source and
+  // destination may be one open file.
+  for (int64_t done = 0; done < count;) {
+    const size_t now = static_cast<size_t>(std::min<int64_t>(count - done, kPiece));
     size_t got = 0;
+    if (!seek_or_report(source, source_offset + done)) return 1;
     if (!source.read(piece, now, got)) {
       print_system_error();
       return 3;
     }
     if (got < now) std::memset(piece + got, 0, now - got);
+    if (!seek_or_report(destination, destination_offset + done)) return 2;
     if (!destination.write(piece, now)) {
       print_system_error();
       return 4;
     }
     if (got < now) break;
-    left -= now;
+    done += static_cast<int64_t>(now);
   }
   return 0;
 }

@@ -16,7 +16,8 @@ int file_write_data(platform::File& file, int64_t offset, const void* buffer, si
 // count bytes of value; 0; 1 the position cannot be set; 2 a write fails.
 int file_fill_data(platform::File& file, int64_t offset, uint8_t value, int64_t count);
 // Copies count bytes; when the source ends early, the piece that hit the end
-// is padded with zero bytes, written, and the copy stops there.
+// is padded with zero bytes, written, and the copy stops there. Source and
+// destination may be the same open file (the ranges must not overlap).
 // 0; 1 the source position; 2 the destination position; 3 a read; 4 a write.
 int file_copy_data(platform::File& source, int64_t source_offset, platform::File& destination,
                    int64_t destination_offset, int64_t count);

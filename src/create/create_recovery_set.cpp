@@ -1,6 +1,5 @@
 #include "create/create_recovery_set.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -8,8 +7,8 @@
 
 #include "checksum/crc.h"
 #include "codec/encoder.h"
+#include "common/coding_run.h"
 #include "common/console.h"
-#include "common/memory_budget.h"
 #include "common/paths.h"
 #include "common/progress.h"
 #include "common/settings.h"
@@ -122,48 +121,31 @@ void build_template(uint32_t set_id, PacketTemplate& out) {
 // Prints what stopped the encoder as the create command words it; its
 // result code.
 int report_encoder(const coding_status& status, const block_spans& sources) {
-  if (status.fault == coding_fault::none) return 0;
-  if (status.fault == coding_fault::cancelled) return 2;
-  if (status.system_error) {
-    platform::set_last_error(status.error_code);
-    print_system_error();
-  }
-  const int number = static_cast<int>(status.block);
-  switch (status.fault) {
-    case coding_fault::field_tables:
-      print("noe_init\n");
-      break;
-    case coding_fault::memory:
-      print("malloc, %d\n", static_cast<int>(std::min<uint64_t>(status.bytes, 0x7FFFFFFF)));
-      break;
-    case coding_fault::worker_thread:
-      print("error, fft-thread\n");
-      break;
-    case coding_fault::open_file:
-      print_with_path("cannot open file, %s\n", display_path(sources.files[status.file].path));
-      break;
-    case coding_fault::read_block:
-      print("file_read_data, source block %d\n", number);
-      break;
-    case coding_fault::write_replace_value:
-      print("file_write_data, replace value %d\n", number);
-      break;
-    case coding_fault::write_group_start:
-      print("WriteFile, recovery slice %d\n", number);
-      break;
-    case coding_fault::write_recovery:
-      print("file_write_data, recovery slice %d\n", number);
-      break;
-    case coding_fault::read_recovery:
-      print("file_read_data, recovery slice %d\n", number);
-      break;
-    case coding_fault::write_packet_header:
-      print("file_write_data, packet header\n");
-      break;
-    default:
-      break;
-  }
-  return 1;
+  return report_coding_status(status, sources, nullptr, [](const coding_status& failed) {
+    const int number = static_cast<int>(failed.block);
+    switch (failed.fault) {
+      case coding_fault::read_block:
+        print("file_read_data, source block %d\n", number);
+        break;
+      case coding_fault::write_replace_value:
+        print("file_write_data, replace value %d\n", number);
+        break;
+      case coding_fault::write_group_start:
+        print("WriteFile, recovery slice %d\n", number);
+        break;
+      case coding_fault::write_recovery:
+        print("file_write_data, recovery slice %d\n", number);
+        break;
+      case coding_fault::read_recovery:
+        print("file_read_data, recovery slice %d\n", number);
+        break;
+      case coding_fault::write_packet_header:
+        print("file_write_data, packet header\n");
+        break;
+      default:
+        break;
+    }
+  });
 }
 
 // The encoder on the run settings, paced progress and the keys; the packet
@@ -171,13 +153,8 @@ int report_encoder(const coding_status& status, const block_spans& sources) {
 int run_encoder(const recovery_packet_template& packet, const block_spans& sources,
                 platform::File* recovery_files, block_slot* slots) {
   encoder_config config;
-  config.slice_size = settings.slice_size;
-  config.source_count = static_cast<uint32_t>(settings.source_count);
-  config.recovery_count = static_cast<uint32_t>(settings.recovery_count);
-  config.replace_range = static_cast<uint32_t>(settings.replace_range);
-  config.memory_budget = memory_budget();
-  config.threads = settings.cpu_count > 1 ? 2 : 1;
-  config.simd = best_simd_level();
+  static_cast<coding_config&>(config) = machine_coding_config(
+      settings.slice_size, settings.source_count, settings.recovery_count, settings.replace_range);
   progress_pace pace(true);   // the first call looks at the keys at once
   coding_status status = encode_recovery_blocks(config, sources, packet, recovery_files, slots,
                                                 [&](int percent) { return pace.update(percent) != 0; });

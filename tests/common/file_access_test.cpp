@@ -117,6 +117,20 @@ TEST_F(FileAccess, CopyFromAShortSourcePadsTheLastPieceAndStops) {
   EXPECT_EQ(size_of(longer), 131072);
 }
 
+TEST_F(FileAccess, CopyWithinOneOpenFile) {
+  platform::File file = create(u"a.bin");
+  const std::vector<uint8_t> data = pattern(150000, 5);
+  ASSERT_EQ(file_write_data(file, 0, data.data(), data.size()), 0);
+  // More than one piece each way, forwards and backwards.
+  ASSERT_EQ(file_copy_data(file, 0, file, 200000, 150000), 0);
+  ASSERT_EQ(file_copy_data(file, 200000, file, 10, 150000), 0);
+  for (int64_t at : {200000, 10}) {
+    std::vector<uint8_t> back(data.size());
+    ASSERT_EQ(file_read_data(file, at, back.data(), back.size()), 0);
+    EXPECT_EQ(back, data) << at;
+  }
+}
+
 TEST_F(FileAccess, RefusedPositionReportsTheSystemError) {
   platform::File file = create(u"a.bin");
   uint8_t byte = 0;

@@ -149,22 +149,43 @@ RunResult run_trelka_shell(const std::filesystem::path& dir, const std::string& 
   return run_words(dir, " " + words, trelka_exe());
 }
 
+namespace {
+
+// Runs trelka in the background, lets wait (shell words) pass, sends the signal.
+RunResult run_and_signal(const std::filesystem::path& dir, const std::vector<std::u16string>& args,
+                         const std::string& wait, std::string_view signal,
+                         const std::filesystem::path& out, const std::filesystem::path& rc) {
+  std::string command = "(";
+  command += trelka_command(dir, shell_words(args), trelka_exe(), out, true);
+  command += ") & pid=$!; ";
+  command += wait;
+  command += "; kill -";
+  command += signal;
+  command += " $pid 2>/dev/null; wait $pid; echo $? > ";
+  command += quoted(rc.string());
+  return finish(command, out, rc);
+}
+
+}  // namespace
+
 RunResult run_trelka_signalled(const std::filesystem::path& dir,
                                const std::vector<std::u16string>& args, std::string_view text,
                                std::string_view signal) {
   TempDir outputs;
   const std::filesystem::path out = outputs.path() / "out.txt", rc = outputs.path() / "rc.txt";
-  std::string command = "(";
-  command += trelka_command(dir, shell_words(args), trelka_exe(), out, true);
-  command += ") & pid=$!; for i in $(seq 600); do grep -qF ";
-  command += quoted(std::string(text));
-  command += ' ';
-  command += quoted(out.string());
-  command += " && break; sleep 0.05; done; kill -";
-  command += signal;
-  command += " $pid; wait $pid; echo $? > ";
-  command += quoted(rc.string());
-  return finish(command, out, rc);
+  const std::string wait = "for i in $(seq 600); do grep -qF " + quoted(std::string(text)) + " " +
+                           quoted(out.string()) + " && break; sleep 0.05; done";
+  return run_and_signal(dir, args, wait, signal, out, rc);
+}
+
+RunResult run_trelka_signalled_after(const std::filesystem::path& dir,
+                                     const std::vector<std::u16string>& args, int milliseconds,
+                                     std::string_view signal) {
+  TempDir outputs;
+  const std::filesystem::path out = outputs.path() / "out.txt", rc = outputs.path() / "rc.txt";
+  const std::string wait = "sleep " + std::to_string(milliseconds / 1000) + "." +
+                           std::to_string(1000 + milliseconds % 1000).substr(1);
+  return run_and_signal(dir, args, wait, signal, out, rc);
 }
 
 #endif

@@ -25,6 +25,10 @@ RunResult run_trelka_shell(const std::filesystem::path& dir, const std::string& 
 RunResult run_trelka_signalled(const std::filesystem::path& dir,
                                const std::vector<std::u16string>& args, std::string_view text,
                                std::string_view signal);
+// The same, sending the signal after the given time.
+RunResult run_trelka_signalled_after(const std::filesystem::path& dir,
+                                     const std::vector<std::u16string>& args, int milliseconds,
+                                     std::string_view signal);
 #endif
 // UTF-8 of wide text, for comparing with /uo output.
 std::string utf8(std::u16string_view text);

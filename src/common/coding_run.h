@@ -1,0 +1,25 @@
+// What the commands tell a coder about the machine, and how they word a
+// coding run that failed: the system's message first, then the line that
+// names what failed. The coders only return what happened; the words are
+// the commands'.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "codec/block_spans.h"
+#include "codec/coding_config.h"
+#include "codec/coding_status.h"
+
+// A set's code on this machine: the memory budget, two threads when the run
+// settings allow two processors, the fastest kernels.
+coding_config machine_coding_config(uint32_t slice_size, int32_t source_count,
+                                    int32_t recovery_count, int32_t replace_range);
+
+// Prints the message of status and returns its result code (0, 1 or 2).
+// The faults of reading and writing blocks differ between the commands and
+// are worded by block_message; destinations may be null when the run wrote
+// through open files only.
+int report_coding_status(const coding_status& status, const block_spans& sources,
+                         const block_spans* destinations,
+                         const std::function<void(const coding_status&)>& block_message);

@@ -1,0 +1,67 @@
+#include "repair/recovery_scratch.h"
+
+#include "common/console.h"
+#include "common/paths.h"
+#include "common/settings.h"
+#include "platform/platform.h"
+#include "set/par_handles.h"
+#include "set/recovery_set.h"
+#include "set/set_file_reading.h"
+
+namespace {
+
+constexpr size_t kPathRoom = 1015;     // base directory and name, in characters
+constexpr size_t kFirstExtensionDot = 2;
+constexpr uint64_t kPacketOverhead = 30;
+
+// A new file deleted by the system when it is closed. The name is taken
+// with an exclusive create first, so that no file of the user's, nor what
+// a link there leads to, is emptied.
+bool create_scratch(platform::File& scratch, const std::u16string& path) {
+  {
+    platform::File claim;
+    if (!claim.open(path, platform::OpenMode::create_new)) return false;
+  }
+  if (scratch.open(path, platform::OpenMode::temporary)) return true;
+  const int error = platform::last_error();
+  platform::delete_file(path);
+  platform::set_last_error(error);
+  return false;
+}
+
+}  // namespace
+
+void recovery_scratch_name(std::u16string& out) {
+  const std::u16string_view recovery = settings.recovery_path;
+  std::u16string_view name = recovery.substr(file_name_part(recovery));
+  const size_t room = settings.base_dir.size() < kPathRoom ? kPathRoom - settings.base_dir.size() : 0;
+  name = name.substr(0, room);
+  const size_t dot = name.rfind(u'.');
+  if (dot != std::u16string_view::npos && dot >= kFirstExtensionDot) name = name.substr(0, dot);
+  out = settings.base_dir;
+  out += name;
+  out += u"_rcv.tmp";
+}
+
+int open_par_handles(const recovery_set& set, par_handles& handles) {
+  const uint64_t entries = uint64_t(set.par.par_count > 0 ? set.par.par_count : 0) + 1;
+  if (!handles.files.allocate(entries)) {
+    print("calloc, %d\n", static_cast<int>(entries * sizeof(platform::File)));
+    return 1;
+  }
+  if (uint64_t(set.parameters.slice_size) + kPacketOverhead > kReadBufferBytes) return 0;
+  std::u16string path;
+  recovery_scratch_name(path);
+  if (!create_scratch(handles.scratch(), path)) {
+    print_system_error();
+    print_with_path("cannot create file, %s\n", display_path(path));
+    return 1;
+  }
+  return 0;
+}
+
+void drop_empty_scratch(par_handles& handles) {
+  platform::File& scratch = handles.scratch();
+  int64_t size = 0;
+  if (scratch.is_open() && scratch.size(size) && size == 0) scratch.close();
+}

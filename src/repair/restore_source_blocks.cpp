@@ -1,0 +1,50 @@
+#include "repair/restore_source_blocks.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "codec/decoder.h"
+#include "common/coding_run.h"
+#include "common/console.h"
+#include "repair/decoder_spans.h"
+#include "set/recovery_set.h"
+
+namespace {
+
+constexpr int32_t kNotUsed = 0x100;
+
+}  // namespace
+
+int restore_source_blocks(recovery_set& set, par_handles& handles) {
+  const set_parameters& parameters = set.parameters;
+  std::vector<uint32_t> lost, intact;
+  for (uint32_t b = 0; b < set.blocks.size(); ++b)
+    if ((set.blocks[b].state & 7) == 0) lost.push_back(b);
+  for (uint32_t j = 0; j < set.recovery.size(); ++j)
+    if ((set.recovery[j].state & 0xF) != 0) intact.push_back(j);
+  restore_selection selection;
+  coding_status status = select_restore_blocks(static_cast<uint32_t>(parameters.source_count),
+                                               static_cast<uint32_t>(parameters.full_slice_count),
+                                               lost, intact, selection);
+  if (status.fault == coding_fault::too_few_blocks) {
+    print("Need %d more block\n", static_cast<int>(lost.size() - intact.size()));
+    return 1;
+  }
+  decoder_spans spans;
+  if (!status.ok()) return report_decoder(status, spans, parameters);
+  if (build_decoder_spans(set, handles, decoder_use::intact, spans) != 0) return 1;
+  // Surplus packed blocks are rebuilt but not written, and the recovery
+  // blocks not read stand as erasures.
+  for (size_t i = selection.lost; i < selection.rebuilt.size(); ++i)
+    set.blocks[selection.rebuilt[i]].state |= kNotUsed;
+  for (uint32_t j = 0; j < set.recovery.size(); ++j)
+    if (!std::binary_search(selection.recovery.begin(), selection.recovery.end(), j))
+      set.recovery[j].state |= kNotUsed;
+  const coding_config config =
+      machine_coding_config(parameters.slice_size, parameters.source_count,
+                            parameters.recovery_count, parameters.replace_range);
+  status = decode_with_progress([&](const coding_progress& progress) {
+    return restore_blocks(config, selection, spans.sources, spans.destinations, progress);
+  });
+  return report_decoder(status, spans, parameters);
+}

@@ -1,0 +1,103 @@
+#include "repair/simple_repair.h"
+
+#include <string>
+
+#include "common/directories.h"
+#include "common/paths.h"
+#include "common/settings.h"
+#include "platform/platform.h"
+#include "repair/keep_old.h"
+#include "repair/move_aside.h"
+#include "repair/repair_lines.h"
+#include "repair/repair_paths.h"
+#include "repair/replace_file.h"
+#include "repair/shorten_file.h"
+#include "set/recovery_set.h"
+
+namespace {
+
+constexpr int32_t kAppended = 16;
+constexpr int32_t kMoved = 32;
+constexpr int32_t kFolderPresent = 64;
+constexpr int32_t kFolderMissing = 65;
+constexpr int32_t kFolderMoved = 96;
+
+bool needs_rebuild(int32_t state) { return state == 1 || state == 2 || state == 5 || state == 6; }
+
+// Tries create once more after making the folders above path when the
+// first try failed for a missing folder.
+template <typename Create>
+bool with_folders(std::u16string_view path, Create create) {
+  if (create()) return true;
+  if (platform::error_kind(platform::last_error()) != platform::ErrorKind::not_found) return false;
+  return create_directory(path) == 0 && create();
+}
+
+// A new empty file. A link at the name (one that leads nowhere, or the
+// check would have found the file) goes first: nothing is created through it.
+bool create_empty_file(std::u16string_view path, KeepOld keep) {
+  platform::FileInfo entry;
+  if (platform::entry_info(path, entry) && entry.is_link) move_aside(path, keep);
+  return with_folders(path, [&] {
+    platform::File file;
+    return file.open(path, platform::OpenMode::create_new);
+  });
+}
+
+bool create_folder(std::u16string path, KeepOld keep) {
+  if (!path.empty() && is_separator(path.back())) path.pop_back();
+  const auto make = [&] {
+    if (platform::make_directory(path)) return true;
+    if (platform::error_kind(platform::last_error()) != platform::ErrorKind::exists) return false;
+    platform::FileInfo entry;
+    if (platform::entry_info(path, entry) && entry.is_directory) return true;
+    // A file (or a link) holds the name: it makes way.
+    move_aside(path, keep);
+    return platform::make_directory(path);
+  };
+  return with_folders(path, make);
+}
+
+// 1 done, 0 failed, -1 nothing to do for this state.
+int mend_file(recovery_set& set, int32_t f, KeepOld keep) {
+  file_entry& file = set.files[size_t(f)];
+  const std::u16string path = input_path(set, f);
+  bool done;
+  switch (file.state) {
+    case kAppended:
+      done = shorten_file(path, file.size, keep) == 0;
+      break;
+    case kMoved:
+    case kFolderMoved:
+      done = replace_file(path, found_path(set, f), keep) == 0;
+      break;
+    case 1:   // an empty file: non-empty ones are rebuilt
+      done = create_empty_file(path, keep);
+      break;
+    case kFolderMissing:
+      done = create_folder(path, keep);
+      break;
+    default:
+      return -1;
+  }
+  if (done) file.state &= kFolderPresent;
+  return done ? 1 : 0;
+}
+
+}  // namespace
+
+int simple_repair(recovery_set& set, uint32_t& count) {
+  count = 0;
+  const KeepOld keep = keep_old_option(settings.option_bits);
+  for (int32_t f = 0; f < static_cast<int32_t>(set.files.size()); ++f) {
+    const file_entry& file = set.files[size_t(f)];
+    if (file.size > 0 && needs_rebuild(file.state)) {
+      ++count;
+      continue;
+    }
+    const int mended = mend_file(set, f, keep);
+    if (mended < 0) continue;
+    print_repair_line(mended ? kRepairRestored : kRepairFailed, set, f);
+  }
+  return 0;
+}

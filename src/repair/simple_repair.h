@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstdint>
+
+struct recovery_set;
+
+// Mends the input files whose content is intact: an appended file is cut
+// back to its size, a file or folder found elsewhere is moved to its place,
+// a missing empty file or folder is created; one report line per file
+// handled. count receives the number of non-empty files that still need
+// rebuilding (states 1, 2, 5, 6). Always 0.
+int simple_repair(recovery_set& set, uint32_t& count);

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdint>
+
+struct recovery_set;
+
+// Checks the work file of every missing or damaged input file in full and
+// puts each one that passes in place of its input file (with a backup as
+// /b and /br ask); one report line per file. A work file that fails stays
+// for delete_work_files, or with /ld and /b or /br is kept under the
+// incomplete name. Returns the number of slices lost before that are now
+// in an installed file, or -2 when the user cancelled.
+int32_t verify_repaired_files(recovery_set& set);

@@ -1,0 +1,424 @@
+// The repair command of the built trelka as a user meets it: a set made by
+// its create command, the files damaged in every common way, repaired to
+// the same bytes; what a repair that cannot succeed, a backup, a read-only
+// file, a link and a hostile set make of it.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/test_support.h"
+#include "e2e/run_trelka.h"
+#include "set/test_set.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_all(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_all(const fs::path& path, std::string_view bytes) {
+  std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+// Every entry of a folder tree: its kind, and a file's bytes.
+std::map<fs::path, std::string> snapshot(const fs::path& root) {
+  std::map<fs::path, std::string> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const fs::file_status status = entry.symlink_status();
+    std::string& seen = entries[fs::relative(entry.path(), root)];
+    seen = std::to_string(int(status.type()));
+    if (fs::is_regular_file(status)) {
+      seen += ':';
+      seen += read_all(entry.path());
+    }
+  }
+  return entries;
+}
+
+// Work files and scratch files anywhere in the tree.
+std::vector<fs::path> leftovers(const fs::path& root) {
+  std::vector<fs::path> found;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const std::string name = entry.path().filename().string();
+    if (name.ends_with("_par.tmp") || name.ends_with("_rcv.tmp")) found.push_back(entry.path());
+  }
+  return found;
+}
+
+class RepairE2e : public ::testing::Test {
+ public:   // the damage table's functions reach in
+  void SetUp() override {
+    originals = {{"a.bin", garbage(200000, 1)},
+                 {"b.bin", garbage(30000, 2)},
+                 {"sub/c.txt", garbage(5000, 3)},
+                 {"empty", ""}};
+    fs::create_directories(root() / "sub");
+    for (const auto& [name, content] : originals) write_all(root() / name, content);
+    const RunResult created = run_trelka(
+        root(), {u"c", u"/ss4096", u"/rn20", u"set.pa3", u"a.bin", u"b.bin", u"sub/c.txt", u"empty"});
+    ASSERT_EQ(created.exit_code, 0) << created.output;
+    ASSERT_TRUE(fs::exists(root() / "set.vol0+20.pa3"));
+    set_files = {read_all(root() / "set.pa3"), read_all(root() / "set.vol0+20.pa3")};
+  }
+  const fs::path& root() const { return dir.path(); }
+
+  RunResult repair(int expected_exit, std::vector<std::u16string> args = {u"set.pa3"}) {
+    args.insert(args.begin(), u"r");
+    RunResult result = run_trelka(root(), args);
+    EXPECT_EQ(result.exit_code, expected_exit) << result.output;
+    return result;
+  }
+  // Every input file as it was made, the set unchanged, nothing left over.
+  void expect_repaired() const {
+    for (const auto& [name, content] : originals)
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(root() / name)) &&
+                  read_all(root() / name) == content)
+          << name;
+    EXPECT_EQ(read_all(root() / "set.pa3"), set_files[0]);
+    EXPECT_EQ(read_all(root() / "set.vol0+20.pa3"), set_files[1]);
+    EXPECT_EQ(leftovers(root()), std::vector<fs::path>{});
+  }
+  void change(const std::string& name, size_t at, size_t length) {
+    std::string bytes = read_all(root() / name);
+    damage(bytes, at, length);
+    write_all(root() / name, bytes);
+  }
+
+  TempDir dir;
+  std::map<std::string, std::string> originals;
+  std::vector<std::string> set_files;
+};
+
+TEST_F(RepairE2e, EveryDamageIsRepaired) {
+  struct Damage {
+    const char* what;
+    void (*apply)(RepairE2e& t);
+  };
+  const Damage damages[] = {
+      {"deleted", [](RepairE2e& t) { fs::remove(t.root() / "b.bin"); }},
+      {"truncated", [](RepairE2e& t) { fs::resize_file(t.root() / "a.bin", 150000); }},
+      {"bytes flipped",
+       [](RepairE2e& t) {
+         t.change("a.bin", 1000, 20);
+         t.change("a.bin", 100000, 1);
+         t.change("a.bin", 199990, 10);
+       }},
+      {"bytes inserted",
+       [](RepairE2e& t) {
+         const std::string a = t.originals["a.bin"];
+         write_all(t.root() / "a.bin", a.substr(0, 6000) + garbage(100, 9) + a.substr(6000));
+       }},
+      {"bytes appended", [](RepairE2e& t) { write_all(t.root() / "b.bin", t.originals["b.bin"] + "more"); }},
+      {"renamed", [](RepairE2e& t) { fs::rename(t.root() / "b.bin", t.root() / "b renamed.bin"); }},
+      {"moved to another folder",
+       [](RepairE2e& t) { fs::rename(t.root() / "sub/c.txt", t.root() / "c.txt"); }},
+      {"several at once",
+       [](RepairE2e& t) {
+         fs::remove(t.root() / "sub/c.txt");
+         fs::remove(t.root() / "empty");
+         t.change("a.bin", 50000, 4000);
+         write_all(t.root() / "b.bin", t.originals["b.bin"] + "more");
+       }},
+  };
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.what);
+    fs::remove_all(root());
+    SetUp();
+    d.apply(*this);
+    const RunResult result = repair(16);
+    EXPECT_TRUE(result.output.ends_with("\nRepaired successfully\n")) << result.output;
+    expect_repaired();
+    // The renamed copy was moved back, not copied.
+    EXPECT_FALSE(fs::exists(root() / "b renamed.bin"));
+    EXPECT_FALSE(fs::exists(root() / "c.txt"));
+    const RunResult verified = run_trelka(root(), {u"v", u"set.pa3"});
+    EXPECT_EQ(verified.exit_code, 0) << verified.output;
+  }
+}
+
+TEST_F(RepairE2e, NothingToDoChangesNothing) {
+  const auto before = snapshot(root());
+  const RunResult result = repair(0);
+  EXPECT_TRUE(result.output.ends_with("All Files Complete\n")) << result.output;
+  EXPECT_TRUE(snapshot(root()) == before);
+}
+
+TEST_F(RepairE2e, TooFewBlocksChangesNothing) {
+  fs::remove(root() / "a.bin");
+  change("b.bin", 10, 100);
+  const auto before = snapshot(root());
+  const RunResult result = repair(12);
+  EXPECT_TRUE(result.output.ends_with("Need 30 more block\n")) << result.output;
+  EXPECT_TRUE(snapshot(root()) == before);
+}
+
+// Too few blocks for everything: what can be mended without them is, and
+// a file whose rebuilt copy fails its check keeps its damaged bytes.
+TEST_F(RepairE2e, TooFewBlocksStillMendsWhatItCan) {
+  const std::string a = originals["a.bin"];
+  write_all(root() / "a.bin", a.substr(0, 8192) + garbage(100, 9) + a.substr(8192));
+  change("b.bin", 0, 9000);
+  write_all(root() / "sub/c.txt", originals["sub/c.txt"] + "more");
+  fs::remove(root() / "set.vol0+20.pa3");
+  const std::string damaged = read_all(root() / "b.bin");
+  const RunResult result = repair(20);
+  EXPECT_NE(result.output.find("Try to repair partially\n"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find(" Failed   : \"b.bin\"\n"), std::string::npos) << result.output;
+  EXPECT_TRUE(result.output.ends_with("\nFailed to repair\n")) << result.output;
+  EXPECT_EQ(read_all(root() / "a.bin"), a);
+  EXPECT_EQ(read_all(root() / "sub/c.txt"), originals["sub/c.txt"]);
+  EXPECT_EQ(read_all(root() / "b.bin"), damaged);
+  EXPECT_EQ(leftovers(root()), std::vector<fs::path>{});
+}
+
+// /b keeps the damaged file under the lowest free number; with all 99 taken
+// it is replaced without a backup and the old backups stay as they were.
+TEST_F(RepairE2e, BackupsKeepTheDamagedFile) {
+  for (const int taken : {3, 99}) {
+    SCOPED_TRACE(taken);
+    fs::remove_all(root());
+    SetUp();
+    change("a.bin", 1000, 20);
+    const std::string damaged = read_all(root() / "a.bin");
+    for (int n = 1; n <= taken; ++n) write_all(root() / ("a.bin." + std::to_string(n)), "earlier");
+    repair(16, {u"/b", u"set.pa3"});
+    expect_repaired();
+    for (int n = 1; n <= taken; ++n) EXPECT_EQ(read_all(root() / ("a.bin." + std::to_string(n))), "earlier");
+    if (taken < 99) {
+      EXPECT_EQ(read_all(root() / ("a.bin." + std::to_string(taken + 1))), damaged);
+    }
+    EXPECT_FALSE(fs::exists(root() / "a.bin.100"));
+  }
+}
+
+// Slices of 8 bytes or less: every file is rebuilt from its slice checksums
+// alone, with no recovery file in the set; folders and empty files are made.
+TEST_F(RepairE2e, ShortSlicesFoldersAndEmptyFilesNeedNoRecoveryData) {
+  fs::remove_all(root());
+  fs::create_directories(root() / "d" / "e");
+  fs::create_directories(root() / "f");
+  originals = {{"d/x.txt", "hello"}, {"y.bin", garbage(37, 7)}, {"z.empty", ""}};
+  for (const auto& [name, content] : originals) write_all(root() / name, content);
+  const RunResult created = run_trelka(root(), {u"c", u"/ss4", u"/rn0", u"set.pa3", u"d", u"f", u"y.bin", u"z.empty"});
+  ASSERT_EQ(created.exit_code, 0) << created.output;
+  fs::remove_all(root() / "d");
+  fs::remove_all(root() / "f");
+  fs::remove(root() / "z.empty");
+  change("y.bin", 5, 2);
+  const RunResult result = repair(16);
+  EXPECT_NE(result.output.find("\nsimple repair\t: 3\n"), std::string::npos) << result.output;
+  for (const auto& [name, content] : originals) EXPECT_EQ(read_all(root() / name), content) << name;
+  EXPECT_TRUE(fs::is_directory(root() / "d" / "e"));
+  EXPECT_TRUE(fs::is_directory(root() / "f"));
+  EXPECT_EQ(leftovers(root()), std::vector<fs::path>{});
+}
+
+#ifndef _WIN32
+TEST_F(RepairE2e, RecycledFilesGoToTheTrash) {
+  change("a.bin", 1000, 20);
+  write_all(root() / "b.bin", originals["b.bin"] + "more");
+  const std::string damaged = read_all(root() / "a.bin");
+  const fs::path home = root() / "home";
+  ASSERT_EQ(setenv("XDG_DATA_HOME", home.c_str(), 1), 0);
+  repair(16, {u"/br", u"set.pa3"});
+  unsetenv("XDG_DATA_HOME");
+  fs::remove_all(home / "Trash" / "info");
+  const auto trashed = snapshot(home / "Trash" / "files");
+  fs::remove_all(home);
+  expect_repaired();
+  EXPECT_FALSE(fs::exists(root() / "a.bin.1"));
+  EXPECT_FALSE(fs::exists(root() / "b.bin.1"));
+  EXPECT_EQ(trashed.size(), 2u);
+  EXPECT_EQ(trashed.at("a.bin.1"), "1:" + damaged);
+  EXPECT_EQ(trashed.at("b.bin.1"), "1:" + originals["b.bin"] + "more");
+}
+#endif
+
+TEST_F(RepairE2e, ReadOnlyFilesStayReadOnly) {
+  change("a.bin", 1000, 20);
+  fs::remove(root() / "b.bin");
+  fs::permissions(root() / "a.bin", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  repair(16);
+  expect_repaired();
+  EXPECT_EQ(fs::status(root() / "a.bin").permissions() & fs::perms::owner_write, fs::perms::none);
+}
+
+#ifndef _WIN32
+TEST_F(RepairE2e, ALinkIsReplacedAndItsTargetLeftAlone) {
+  TempDir outside;
+  std::string elsewhere = originals["a.bin"];
+  damage(elsewhere, 3000, 10);
+  write_all(outside.path() / "a.bin", elsewhere);
+  fs::remove(root() / "a.bin");
+  fs::create_symlink(outside.path() / "a.bin", root() / "a.bin");
+  repair(16);
+  expect_repaired();
+  EXPECT_EQ(read_all(outside.path() / "a.bin"), elsewhere);
+}
+#endif
+
+#ifndef _WIN32
+// The damaged files of a run, and a check that each one is either as it was
+// before the run or repaired, with nothing of the repair left behind.
+class Outcome {
+ public:
+  Outcome(const fs::path& root, const std::map<std::string, std::string>& originals)
+      : root_(root), originals_(originals) {
+    for (const auto& [name, content] : originals)
+      if (fs::exists(root / name)) damaged_[name] = read_all(root / name);
+  }
+  void restore() const {
+    for (const auto& [name, content] : originals_) {
+      fs::remove(root_ / name);
+      if (damaged_.count(name)) write_all(root_ / name, damaged_.at(name));
+    }
+  }
+  // Each file untouched or repaired; how many were repaired.
+  int expect_untouched_or_repaired(const fs::path& where) const {
+    int repaired = 0;
+    for (const auto& [name, content] : originals_) {
+      const bool present = fs::exists(where / name);
+      const std::string now = present ? read_all(where / name) : "";
+      const bool untouched = damaged_.count(name) ? present && now == damaged_.at(name) : !present;
+      EXPECT_TRUE(untouched || (present && now == content)) << name;
+      repaired += !untouched;
+    }
+    EXPECT_EQ(leftovers(where), std::vector<fs::path>{});
+    return repaired;
+  }
+
+ private:
+  fs::path root_;
+  std::map<std::string, std::string> originals_, damaged_;
+};
+
+// Ctrl-C or SIGTERM at any moment: every input file is as it was or
+// completely repaired, and no work or scratch file stays.
+TEST_F(RepairE2e, ACancelAtAnyMomentLeavesEachFileAsItWasOrRepaired) {
+  fs::remove_all(root());
+  fs::create_directories(root());
+  originals = {{"a.bin", garbage(3000000, 4)}, {"b.bin", garbage(1000000, 5)}, {"c.bin", garbage(300000, 6)}};
+  for (const auto& [name, content] : originals) write_all(root() / name, content);
+  const RunResult created =
+      run_trelka(root(), {u"c", u"/ss16384", u"/rn90", u"set.pa3", u"a.bin", u"b.bin", u"c.bin"});
+  ASSERT_EQ(created.exit_code, 0) << created.output;
+  fs::remove(root() / "b.bin");
+  for (size_t at : {1000u, 700000u, 2900000u}) change("a.bin", at, 50);
+  write_all(root() / "c.bin", originals["c.bin"] + "more");
+  const Outcome outcome(root(), originals);
+
+  int cancelled = 0;
+  const auto check = [&](const RunResult& result) {
+    // A signal that comes before the program takes the signals over ends it
+    // at once, before it has touched anything.
+    const bool killed = result.exit_code == 128 + SIGTERM && result.output.find("Input File") == std::string::npos;
+    EXPECT_TRUE(result.exit_code == 2 || result.exit_code == 16 || killed) << result.output;
+    if (result.exit_code == 2) {
+      ++cancelled;
+      EXPECT_TRUE(result.output.ends_with("cancel\n")) << result.output;
+    }
+    outcome.expect_untouched_or_repaired(root());
+    outcome.restore();
+  };
+  for (const char* signal : {"INT", "TERM"})
+    for (const char* text : {"Input File count", "recover slice", "verify repair", "Repaired :"}) {
+      SCOPED_TRACE(std::string(signal) + " after " + text);
+      check(run_trelka_signalled(root(), {u"r", u"set.pa3"}, text, signal));
+    }
+  for (int ms : {0, 50, 150, 300, 500, 800, 1200, 1800}) {
+    SCOPED_TRACE(std::to_string(ms) + " ms");
+    check(run_trelka_signalled_after(root(), {u"r", u"set.pa3"}, ms, "TERM"));
+  }
+  EXPECT_GT(cancelled, 4);
+}
+
+// A disk that fills during the repair: a clear message, every file as it
+// was or repaired, no work file left. The disk is a small tmpfs in a private
+// mount namespace that holds the set and the files with a little room.
+TEST_F(RepairE2e, AFullDiskEndsCleanly) {
+  fs::remove(root() / "b.bin");
+  change("a.bin", 1000, 20);
+  change("a.bin", 150000, 20);
+  const Outcome outcome(root(), originals);
+  const fs::path box = dir.path().parent_path() / (dir.path().filename().string() + "-box");
+  fs::create_directories(box / "disk");
+  fs::create_directories(box / "after");
+  const fs::path wrapper = box / "on_small_disk";
+  write_all(wrapper,
+            "#!/bin/bash\n"
+            "in=$1; box=$2; room=$3; shift 3\n"
+            "size=$(( $(du -sk \"$in\" | cut -f1) + room ))k\n"
+            "exec unshare -m bash -c 'mount -t tmpfs -o size=$0 tmpfs \"$1/disk\" || exit 97; "
+            "cp -a \"$2/.\" \"$1/disk/\" && cd \"$1/disk\" && \"${@:3}\"; rc=$?; "
+            "cp -a \"$1/disk/.\" \"$1/after/\"; exit $rc' \"$size\" \"$box\" \"$in\" \"$@\"\n");
+  fs::permissions(wrapper, fs::perms::owner_all);
+  int failed = 0;
+  for (int room : {8, 64, 160, 400}) {
+    SCOPED_TRACE(std::to_string(room) + " KiB free");
+    fs::remove_all(box / "after");
+    fs::create_directories(box / "after");
+    const RunResult result =
+        run_trelka(root(),
+                   {root().u16string(), box.u16string(), fs::path(std::to_string(room)).u16string(),
+                    trelka_exe().u16string(), u"r", u"set.pa3"},
+                   wrapper);
+    ASSERT_NE(result.exit_code, 97) << "no tmpfs: " << result.output;
+    EXPECT_TRUE(result.exit_code == 1 || result.exit_code == 20 || result.exit_code == 16) << result.output;
+    if (result.exit_code != 16) {
+      ++failed;
+      EXPECT_NE(result.output.find("No space left on device\n"), std::string::npos) << result.output;
+    }
+    outcome.expect_untouched_or_repaired(box / "after");
+  }
+  fs::remove_all(box);
+  EXPECT_GT(failed, 1);
+}
+#endif
+
+// Names that a hostile set gives its files: none of them makes repair
+// create anything outside the base directory. Slices of 4 bytes rebuild
+// every file from its checksums alone.
+TEST_F(RepairE2e, HostileNamesStayInTheBaseDirectory) {
+  fs::remove_all(root());
+  const fs::path base = root() / "base";
+  fs::create_directories(base);
+  const TestSet set({{"../up.txt", "one"},
+                     {"a/../../../up2.txt", "two"},
+                     {"/absolute.txt", "three"},
+                     {"C:/drive.txt", "four"},
+                     {"sub/./dot.txt", "five"},
+                     {"con", "six"},
+                     {"trailing. ", "seven"},
+                     {"a<b>c|d\"e?f*g", "eight"}},
+                    4);
+  std::string index = set.index_file();
+  write_all(base / "set.pa3", index);
+  const RunResult result = run_trelka(base, {u"r", u"set.pa3"});
+  EXPECT_EQ(result.exit_code, 16) << result.output;
+  // Only the base directory is in the folder around it.
+  std::vector<fs::path> around;
+  for (const auto& entry : fs::directory_iterator(root())) around.push_back(entry.path().filename());
+  EXPECT_EQ(around, std::vector<fs::path>{"base"});
+  // Every file was made, each with its own bytes, under some name in the base.
+  std::map<std::string, int> contents;
+  for (const auto& entry : fs::recursive_directory_iterator(base))
+    if (entry.is_regular_file() && entry.path().filename() != "set.pa3") ++contents[read_all(entry.path())];
+  EXPECT_EQ(contents.size(), 8u);
+  for (const auto& [content, count] : contents) EXPECT_EQ(count, 1) << content;
+}
+
+}  // namespace

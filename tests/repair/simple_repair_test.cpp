@@ -1,0 +1,224 @@
+// Mending files whose content is intact, the scratch file of a repair and
+// the work files left at its end.
+#include "repair/simple_repair.h"
+
+#include <filesystem>
+
+#include "common/test_support.h"
+#include "repair/delete_work_files.h"
+#include "repair/recovery_scratch.h"
+#include "repair_folder.h"
+#include "set/par_handles.h"
+#include "set/recovery_set.h"
+
+namespace {
+
+std::string utf8(std::u16string_view text) {
+  std::string out;
+  platform::utf16_to_utf8(text, out);
+  return out;
+}
+
+struct entry {
+  std::u16string name;        // '/' between parts, a trailing '/' for a folder
+  int64_t size;
+  int32_t state;
+  std::u16string found;       // found_name, or empty
+};
+
+class SimpleRepair : public RepairFolder {
+ protected:
+  void SetUp() override {
+    RepairFolder::SetUp();
+    settings.console_code_page = platform::kCodePageUtf8;
+    settings.base_dir = at(u"x");
+    settings.base_dir.pop_back();
+  }
+  void TearDown() override {
+    reset_settings();
+    RepairFolder::TearDown();
+  }
+  static std::u16string native(std::u16string name) {
+    if (platform::kWindows) to_backslashes(name);
+    return name;
+  }
+  void make_set(const std::vector<entry>& entries) {
+    set = recovery_set{};
+    ASSERT_TRUE(set.files.allocate(entries.size()));
+    for (size_t f = 0; f < entries.size(); ++f) {
+      file_entry& file = set.files[f];
+      file.size = entries[f].size;
+      file.state = entries[f].state;
+      file.name = set.names.length;
+      ASSERT_EQ(add_file_path(set.names, native(entries[f].name)), 0);
+      if (!entries[f].found.empty()) {
+        file.found_name = set.names.length;
+        ASSERT_EQ(add_file_path(set.names, native(entries[f].found)), 0);
+      }
+    }
+  }
+  recovery_set set;
+  ConsoleCapture console;
+};
+
+TEST_F(SimpleRepair, MendsWhatNeedsNoRebuilding) {
+  write_file(u"appended", "0123extra");
+  write_file(u"renamed copy", "data");
+  ASSERT_TRUE(platform::make_directory(at(u"elsewhere")));
+  ASSERT_TRUE(platform::make_directory(at(u"elsewhere/moved folder")));
+  write_file(u"was empty", "now full");
+  write_file(u"folder in the way", "a file");
+  make_set({
+      {u"appended", 4, 16, {}},
+      {u"damaged", 10, 2, {}},
+      {u"misnamed", 4, 32, u"renamed copy"},
+      {u"missing", 10, 1, {}},
+      {u"new/sub/empty", 0, 1, {}},
+      {u"was empty", 0, 16, {}},
+      {u"moved folder/", 0, 96, u"elsewhere/moved folder/"},
+      {u"made/folder/", 0, 65, {}},
+      {u"folder in the way/", 0, 65, {}},
+      {u"gone", 4, 32, u"not there"},
+      {u"complete", 4, 0, {}},
+  });
+  uint32_t count = 99;
+  EXPECT_EQ(simple_repair(set, count), 0);
+  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(console.text(),
+            " Restored : \"appended\"\n"
+            " Restored : \"misnamed\"\n"
+            " Restored : \"" + utf8(native(u"new/sub/empty")) + "\"\n"
+            " Restored : \"was empty\"\n"
+            " Restored : \"" + utf8(native(u"moved folder/")) + "\"\n"
+            " Restored : \"" + utf8(native(u"made/folder/")) + "\"\n"
+            " Restored : \"" + utf8(native(u"folder in the way/")) + "\"\n"
+            " Failed   : \"gone\"\n");
+  EXPECT_EQ(read_file(u"appended"), "0123");
+  EXPECT_EQ(read_file(u"misnamed"), "data");
+  EXPECT_FALSE(present(u"renamed copy"));
+  EXPECT_EQ(read_file(u"new/sub/empty"), "");
+  EXPECT_EQ(read_file(u"was empty"), "");
+  EXPECT_TRUE(is_folder(u"moved folder"));
+  EXPECT_FALSE(present(u"elsewhere/moved folder"));
+  EXPECT_TRUE(is_folder(u"made/folder"));
+  EXPECT_TRUE(is_folder(u"folder in the way"));
+  const int32_t states[] = {0, 2, 0, 1, 0, 0, 64, 64, 64, 32, 0};
+  for (size_t f = 0; f < set.files.size(); ++f) EXPECT_EQ(set.files[f].state, states[f]) << f;
+}
+
+TEST_F(SimpleRepair, WhatMakesWayIsKeptWithABackup) {
+  write_file(u"appended", "0123extra");
+  write_file(u"folder", "a file");
+  make_set({{u"appended", 4, 16, {}}, {u"folder/", 0, 65, {}}});
+  settings.option_bits = kOptionBackup;
+  uint32_t count = 0;
+  simple_repair(set, count);
+  EXPECT_EQ(read_file(u"appended"), "0123");
+  EXPECT_EQ(read_file(u"appended.1"), "0123extra");
+  EXPECT_TRUE(is_folder(u"folder"));
+  EXPECT_EQ(read_file(u"folder.1"), "a file");
+}
+
+#ifndef _WIN32
+TEST_F(SimpleRepair, AnEmptyFileIsNeverCreatedThroughALink) {
+  TempDir outside;
+  std::filesystem::create_symlink(outside.path() / "target", root_ / "empty");
+  make_set({{u"empty", 0, 1, {}}});
+  uint32_t count = 0;
+  simple_repair(set, count);
+  EXPECT_EQ(console.text(), " Restored : \"empty\"\n");
+  EXPECT_FALSE(std::filesystem::is_symlink(root_ / "empty"));
+  EXPECT_EQ(read_file(u"empty"), "");
+  EXPECT_FALSE(std::filesystem::exists(outside.path() / "target"));
+}
+#endif
+
+TEST_F(SimpleRepair, WorkFilesOfFilesStillToRebuildAreDeleted) {
+  for (const char16_t* name : {u"missing_par.tmp", u"damaged_par.tmp", u"repaired_par.tmp", u"empty_par.tmp"})
+    write_file(name, "work");
+  make_set({{u"missing", 5, 1, {}}, {u"damaged", 5, 2, {}}, {u"repaired", 5, 0, {}}, {u"empty", 0, 1, {}}});
+  delete_work_files(set, true);
+  EXPECT_EQ(names(), (std::set<std::u16string>{u"repaired_par.tmp", u"empty_par.tmp"}));
+  // Checks that stopped early leave no state to go by.
+  delete_work_files(set, false);
+  EXPECT_EQ(names(), (std::set<std::u16string>{u"empty_par.tmp"}));
+}
+
+class RecoveryScratch : public SimpleRepair {
+ protected:
+  // A set of two PAR files with slices of the given size, recovery file
+  // named set.vol03+04.pa3.
+  int open(uint32_t slice_size) {
+    settings.recovery_path = at(u"set.vol03+04.pa3");
+    set.par.par_count = 2;
+    set.parameters.slice_size = slice_size;
+    return open_par_handles(set, handles);
+  }
+  par_handles handles;
+};
+
+TEST_F(RecoveryScratch, Names) {
+  struct Case {
+    std::u16string recovery, base, scratch;
+  };
+  const std::u16string s(1, platform::kSeparator);
+  const Case cases[] = {
+      {s + u"sets" + s + u"set.vol03+04.pa3", s + u"data" + s, s + u"data" + s + u"set.vol03+04_rcv.tmp"},
+      {s + u"ab.pa3", s, s + u"ab_rcv.tmp"},
+      // A dot before position 2 starts no extension.
+      {s + u"a.b", s, s + u"a.b_rcv.tmp"},
+      {s + u"name", s, s + u"name_rcv.tmp"},
+      // Cut to fit 1015 characters with the base directory, then its extension goes.
+      {s + u"x" + std::u16string(20, u'n') + u".pa3", s + std::u16string(1000, u'd') + s,
+       s + std::u16string(1000, u'd') + s + u"x" + std::u16string(12, u'n') + u"_rcv.tmp"},
+  };
+  for (const Case& c : cases) {
+    settings.recovery_path = c.recovery;
+    settings.base_dir = c.base;
+    std::u16string name;
+    recovery_scratch_name(name);
+    EXPECT_EQ(name, c.scratch);
+  }
+}
+
+TEST_F(RecoveryScratch, IsATemporaryFileInTheLastEntry) {
+  ASSERT_EQ(open(4096), 0);
+  ASSERT_EQ(handles.files.size(), 3u);
+  EXPECT_FALSE(handles.files[0].is_open());
+  EXPECT_FALSE(handles.files[1].is_open());
+  ASSERT_TRUE(handles.scratch().is_open());
+  ASSERT_TRUE(handles.scratch().write("x", 1));
+  drop_empty_scratch(handles);
+  EXPECT_TRUE(handles.scratch().is_open());
+  handles.files.reset();
+  EXPECT_TRUE(names().empty());
+}
+
+TEST_F(RecoveryScratch, EmptyIsDroppedAndBigSlicesHaveNone) {
+  ASSERT_EQ(open(4096), 0);
+  drop_empty_scratch(handles);
+  EXPECT_FALSE(handles.scratch().is_open());
+  EXPECT_TRUE(names().empty());
+  ASSERT_EQ(open(0x300000 - 30), 0);
+  EXPECT_TRUE(handles.scratch().is_open());
+  ASSERT_EQ(open(0x300000 - 28), 0);
+  EXPECT_FALSE(handles.scratch().is_open());
+}
+
+TEST_F(RecoveryScratch, ATakenNameIsLeftAlone) {
+  write_file(u"set.vol03+04_rcv.tmp", "the user's");
+  EXPECT_EQ(open(4096), 1);
+  EXPECT_NE(console.text().find("cannot create file, " + utf8(display_path(at(u"set.vol03+04_rcv.tmp"))) + "\n"),
+            std::string::npos)
+      << console.text();
+  EXPECT_EQ(read_file(u"set.vol03+04_rcv.tmp"), "the user's");
+#ifndef _WIN32
+  TempDir outside;
+  std::filesystem::remove(root_ / "set.vol03+04_rcv.tmp");
+  std::filesystem::create_symlink(outside.path() / "target", root_ / "set.vol03+04_rcv.tmp");
+  EXPECT_EQ(open(4096), 1);
+  EXPECT_FALSE(std::filesystem::exists(outside.path() / "target"));
+#endif
+}
+
+}  // namespace
