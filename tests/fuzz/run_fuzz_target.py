@@ -12,7 +12,6 @@ prints the input that caused it in hex, ready to be kept as a fixture.
 import argparse
 import binascii
 import pathlib
-import random
 import shutil
 import subprocess
 import sys
@@ -25,13 +24,18 @@ SET_COMMANDS = [
 ]
 
 
+def noise(length):
+    """Bytes without a pattern that a slice size would repeat; the verify
+    fuzz target makes the same (tests/verify/verify_exercise.h)."""
+    return bytes((((i * 2654435761) & 0xFFFFFFFF) >> 13) & 0xFF for i in range(length))
+
+
 def make_sets(trelka, folder):
     """Creates the input files and the sets; returns the sets' files."""
     (folder / 'sub').mkdir(parents=True)
-    noise = random.Random(7)
     inputs = {
         'a.txt': b'seed text for the fuzz targets\n' * 40,
-        'b.bin': bytes(noise.randrange(256) for _ in range(3000)),
+        'b.bin': noise(3000),
         'empty': b'',
         'sub/na\u00efve \u00fc.txt': b'x' * 100,
     }

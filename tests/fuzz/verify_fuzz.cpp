@@ -1,17 +1,15 @@
 // libFuzzer target for the verify command on hostile recovery files beside
 // a small tree of input files (the input layout and the tree are described
-// in tests/verify/verify_exercise.h). Not part of ./test. Build and run with
-// clang, AddressSanitizer and UBSan:
+// in tests/verify/verify_exercise.h). ./test runs it for a few seconds; for
+// a longer run, build it with clang, AddressSanitizer and UBSan:
 //
 //   CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DTRELKA_FUZZ=ON -DTRELKA_TESTS=OFF
 //   cmake --build build/fuzz --target verify_fuzz trelka
 //   build/fuzz/tests/fuzz/verify_fuzz -max_len=65536 -max_total_time=1800 CORPUS_DIR
 //
-// Sets that trelka made over the same tree are good seeds; in an empty
-// folder, with the tree made as verify_exercise.h makes it:
-//
-//   trelka c /ss64 /rn4 set.pa3 a b.bin c/d e f
-//   for f in set*.pa3; do (head -c 12 /dev/zero; cat $f) > CORPUS_DIR/$f; done
+// Sets that trelka made over the files of that tree (before some of them
+// were damaged) are good seeds: run_fuzz_target.py makes them, and puts the
+// settings prefixes of CMakeLists.txt before them.
 //
 // Keep every crashing input that shows a fault as a hex file in
 // tests/verify/fixtures/verify/ (xxd -p crash-... > <what>.hex):

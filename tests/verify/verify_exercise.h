@@ -33,17 +33,32 @@ struct TreeFile {
   std::string content;
 };
 
-// The input files: names a set may give, content a set made over them holds.
+// The bytes of b.bin as tests/fuzz/run_fuzz_target.py makes them.
+inline std::string noise(size_t length) {
+  std::string bytes(length, '\0');
+  for (size_t i = 0; i < length; ++i) bytes[i] = char((uint32_t(i) * 2654435761u) >> 13);
+  return bytes;
+}
+
+// The input files: the ones the seed sets of the fuzz runs were made over
+// (tests/fuzz/run_fuzz_target.py), some of them damaged since, so that
+// verify has slices to search for: b.bin with 100 bytes inserted and a
+// short burst, the file in sub/ without its last 3 bytes.
 inline const TreeFile* tree() {
   static const TreeFile files[] = {
-      {"a", [] {
+      {"a.txt", [] {
          std::string text;
-         for (int i = 0; i < 300; ++i) text += "0123456789";
+         for (int i = 0; i < 40; ++i) text += "seed text for the fuzz targets\n";
          return text;
        }()},
-      {"b.bin", "hello world\nhello world\nhello world\n"},
-      {"c/d", std::string(100, 'd')},
-      {"e", ""},
+      {"b.bin", [] {
+         std::string bytes = noise(3000);
+         bytes.insert(1000, std::string(100, 'i'));
+         for (size_t i = 2000; i < 2004; ++i) bytes[i] = char(~bytes[i]);
+         return bytes;
+       }()},
+      {"empty", ""},
+      {"sub/na\xC3\xAFve \xC3\xBC.txt", std::string(97, 'x')},
       {nullptr, ""},
   };
   return files;
