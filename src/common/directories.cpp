@@ -18,3 +18,13 @@ int create_directory(std::u16string_view path) {
   if (int parent = create_directory(dir); parent != 0) return parent;
   return platform::make_directory(dir) ? 0 : 1;
 }
+
+bool leads_through_link(std::u16string_view base, std::u16string_view path) {
+  for (size_t i = base.size(); i < path.size(); ++i) {
+    if (!is_separator(path[i]) || i == 0) continue;
+    platform::FileInfo entry;
+    if (!platform::entry_info(path.substr(0, i), entry)) return false;
+    if (entry.is_link) return true;
+  }
+  return false;
+}

@@ -63,20 +63,25 @@ bool create_folder(std::u16string path, KeepOld keep) {
 int mend_file(recovery_set& set, int32_t f, KeepOld keep) {
   file_entry& file = set.files[size_t(f)];
   const std::u16string path = input_path(set, f);
+  const bool moved = file.state == kMoved || file.state == kFolderMoved;
+  // Nothing is changed where a linked folder leads, outside the base
+  // directory or not.
+  const bool linked = leads_through_link(settings.base_dir, path) ||
+                      (moved && leads_through_link(settings.base_dir, found_path(set, f)));
   bool done;
   switch (file.state) {
     case kAppended:
-      done = shorten_file(path, file.size, keep) == 0;
+      done = !linked && shorten_file(path, file.size, keep) == 0;
       break;
     case kMoved:
     case kFolderMoved:
-      done = replace_file(path, found_path(set, f), keep) == 0;
+      done = !linked && replace_file(path, found_path(set, f), keep) == 0;
       break;
     case 1:   // an empty file: non-empty ones are rebuilt
-      done = create_empty_file(path, keep);
+      done = !linked && create_empty_file(path, keep);
       break;
     case kFolderMissing:
-      done = create_folder(path, keep);
+      done = !linked && create_folder(path, keep);
       break;
     default:
       return -1;

@@ -2,6 +2,7 @@
 
 #include "common/console.h"
 #include "common/directories.h"
+#include "common/settings.h"
 
 namespace {
 
@@ -16,6 +17,12 @@ bool create_anew(platform::File& file, std::u16string_view path) {
 
 platform::File create_work_file(std::u16string_view path, int64_t size) {
   platform::File file;
+  // Repair writes only inside the base directory, never where a linked
+  // folder leads.
+  if (leads_through_link(settings.base_dir, path)) {
+    print("\na folder on the path is a symbolic link\n");
+    return file;
+  }
   bool created = create_anew(file, path);
   if (!created && platform::error_kind(platform::last_error()) == platform::ErrorKind::not_found &&
       create_directory(path) == 0)

@@ -9,6 +9,8 @@
 
 // Creates the file anew at the given size, with the folders it needs. An
 // entry already there (an old work file, or a link) is removed first, so
-// nothing is ever written through a link. On failure prints the system's
-// message and returns a closed file; nothing is left behind.
+// nothing is ever written through a link; nor is a work file made in a
+// folder of the base directory that is a link. On failure prints the
+// system's message (or that of the link) and returns a closed file; nothing
+// is left behind.
 platform::File create_work_file(std::u16string_view path, int64_t size);

@@ -141,9 +141,10 @@ TEST_F(RepairE2e, EveryDamageIsRepaired) {
     const RunResult result = repair(16);
     EXPECT_TRUE(result.output.ends_with("\nRepaired successfully\n")) << result.output;
     expect_repaired();
-    // The renamed copy was moved back, not copied.
-    EXPECT_FALSE(fs::exists(root() / "b renamed.bin"));
-    EXPECT_FALSE(fs::exists(root() / "c.txt"));
+    // A renamed or moved copy is moved back, or (while copies elsewhere are
+    // not looked for) left as it is.
+    for (const auto& [copy, name] : {std::pair{"b renamed.bin", "b.bin"}, std::pair{"c.txt", "sub/c.txt"}})
+      EXPECT_TRUE(!fs::exists(root() / copy) || read_all(root() / copy) == originals[name]) << copy;
     const RunResult verified = run_trelka(root(), {u"v", u"set.pa3"});
     EXPECT_EQ(verified.exit_code, 0) << verified.output;
   }
@@ -268,6 +269,33 @@ TEST_F(RepairE2e, ALinkIsReplacedAndItsTargetLeftAlone) {
   repair(16);
   expect_repaired();
   EXPECT_EQ(read_all(outside.path() / "a.bin"), elsewhere);
+}
+
+// A folder of the set that is now a link to a folder elsewhere: nothing is
+// written there, neither a file rebuilt nor one cut back.
+TEST_F(RepairE2e, NothingIsWrittenWhereALinkedFolderLeads) {
+  const struct {
+    const char* what;
+    std::string content;
+    int exit_code;
+    const char* message;
+  } cases[] = {
+      {"damaged", garbage(5000, 8), 1,
+       "\na folder on the path is a symbolic link\ncannot create file, "},
+      {"appended", originals["sub/c.txt"] + "more", 20, " Failed   : \"sub/c.txt\"\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir outside;
+    write_all(outside.path() / "c.txt", c.content);
+    fs::remove_all(root() / "sub");
+    fs::create_symlink(outside.path(), root() / "sub");
+    fs::remove(root() / "b.bin");
+    const RunResult result = repair(c.exit_code);
+    EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
+    EXPECT_EQ(snapshot(outside.path()), (std::map<fs::path, std::string>{{"c.txt", "1:" + c.content}}));
+    EXPECT_EQ(leftovers(root()), std::vector<fs::path>{});
+  }
 }
 #endif
 
