@@ -8,7 +8,9 @@
 #include "common/settings.h"
 #include "common/test_support.h"
 #include "platform/platform.h"
+#include "report_text.h"
 #include "repair/repair_recovery_set.h"
+#include "verify/found_slice.h"
 #include "verify/set_on_disk.h"
 #include "verify/verify_recovery_set.h"
 
@@ -49,14 +51,23 @@ class CacheRepair : public SetOnDisk {
   struct run_result {
     std::string report;
     int exit_code;
+    int searched;
   };
+  // The report, the exit code, and how many slices the searches found.
   template <typename Command>
   static run_result run(Command command, int32_t cache_skip) {
     settings.cache_skip = cache_skip;
     ConsoleCapture console;
     std::u16string comment;
+    searched() = 0;
+    set_found_slice_hook([](int32_t, int, int64_t) { ++searched(); });
     const int exit_code = command(comment, 0);
-    return {console.text_without_progress(), exit_code};
+    set_found_slice_hook(nullptr);
+    return {report_text(console.text()), exit_code, searched()};
+  }
+  static int& searched() {
+    static int found = 0;
+    return found;
   }
 
   void expect_repaired() const {
@@ -79,7 +90,9 @@ TEST_F(CacheRepair, ReplayedSlicesAndBlocksRepairAsTheSearchesDid) {
   damage_inputs();
   const run_result verified = run(verify_recovery_set, 7);
   EXPECT_EQ(verified.exit_code, 4) << verified.report;
+  EXPECT_GT(verified.searched, 0);
   const run_result cached = run(repair_recovery_set, 7);
+  EXPECT_EQ(cached.searched, 0);
   EXPECT_EQ(cached.report, plain.report);
   EXPECT_EQ(cached.exit_code, plain.exit_code);
   expect_repaired();

@@ -14,6 +14,7 @@
 #include "common/settings.h"
 #include "common/test_support.h"
 #include "platform/platform.h"
+#include "report_text.h"
 #include "verify/set_on_disk.h"
 #include "verify/verify_recovery_set.h"
 
@@ -118,7 +119,7 @@ class CacheVerify : public SetOnDisk {
     ConsoleCapture console;
     std::u16string comment;
     const int exit_code = verify_recovery_set(comment, 0);
-    return {console.text_without_progress(), exit_code, counter.read()};
+    return {report_text(console.text()), exit_code, counter.read()};
   }
 
   std::u16string hex_id() const {

@@ -34,8 +34,8 @@ TEST(ProfileText, ReadsWhatWindowsAndEditorsWrite) {
     const char* what;
     std::string bytes;
   };
-  const std::string utf16 = std::string("\xFF\xFE", 2) +
-                            std::string("[\0S\0e\0t\0]\0\r\0\n\0K\0=\0\xE9\0v\0\r\0\n\0", 30);
+  static const char kUtf16[] = "\xFF\xFE[\0S\0e\0t\0]\0\r\0\n\0K\0=\0\xE9\0v\0\r\0\n\0";
+  const std::string utf16(kUtf16, sizeof kUtf16 - 1);
   const Case cases[] = {
       {"CR LF", "[Set]\r\nK=\xC3\xA9v\r\n"},
       {"LF and blanks", "  [ Set ]  \n ; a comment\n K =  \xC3\xA9v \n"},
