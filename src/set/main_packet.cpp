@@ -108,6 +108,8 @@ int read_main_packet(recovery_set& set, uint8_t* buffer, int flags) {
     result = search_file(path, buffer, flags, found);
     ++taken;
   }
+  // A cancel has closed the progress line already.
+  if (result != kCancelled) progress_end();
   if (result != kFound) return result;
 
   set_parameters& parameters = set.parameters;

@@ -171,6 +171,7 @@ int read_set_packets(recovery_set& set, uint8_t* buffer, std::string& creator,
     }
     if (end == ScanEnd::all_known) break;
   }
+  progress_end();
   print_set_texts(creator, comment);
   if ((flags & kSanitizeNames) != 0) return sanitize_file_names(files, set.names);
   return 0;

@@ -34,9 +34,10 @@ std::string without_progress(std::string_view output) {
       out.resize(line);
       continue;
     }
-    // Closing a progress line: "\n" after "100%", else "100%\n".
+    // Closing a progress line: "\n" after one that shows 100% (with or
+    // without its title), else "100%\n".
     if (c == '\n' && !rewritten.empty() &&
-        ((out.size() == line && rewritten.ends_with("100%")) || out.substr(line) == "100%")) {
+        ((out.size() == line && rewritten.starts_with("100%")) || out.substr(line) == "100%")) {
       out.resize(line);
     } else {
       out += c;
