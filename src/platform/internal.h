@@ -1,6 +1,7 @@
 // Helpers shared by the files of the platform layer; not part of its interface.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -9,7 +10,17 @@
 #include <time.h>
 #endif
 
+namespace platform {
+class File;
+}
+
 namespace platform::detail {
+
+// Tells the read hook of the tests about a read.
+void note_read(File& file, size_t count);
+
+// 1970-01-01 00:00 UTC in 100 ns units since 1601.
+inline constexpr int64_t kFiletime1970 = 116444736000000000;
 
 // Records code as the calling thread's last error and returns false.
 bool fail(int code);
@@ -22,6 +33,11 @@ bool fail_errno(int code);
 // Decodes UTF-8. Strict mode fails on any invalid sequence; lenient mode turns
 // each invalid byte into U+FFFD and always succeeds.
 bool decode_utf8(std::string_view in, std::u16string& out, bool lenient);
+
+// A profile value as GetPrivateProfileIntW reads it: leading decimal digits
+// after blanks; 0 when there are none or a minus sign comes first; the
+// largest 32-bit value when they overflow it.
+uint32_t profile_number(std::u16string_view value);
 
 // Writes all bytes to standard output, unbuffered.
 void write_stdout(std::string_view bytes);

@@ -80,6 +80,9 @@ enum class OpenMode {
   open_always,    // existing or new file, read and write, not truncated
   temporary,      // new or truncated file deleted by the system when closed
                   // (Linux: unlinked at once)
+  open_private,   // existing or new file, read and write, not truncated; never
+                  // opened through a symbolic link, and a new file is for its
+                  // owner only (Linux: mode 0600)
 };
 
 class File {
@@ -115,6 +118,11 @@ class File {
   intptr_t handle_ = -1;
 };
 
+// For tests: called before every read of a file with the bytes asked for,
+// on the thread that reads; null removes it.
+using read_hook = void (*)(File& file, size_t count);
+void set_read_hook(read_hook hook);
+
 struct FileInfo {
   bool is_directory = false;
   bool is_special = false;     // neither a file nor a folder: a device, pipe or socket (size 0)
@@ -143,6 +151,14 @@ struct FileIdentity {
   int64_t size = 0;
 };
 bool file_identity(File& file, FileIdentity& id);
+// The same for the file or folder at path, a symbolic link followed
+// (Windows: opened with backup semantics, as a folder needs).
+bool path_identity(std::u16string_view path, FileIdentity& id);
+// The verification cache's clock: seconds since 1970-01-01 UTC, kept to
+// their low 32 bits, of a time in 100 ns units since 1601.
+uint32_t unix_time32(uint64_t filetime);
+// Sets the last-write time (100 ns units since 1601) of the file at path.
+bool set_last_write_time(std::u16string_view path, uint64_t time);
 
 struct DirEntry {
   std::u16string name;
@@ -168,6 +184,11 @@ bool wildcard_match(std::u16string_view pattern, std::u16string_view name);
 bool make_directory(std::u16string_view path);
 bool remove_directory(std::u16string_view path);
 bool delete_file(std::u16string_view path);
+// Deletes a file unless another holder has it open under a lock: Linux
+// takes the file's try_lock for the moment of the unlink; on Windows a file
+// opened without delete sharing (every File mode but temporary) cannot be
+// deleted anyway. A symbolic link is deleted, never what it leads to.
+bool delete_unlocked_file(std::u16string_view path);
 // Fails when to exists (error_kind exists).
 bool move_file(std::u16string_view from, std::u16string_view to);
 // Puts replacement in place of target; with a backup name the old target is

@@ -55,8 +55,9 @@ bool File::open(std::u16string_view path, OpenMode mode) {
     case OpenMode::create_always:
     case OpenMode::temporary: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
     case OpenMode::open_always: flags |= O_RDWR | O_CREAT; break;
+    case OpenMode::open_private: flags |= O_RDWR | O_CREAT | O_NOFOLLOW; break;
   }
-  const int fd = ::open(native.c_str(), flags, 0666);
+  const int fd = ::open(native.c_str(), flags, mode == OpenMode::open_private ? 0600 : 0666);
   if (fd < 0) return detail::fail_system();
   struct stat st;
   int refusal = 0;
@@ -100,6 +101,7 @@ bool File::tell(int64_t& offset) {
 }
 
 bool File::read(void* buffer, size_t count, size_t& got) {
+  detail::note_read(*this, count);
   got = 0;
   while (got < count) {
     const ssize_t n = ::read(fd_of(handle_), static_cast<char*>(buffer) + got,
@@ -188,9 +190,13 @@ bool set_read_only(std::u16string_view path, bool read_only) {
   return chmod(native.c_str(), mode & 07777) == 0 || detail::fail_system();
 }
 
-bool file_identity(File& file, FileIdentity& id) {
+namespace {
+
+// The identity statx gives for path relative to folder (or for folder itself
+// with AT_EMPTY_PATH).
+bool statx_identity(int folder, const char* path, int flags, FileIdentity& id) {
   struct statx sx;
-  if (statx(fd_of(file.native()), "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
+  if (statx(folder, path, flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
     return detail::fail_system();
   }
   const uint64_t device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
@@ -205,8 +211,34 @@ bool file_identity(File& file, FileIdentity& id) {
   id.creation_time =
       detail::filetime(to_timespec((sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_ctime));
   id.last_write_time = detail::filetime(to_timespec(sx.stx_mtime));
-  id.size = static_cast<int64_t>(sx.stx_size);
+  id.size = S_ISDIR(sx.stx_mode) ? 0 : static_cast<int64_t>(sx.stx_size);
   return true;
+}
+
+}  // namespace
+
+bool file_identity(File& file, FileIdentity& id) {
+  return statx_identity(fd_of(file.native()), "", AT_EMPTY_PATH, id);
+}
+
+bool path_identity(std::u16string_view path, FileIdentity& id) {
+  std::string native;
+  return detail::native_path(path, native) && statx_identity(AT_FDCWD, native.c_str(), 0, id);
+}
+
+bool set_last_write_time(std::u16string_view path, uint64_t time) {
+  std::string native;
+  if (!detail::native_path(path, native)) return false;
+  const int64_t since_1970 = static_cast<int64_t>(time) - detail::kFiletime1970;
+  int64_t seconds = since_1970 / 10000000;
+  int64_t rest = since_1970 % 10000000;
+  if (rest < 0) {
+    rest += 10000000;
+    --seconds;
+  }
+  const struct timespec times[2] = {{0, UTIME_OMIT},
+                                    {static_cast<time_t>(seconds), static_cast<long>(rest * 100)}};
+  return utimensat(AT_FDCWD, native.c_str(), times, 0) == 0 || detail::fail_system();
 }
 
 bool list_directory(std::u16string_view dir, std::u16string_view pattern,
@@ -278,6 +310,22 @@ bool delete_file(std::u16string_view path) {
   std::string native;
   if (!detail::native_path(path, native)) return false;
   return unlink(native.c_str()) == 0 || detail::fail_system();
+}
+
+bool delete_unlocked_file(std::u16string_view path) {
+  std::string native;
+  if (!detail::native_path(path, native)) return false;
+  // A link, or a file this user may not read, cannot be locked: only the
+  // folder entry goes.
+  const int fd = ::open(native.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return detail::fail(error);
+  }
+  const bool ok = unlink(native.c_str()) == 0 || detail::fail_system();
+  if (fd >= 0) ::close(fd);
+  return ok;
 }
 
 namespace detail {

@@ -24,7 +24,7 @@ thread_local int error_code = 0;
 
 // Seconds and nanoseconds since 1970 as 100 ns units since 1601.
 uint64_t to_filetime(int64_t seconds, int64_t nanoseconds) {
-  const int64_t t = seconds * 10000000 + nanoseconds / 100 + 116444736000000000;
+  const int64_t t = seconds * 10000000 + nanoseconds / 100 + detail::kFiletime1970;
   return t > 0 ? static_cast<uint64_t>(t) : 0;
 }
 

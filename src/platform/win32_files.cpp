@@ -83,6 +83,11 @@ bool File::open(std::u16string_view path, OpenMode mode) {
       disposition = CREATE_ALWAYS;
       flags = FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE;
       break;
+    case OpenMode::open_private:
+      disposition = OPEN_ALWAYS;
+      // The link itself is opened, so that it can be refused below.
+      flags |= FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_RANDOM_ACCESS;
+      break;
   }
   // A device is refused before it is opened; GetFileType below catches the
   // device names (CON, a pipe) that report no attributes of their own.
@@ -93,9 +98,18 @@ bool File::open(std::u16string_view path, OpenMode mode) {
   const HANDLE h = CreateFileW(native.c_str(), access, share, nullptr, disposition, flags, nullptr);
   if (h == INVALID_HANDLE_VALUE) return detail::fail_system();
   // Device names such as CON open too; only files on a disk are files here.
-  if (GetFileType(h) != FILE_TYPE_DISK) {
+  DWORD refusal = GetFileType(h) == FILE_TYPE_DISK ? 0 : ERROR_INVALID_FUNCTION;
+  if (refusal == 0 && mode == OpenMode::open_private) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(h, &info)) {
+      refusal = GetLastError();
+    } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      refusal = ERROR_CANT_ACCESS_FILE;
+    }
+  }
+  if (refusal != 0) {
     CloseHandle(h);
-    return detail::fail(ERROR_INVALID_FUNCTION);
+    return detail::fail(static_cast<int>(refusal));
   }
   handle_ = reinterpret_cast<intptr_t>(h);
   return true;
@@ -125,6 +139,7 @@ bool File::tell(int64_t& offset) {
 }
 
 bool File::read(void* buffer, size_t count, size_t& got) {
+  detail::note_read(*this, count);
   got = 0;
   while (got < count) {
     DWORD n = 0;
@@ -214,17 +229,58 @@ bool set_read_only(std::u16string_view path, bool read_only) {
   return SetFileAttributesW(native.c_str(), changed) || detail::fail_system();
 }
 
-bool file_identity(File& file, FileIdentity& id) {
+namespace {
+
+bool handle_identity(HANDLE h, FileIdentity& id) {
   BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(handle_of(file.native()), &info)) return detail::fail_system();
+  if (!GetFileInformationByHandle(h, &info)) return detail::fail_system();
   id = FileIdentity{};
   id.volume_serial = info.dwVolumeSerialNumber;
   id.index_high = info.nFileIndexHigh;
   id.index_low = info.nFileIndexLow;
   id.creation_time = to_u64(info.ftCreationTime);
   id.last_write_time = to_u64(info.ftLastWriteTime);
-  id.size = to_i64(info.nFileSizeHigh, info.nFileSizeLow);
+  id.size = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+                ? 0
+                : to_i64(info.nFileSizeHigh, info.nFileSizeLow);
   return true;
+}
+
+// A handle that may only read attributes (or, with write_attributes, also
+// set times) of a file or folder.
+HANDLE open_attributes(std::u16string_view path, bool write_attributes) {
+  std::wstring native;
+  if (!detail::wide_path(path, native)) return INVALID_HANDLE_VALUE;
+  const HANDLE h = CreateFileW(native.c_str(), write_attributes ? FILE_WRITE_ATTRIBUTES : 0,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) detail::fail_system();
+  return h;
+}
+
+}  // namespace
+
+bool file_identity(File& file, FileIdentity& id) {
+  return handle_identity(handle_of(file.native()), id);
+}
+
+bool path_identity(std::u16string_view path, FileIdentity& id) {
+  const HANDLE h = open_attributes(path, false);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const bool ok = handle_identity(h, id);
+  CloseHandle(h);
+  return ok;
+}
+
+bool set_last_write_time(std::u16string_view path, uint64_t time) {
+  const HANDLE h = open_attributes(path, true);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  FILETIME written;
+  written.dwLowDateTime = static_cast<DWORD>(time);
+  written.dwHighDateTime = static_cast<DWORD>(time >> 32);
+  const bool ok = SetFileTime(h, nullptr, nullptr, &written) || detail::fail_system();
+  CloseHandle(h);
+  return ok;
 }
 
 bool list_directory(std::u16string_view dir, std::u16string_view pattern,
@@ -280,6 +336,9 @@ bool delete_file(std::u16string_view path) {
   if (!detail::wide_path(path, native)) return false;
   return DeleteFileW(native.c_str()) || detail::fail_system();
 }
+
+// An open file without delete sharing already makes DeleteFileW fail.
+bool delete_unlocked_file(std::u16string_view path) { return delete_file(path); }
 
 bool move_file(std::u16string_view from, std::u16string_view to) {
   std::wstring source;

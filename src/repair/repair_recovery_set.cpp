@@ -1,5 +1,6 @@
 #include "repair/repair_recovery_set.h"
 
+#include "cache/verification_cache.h"
 #include "common/console.h"
 #include "format/bodies.h"
 #include "repair/correct_source_blocks.h"
@@ -158,6 +159,7 @@ int repair_verified_set(repair_run& run) {
 int repair_recovery_set(std::u16string& comment, int level) {
   par_handles handles;
   examination verified;
+  const cache_closer closer(verified.cache);
   const repair_steps steps{&handles, open_par_handles, drop_empty_scratch};
   int result = examine_recovery_set(comment, level, &steps, verified);
   const bool checks_finished = result == 0;
@@ -167,7 +169,6 @@ int repair_recovery_set(std::u16string& comment, int level) {
   }
   // Whatever the result: the recovery files and the scratch file close, and
   // no work file stays once the checks of the input files may have begun.
-  // The cache will be closed here.
   handles.files.reset();
   if (verified.set.slices.size() > 0) delete_work_files(verified.set, checks_finished);
   return result;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "cache/verification_cache.h"
 #include "common/directories.h"
 #include "common/paths.h"
 #include "common/settings.h"
@@ -85,8 +86,11 @@ int mend_file(recovery_set& set, int32_t f, KeepOld keep) {
     default:
       return -1;
   }
-  if (done) file.state &= kFolderPresent;
-  return done ? 1 : 0;
+  if (!done) return 0;
+  // Empty entries have nothing the cache keeps.
+  if (file.size > 0) cache_mark_repaired(cache_of(set), f, path);
+  file.state &= kFolderPresent;
+  return 1;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "cache/verification_cache.h"
 #include "common/paths.h"
 #include "common/settings.h"
 #include "platform/platform.h"
@@ -61,6 +62,7 @@ int32_t verify_repaired_files(recovery_set& set) {
       print_repair_line(kRepairLocked, set, f);
       continue;
     }
+    cache_mark_repaired(cache_of(set), f, path);
     file.state = 0;
     const int64_t slices = (file.size + set.parameters.slice_size - 1) / set.parameters.slice_size;
     for (int64_t i = 0; i < slices; ++i) {

@@ -11,6 +11,8 @@
 #include "set/set_parameters.h"
 #include "set/slice_tables.h"
 
+struct verification_cache;
+
 struct recovery_set {
   set_parameters parameters;
   ParFileList par;
@@ -19,6 +21,9 @@ struct recovery_set {
   OwnedTable<slice_entry> slices;        // slice_count entries
   OwnedTable<block_entry> blocks;        // source_count entries
   OwnedTable<recovery_entry> recovery;   // recovery_count entries
+  // The verification cache of the verify or repair run that reads the set;
+  // none in the other commands.
+  verification_cache* cache = nullptr;
 };
 
 // Allocates the file table for file_count entries, each as file_entry's

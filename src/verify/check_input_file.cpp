@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "cache/verification_cache.h"
 #include "common/console.h"
 #include "common/file_access.h"
 #include "common/paths.h"
@@ -11,6 +12,7 @@
 #include "set/recovery_set.h"
 #include "verify/damaged_file_search.h"
 #include "verify/file_states.h"
+#include "verify/found_slice.h"
 #include "verify/report_lines.h"
 #include "verify/verify_file.h"
 #include "verify/work_file.h"
@@ -27,6 +29,10 @@ struct input_check {
   int32_t slices;     // n
   uint32_t tail;      // length of the last slice
   platform::File work;
+  // The file's identity as the cache read it; with a failed read of the
+  // file the search of it is not kept (the read may succeed next time).
+  platform::FileIdentity id;
+  bool read_failed = false;
 
   file_entry& entry() { return set.files[size_t(file)]; }
   slice_entry& slice(int32_t i) { return set.slices[size_t(entry().first_slice + i)]; }
@@ -51,11 +57,12 @@ int record_leading_slices(input_check& check, platform::File& input, int32_t lea
   const uint32_t slice_size = check.set.parameters.slice_size;
   for (int32_t i = 0; i < leading; ++i) {
     const int64_t at = int64_t(i) * slice_size;
+    const int32_t number = check.entry().first_slice + i;
     check.slice(i).found_at = at;
-    // The cache will record the slice as found in place here.
+    cache_search_add_slice(cache_of(check.set), number, kFoundExact, at);
     if (!check.repairing()) continue;
     if (file_copy_data(input, at, check.work, at, check.slice(i).length) != 0) {
-      print("file_copy_data, %d\n", check.entry().first_slice + i);
+      print("file_copy_data, %d\n", number);
       return 1;
     }
   }
@@ -68,11 +75,21 @@ int find_slices(input_check& check, uint8_t* buffer, platform::File& input, int6
                 int32_t leading) {
   if (check.set.parameters.slice_size <= kRestorableLength) return check.slices;
   if (actual + kRestorableLength < check.tail) return 0;
-  // The cache may replay an earlier search of this file here.
-  if (record_leading_slices(check, input, leading) != 0) return -1;
+  verification_cache& cache = cache_of(check.set);
   platform::File* work = check.work.is_open() ? &check.work : nullptr;
-  const int found = search_damaged_file(buffer, check.file, check.tail, check.path, input, work,
-                                        actual, leading, check.flags, check.set);
+  const int flags = ((check.flags & kSimpleSearch) != 0 ? kCacheSimpleSearch : 0) |
+                    (check.repairing() ? kCacheRepair : 0);
+  // An earlier search of the unchanged file is replayed.
+  int found = 0;
+  const bool keep = !check.read_failed;
+  if (!keep || cache_search_lookup(cache, input, work, check.file, check.id, flags, found,
+                                   check.set) != 1) {
+    found = record_leading_slices(check, input, leading) != 0
+                ? -1
+                : search_damaged_file(buffer, check.file, check.tail, check.path, input, work,
+                                      actual, leading, check.flags, check.set);
+    if (keep) cache_search_finish(cache, check.file, check.id, flags, found);
+  }
   // With /ld, infer_partial_slices (some found) or assume_in_place (none
   // found) will add the partially damaged slices here.
   return found;
@@ -120,24 +137,30 @@ int check_input_file(uint8_t* buffer, std::string_view shown, int32_t file, int 
                     flags,      shown,
                     settings.base_dir + std::u16string(name_at(set.names, entry.name)),
                     entry.size, int32_t(slice_count(uint64_t(entry.size), slice_size)),
-                    rest == 0 ? slice_size : rest, {}};
+                    rest == 0 ? slice_size : rest, {},
+                    {},         false};
 
   platform::File input;
   int64_t actual = 0;
-  // The cache will be asked for a stored state of this file here.
-  if (!input.open(check.path, platform::OpenMode::read) || !input.size(actual)) {
+  // The state a stored result of the unchanged file gives, or -1.
+  int32_t known = -1;
+  if (!input.open(check.path, platform::OpenMode::read) || !input.size(actual) ||
+      cache_lookup_state(cache_of(set), file, known, check.id, input) < 0) {
     input.close();
     return settle_incomplete(check, false, 0);
   }
   int32_t leading = 0;
-  if (actual >= check.size) {
-    const int result = verify_file(file, &leading, check.path, input, set);
+  if (known == kFileComplete || known == kFileAppended || (known < 0 && actual >= check.size)) {
+    const int result =
+        known >= 0 ? kFileIntact : verify_file(file, &leading, check.path, input, set);
     if (result == kFileCheckCancelled) return 2;
+    check.read_failed = result == kFileReadFailed;
     if (result == kFileIntact) {
-      // The cache will store the state of the complete file here.
       input.close();
       mark_all_slices(check, kSliceInCompleteFile);
       const bool appended = actual > check.size;
+      if (known < 0)
+        cache_store_state(cache_of(set), file, appended ? kFileAppended : kFileComplete, check.id);
       check.entry().state = appended ? kFileAppended : kFileComplete;
       print_input_line(check.size, check.slices, check.slices,
                        appended ? kStatusAppended : kStatusComplete, shown);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "cache/verification_cache.h"
 #include "checksum/burst.h"
 #include "common/console.h"
 #include "common/file_access.h"
@@ -104,7 +105,7 @@ void note_damaged_block(par_scan& scan, int32_t index, int64_t data_at, int32_t 
   ++scan.report.packets;
   ++scan.report.blocks;
   ++scan.report.partial;
-  // The cache will record the block here.
+  cache_par_add_block(cache_of(scan.set), index, uint8_t(damage), data_at);
 }
 
 // An intact recovery block, or one whose burst was repaired in `repaired`.
@@ -112,7 +113,8 @@ void note_damaged_block(par_scan& scan, int32_t index, int64_t data_at, int32_t 
 // file are still damaged.
 void take_block(par_scan& scan, int32_t index, int64_t data_at, const uint8_t* repaired) {
   ++scan.report.blocks;
-  // The cache will record the block here (as repaired when it was).
+  cache_par_add_block(cache_of(scan.set), index,
+                      repaired == nullptr ? kCachedBlockIntact : kCachedBlockRepaired, data_at);
   recovery_entry& entry = scan.set.recovery[size_t(index)];
   if ((entry.state & kSliceHowMask) != 0) return;
   if (repaired == nullptr || scan.handles == nullptr) {
@@ -259,7 +261,6 @@ int scan_par_file(par_scan& scan, platform::File& file, int64_t size, uint8_t* b
     while (t < window.limit() && jump < 0) t = take_candidate(scan, window, t, jump);
     if (pace.due()) {
       const int percent = percent_done(window.start, size);
-      // The cache will note the interruption when the user cancels here.
       if ((named ? progress_update(percent) : progress_file(percent, path)) != 0) return 2;
       named = true;
     }
@@ -272,8 +273,35 @@ int scan_par_file(par_scan& scan, platform::File& file, int64_t size, uint8_t* b
     }
   }
   if (window.failed) scan.report.flags |= kReadFailure;
-  // The cache will store the counts and flags of this file here.
   return 0;
+}
+
+// The stored result of an unchanged file: its counts, and its blocks taken
+// as the scan takes them. false when it cannot be read (the cache is off
+// then, and the file is scanned).
+bool replay_par_file(par_scan& scan, platform::File& file) {
+  cached_par_counts counts;
+  if (cache_par_load(cache_of(scan.set), scan.number, counts, file, scan.handles, scan.set) < 0)
+    return false;
+  scan.report = {counts.packets, counts.blocks, counts.partial, counts.flags};
+  return true;
+}
+
+// Scans the file and gives the cache its result; a failed read may not
+// happen again, and a cancelled scan found only part: neither is kept.
+// 0, or 2 when the user cancelled.
+int scan_and_store(par_scan& scan, platform::File& file, int64_t size, uint8_t* buffer,
+                   std::u16string_view path, const platform::FileIdentity& id) {
+  verification_cache& cache = cache_of(scan.set);
+  const int result = scan_par_file(scan, file, size, buffer, path);
+  const par_report& report = scan.report;
+  if (result != 0 || (report.flags & kReadFailure) != 0) {
+    cache_par_finish(cache, -1, 0, 0, 0, id);
+  } else {
+    cache_par_finish(cache, report.packets, report.blocks, report.partial, uint8_t(report.flags),
+                     id);
+  }
+  return result;
 }
 
 // The name in the report: the file name alone beside the named recovery
@@ -303,16 +331,19 @@ int check_recovery_files(recovery_set& set, uint8_t* buffer, par_handles* handle
   for (int at = 0; at < par.paths.length;) {
     const std::u16string path(name_at(par.paths, at));
     platform::File file;
+    platform::FileIdentity id;
     int64_t size = 0;
-    // The cache will read the file's identity, and replay a stored result
-    // of an unchanged file, here.
-    if (!file.open(path, platform::OpenMode::read) || !file.size(size)) {
+    int cached = 0;
+    if (!file.open(path, platform::OpenMode::read) || !file.size(size) ||
+        (cached = cache_par_lookup(cache_of(set), file, id)) < 0) {
       drop_par_file(par, at);
       continue;
     }
     par_scan scan{set, handles, number, block_body, index_width(uint32_t(parameters.file_count)),
                   {}};
-    if (scan_par_file(scan, file, size, buffer, path) != 0) return 2;
+    if (!(cached == 1 && replay_par_file(scan, file)) &&
+        scan_and_store(scan, file, size, buffer, path, id) != 0)
+      return 2;
     // Repair reads the recovery blocks through the file kept open.
     if (handles != nullptr && scan.report.blocks > 0 && number < handles->scratch_index())
       handles->files[size_t(number)] = std::move(file);

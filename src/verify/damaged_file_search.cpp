@@ -1,5 +1,6 @@
 #include "verify/damaged_file_search.h"
 
+#include "cache/verification_cache.h"
 #include "format/bodies.h"
 #include "set/recovery_set.h"
 #include "verify/file_states.h"
@@ -29,12 +30,11 @@ int search_damaged_file(uint8_t* buffer, int32_t file, uint32_t tail, std::u16st
     if (result == -1) {
       for (slice_entry& slice : own)
         if ((slice.state & kSliceFoundNow) != 0) slice.state = kSliceLost;
-      // The cache will note here that the fast search gave up.
+      cache_search_restart(cache_of(set));
     }
   }
   if (result == -1)
     result = search_simple(tail, file, path, searched, work, size, leading, false, set);
-  // The cache will store the search's result here.
   if (result < 0) return result;
   const int found = result + leading;
   if (found > 0)

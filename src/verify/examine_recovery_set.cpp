@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "cache/verification_cache.h"
 #include "checksum/crc.h"
 #include "common/console.h"
 #include "common/memory_budget.h"
@@ -38,11 +39,15 @@ int read_set(recovery_set& set, uint8_t* buffer, std::u16string& comment, int fl
     return found;
   }
   if (allocate_file_table(set) != 0) return 1;
-  // The cache will be opened here; a recent result of it replaces reading
-  // the packets and checking the names.
-  std::string creator;
-  if (const int read = read_set_packets(set, buffer, creator, comment, flags | kSanitizeNames))
-    return read;
+  verification_cache& cache = cache_of(set);
+  // A recent result of the cache replaces reading the packets.
+  const bool cached = cache_open(cache, set) == 1 && cache_load_set(cache, set, comment) == 0;
+  if (!cached) {
+    std::string creator;
+    if (const int read = read_set_packets(set, buffer, creator, comment, flags | kSanitizeNames))
+      return read;
+    cache_store_set_text(cache, creator, comment);
+  }
   for (const file_entry& file : set.files.span()) {
     if (file.name < 0) {
       print("missing file packet\n");
@@ -53,7 +58,7 @@ int read_set(recovery_set& set, uint8_t* buffer, std::u16string& comment, int fl
       return 1;
     }
   }
-  // The cache will store the file table here.
+  cache_store_files(cache, set);
   if (layout_slices(set) != 0) {
     print("slice count is too large\n");
     return 1;
@@ -64,15 +69,16 @@ int read_set(recovery_set& set, uint8_t* buffer, std::u16string& comment, int fl
   return 0;
 }
 
-// Every non-empty file needs its slice checksums. 0, or 1 after the message.
-int require_checksums(const recovery_set& set) {
+// Every non-empty file needs its slice checksums: from its packets, else
+// from the cache. 0, or 1 after the message.
+int require_checksums(recovery_set& set) {
   for (const file_entry& file : set.files.span()) {
     if (file.state >= 0) continue;
-    // The cache may supply the missing checksums here.
+    if (cache_load_checksums(cache_of(set), set) == 0) return 0;
     print("missing checksum packet\n");
     return 1;
   }
-  // The cache will store the checksums here.
+  cache_store_checksums(cache_of(set), set);
   return 0;
 }
 
@@ -170,6 +176,7 @@ int examine_recovery_set(std::u16string& comment, int level, const repair_steps*
                          examination& out) {
   crc_tables_init();
   recovery_set& set = out.set;
+  set.cache = &out.cache;
   out.flags = level | (repair != nullptr ? kRepairRun : 0);
   if (search_par_files(set.par) != 0) return 1;
   {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "cache/verification_cache.h"
 #include "set/recovery_set.h"
 #include "verify/verdict.h"
 
@@ -14,6 +15,8 @@ struct par_handles;
 
 struct examination {
   recovery_set set;        // the tables as the checks leave them
+  // The run's verification cache, hung on the set; the command closes it.
+  verification_cache cache;
   verdict_counts counts;   // R, Pr, Ps, L and the damage summary D
   int32_t threshold = 0;   // the least damage class /ld accepts, 0 without /ld
   int flags = 0;           // level, kRepairRun, kSimpleSearch as the checks ran

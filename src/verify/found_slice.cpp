@@ -1,5 +1,6 @@
 #include "verify/found_slice.h"
 
+#include "cache/verification_cache.h"
 #include "common/console.h"
 #include "common/file_access.h"
 #include "set/recovery_set.h"
@@ -34,7 +35,7 @@ int mark_found(search_marks& marks, int32_t slice, int64_t position, int kind,
   if ((entry.state & kSliceFoundNow) == 0) {
     entry.found_at = position;
     ++marks.count;
-    // The verification cache records (slice, kind, position) here.
+    cache_search_add_slice(cache_of(marks.set), slice, uint8_t(kind), position);
     if (found_hook != nullptr) found_hook(slice, kind, position);
   }
   entry.state |= kSliceFoundNow;

@@ -69,6 +69,10 @@ TEST_F(PathTest, DataFolderFollowsXdgCacheHomeAndIsCreated) {
   ASSERT_TRUE(ok);
   EXPECT_EQ(dir, path(u"cache/trelka/"));
   EXPECT_TRUE(std::filesystem::is_directory(root_ / "cache" / "trelka"));
+  // What it keeps of other people's files is for its owner only.
+  EXPECT_EQ(std::filesystem::status(root_ / "cache" / "trelka").permissions() &
+                std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
 }
 
 TEST(CommandLine, ConvertsArgumentsAndRefusesInvalidUtf8) {
