@@ -88,8 +88,7 @@ int trelka_main(int argc, char** argv) {
 
   reset_settings();
   settings.console_code_page = platform::console_output_code_page();
-  const int processors = platform::processor_count();
-  settings.cpu_count = processors < 2 ? processors : 2;
+  settings.cpu_count = platform::processor_count();
 
   CommandLine line;
   line.command = args[0].empty() ? 0 : args[0][0];

@@ -176,7 +176,7 @@ int run_encoder(const recovery_packet_template& packet, const block_spans& sourc
   config.recovery_count = static_cast<uint32_t>(settings.recovery_count);
   config.replace_range = static_cast<uint32_t>(settings.replace_range);
   config.memory_budget = memory_budget();
-  config.threads = settings.cpu_count > 1 ? 2 : 1;
+  config.threads = settings.cpu_count;
   config.simd = best_simd_level();
   progress_pace pace(true);   // the first call looks at the keys at once
   coding_status status = encode_recovery_blocks(config, sources, packet, recovery_files, slots,
