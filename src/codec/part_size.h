@@ -71,12 +71,18 @@ block_memory_layout choose_part_size(uint32_t budget, uint32_t held, uint32_t r,
                                      uint32_t replace_range, part_plan& plan,
                                      const std::function<uint64_t(size_t)>& beside);
 
-// The block memory itself: one allocation, the slots from its first cache line.
+// Frees memory of platform::allocate_pages.
+struct free_pages_deleter {
+  size_t bytes = 0;
+  void operator()(uint8_t* p) const;
+};
+
+// The block memory itself: one allocation of whole pages (huge pages where
+// the system gives them: far fewer page faults, and fewer TLB misses while
+// the coder gathers a word column from every slot), the slots from its
+// first cache line.
 struct block_memory {
-  struct free_bytes {
-    void operator()(uint8_t* p) const;
-  };
-  std::unique_ptr<uint8_t, free_bytes> allocation;
+  std::unique_ptr<uint8_t, free_pages_deleter> allocation;
   uint8_t* slots = nullptr;
 };
 // false when the memory is not there.
