@@ -76,9 +76,8 @@ block_memory_layout lay_out_block_memory(const part_plan& plan, uint32_t held, u
 block_memory_layout choose_part_size(uint32_t budget, uint32_t held, uint32_t r,
                                      uint32_t replace_range, part_plan& plan,
                                      const std::function<uint64_t(size_t)>& beside) {
-  constexpr uint64_t kEnoughBlockMemory = uint64_t{64} << 20;
-  uint64_t offered =
-      std::min<uint64_t>(budget, std::max(kEnoughBlockMemory, uint64_t{plan.group_bytes} * held));
+  constexpr uint64_t kEnoughBlockMemory = uint64_t{256} << 20;
+  uint64_t offered = std::min<uint64_t>(budget, kEnoughBlockMemory);
   uint32_t best_part = 0;
   uint64_t best_need = UINT64_MAX;
   for (;;) {
