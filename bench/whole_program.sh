@@ -124,23 +124,25 @@ warm "${files[@]}"
 measure md5 "0" md5sum "${files[@]}"
 row "md5sum of the data" md5sum md5
 
-if wanted create; then
-  before="rm -f turbo*.par2"
-  measure c_turbo "0" "$peer" create -q -q -b2000 -r10 -n1 turbo.par2 "${files[@]}"
-  before="rm -f set*.pa3"
-  measure c_trelka "0" "$trelka" c -sn2000 -rr10 set.pa3 "${files[@]}"
+# create_both <name> <blocks> <percent>: par2-turbo and trelka make a set
+# of the data, turbo<name>.par2 and set<name>.pa3.
+create_both() {
+  before="rm -f turbo$1*.par2"
+  measure "c$1_turbo" "0" "$peer" create -q -q -b"$2" -r"$3" -n1 "turbo$1.par2" "${files[@]}"
+  before="rm -f set$1*.pa3"
+  measure "c$1_trelka" "0" "$trelka" c -sn"$2" -rr"$3" "set$1.pa3" "${files[@]}"
   before=""
+}
+
+if wanted create; then
+  create_both "" 2000 10
   row "create 2000 blocks 10%" md5sum md5
   row "" par2-turbo c_turbo
   row "" trelka c_trelka "$(ratio "${best[c_trelka]}" "${best[c_turbo]}") turbo, $(ratio "${best[c_trelka]}" "${best[md5]}") md5sum"
 fi
 
 if wanted create30; then
-  before="rm -f turbo30*.par2"
-  measure c30_turbo "0" "$peer" create -q -q -b10000 -r30 -n1 turbo30.par2 "${files[@]}"
-  before="rm -f set30*.pa3"
-  measure c30_trelka "0" "$trelka" c -sn10000 -rr30 set30.pa3 "${files[@]}"
-  before=""
+  create_both 30 10000 30
   budget=$(sed -n 's/^Memory usage  : .*(\([0-9]*\)MB)/\1/p' "$work/last.out")
   row "create 10000 blocks 30%" par2-turbo c30_turbo
   row "" trelka c30_trelka "$(ratio "${best[c30_trelka]}" "${best[c30_turbo]}") turbo, system $(ratio "${sys[c30_trelka]}" "${best[c30_trelka]}") of the time, peak $(( peak[c30_trelka] / 1024 )) MiB of a $budget MiB budget"
@@ -156,16 +158,26 @@ make_sets() {
   sets_made=1
 }
 
+# against_turbo <title> <name> <turbo codes> <trelka codes> <command> <turbo set> <trelka set>:
+# par2-turbo's verify or repair against trelka's, or a note while trelka's
+# command is not built.
+against_turbo() {
+  local title=$1 name=$2 turbo_codes=$3 trelka_codes=$4 command=$5
+  measure "${name}_turbo" "$turbo_codes" "$peer" "$command" -q -q "$6"
+  tidy
+  row "$title" par2-turbo "${name}_turbo"
+  if built "${command:0:1}"; then
+    measure "${name}_trelka" "$trelka_codes" "$trelka" "${command:0:1}" "$7"
+    tidy
+    row "" trelka "${name}_trelka" "$(ratio "${best[${name}_trelka]}" "${best[${name}_turbo]}") turbo"
+  else
+    skip "" "trelka ${command:0:1} is not built yet"
+  fi
+}
+
 if wanted verify; then
   make_sets
-  measure v_turbo "0" "$peer" verify -q -q turbo.par2
-  row "verify, intact, 4 files" par2-turbo v_turbo
-  if built v; then
-    measure v_trelka "0" "$trelka" v set.pa3
-    row "" trelka v_trelka "$(ratio "${best[v_trelka]}" "${best[v_turbo]}") turbo"
-  else
-    skip "" "trelka v is not built yet"
-  fi
+  against_turbo "verify, intact, 4 files" v "0" "0" verify turbo.par2 set.pa3
 fi
 
 if wanted verify1; then
@@ -187,30 +199,14 @@ fi
 if wanted damaged; then
   make_sets
   damage
-  measure vd_turbo "1" "$peer" verify -q -q turbo.par2
-  row "verify, 150 damaged spots" par2-turbo vd_turbo
-  if built v; then
-    measure vd_trelka "4" "$trelka" v set.pa3
-    row "" trelka vd_trelka "$(ratio "${best[vd_trelka]}" "${best[vd_turbo]}") turbo"
-  else
-    skip "" "trelka v is not built yet"
-  fi
+  against_turbo "verify, 150 damaged spots" vd "1" "4" verify turbo.par2 set.pa3
   undamage
 fi
 
 if wanted repair; then
   make_sets
   before="damage; warm ${files[*]}"
-  measure r_turbo "0" "$peer" repair -q -q turbo.par2
-  tidy
-  row "repair, 150 damaged spots" par2-turbo r_turbo
-  if built r; then
-    measure r_trelka "16" "$trelka" r set.pa3
-    tidy
-    row "" trelka r_trelka "$(ratio "${best[r_trelka]}" "${best[r_turbo]}") turbo"
-  else
-    skip "" "trelka r is not built yet"
-  fi
+  against_turbo "repair, 150 damaged spots" r "0" "16" repair turbo.par2 set.pa3
   before=""
 fi
 
@@ -219,16 +215,7 @@ if wanted lost; then
   "$trelka" c -sn2000 -rr30 lost.pa3 "${files[@]}" > /dev/null
   mv file0.bin "$work/keep/file0.bin"
   before="rm -f file0.bin; warm ${files[*]:1}"
-  measure l_turbo "0" "$peer" repair -q -q lost.par2
-  tidy
-  row "repair, 1 of 4 files lost, 30%" par2-turbo l_turbo
-  if built r; then
-    measure l_trelka "16" "$trelka" r lost.pa3
-    tidy
-    row "" trelka l_trelka "$(ratio "${best[l_trelka]}" "${best[l_turbo]}") turbo"
-  else
-    skip "" "trelka r is not built yet"
-  fi
+  against_turbo "repair, 1 of 4 files lost, 30%" l "0" "16" repair lost.par2 lost.pa3
   before=""
   mv -f "$work/keep/file0.bin" file0.bin
   rm -f lost*.par2 lost*.pa3
