@@ -60,6 +60,7 @@ TEST_F(ThreadCount, FirstFailingFileInIndexOrderIsReported) {
   files[1].size = 100000;
   settings.total_size = files[0].size + files[1].size;
   settings.slice_size = 65536;
+  settings.slice_count = 62 + 2;   // the packet buffer is sized by the planned slices
   settings.recovery_count = 1;
   for (int cpus : {1, 2}) {
     console_.take();
