@@ -19,6 +19,9 @@
 
 namespace {
 
+// The budget of the biggest machine: the benchmark asks for its threads.
+constexpr uint32_t kBudget = 0x44000000;
+
 // About 64 MiB of source data per part, whole columns.
 constexpr size_t kSourceBytes = size_t{64} << 20;
 
@@ -55,7 +58,8 @@ void encode_part(benchmark::State& state) {
   const shape s(state);
   field_tables tables;
   recovery_coder coder;
-  if (!tables.ready() || !coder.setup(s.k, s.r, s.threads, false, best_simd_level()).ok() ||
+  if (!tables.ready() ||
+      !coder.setup(s.k, s.r, s.threads, false, best_simd_level(), kBudget).ok() ||
       !coder.start(s.words).ok()) {
     state.SkipWithError("setup");
     return;
@@ -111,9 +115,11 @@ void decode(benchmark::State& state, const shape& s, const coding_pattern& patte
   for (uint32_t b = 0; b < s.k; ++b) encoding.positions.push_back(b);
   for (uint32_t j = 0; j < s.r; ++j) encoding.erased.push_back((1u << pattern.t) - s.r + j);
   encoding.outputs = encoding.syndromes = s.r;
-  if (!tables.ready() || !encoder.setup(encoding, s.threads, best_simd_level()).ok() ||
-      !encoder.start(s.words).ok() || !coder.setup(pattern, s.threads, best_simd_level()).ok() ||
-      (corrector && !corrector->setup(pattern, s.threads).ok()) || !coder.start(s.words).ok()) {
+  if (!tables.ready() || !encoder.setup(encoding, s.threads, best_simd_level(), kBudget).ok() ||
+      !encoder.start(s.words).ok() ||
+      !coder.setup(pattern, s.threads, best_simd_level(), kBudget).ok() ||
+      (corrector && !corrector->setup(pattern, coder.planned_threads()).ok()) ||
+      !coder.start(s.words).ok()) {
     state.SkipWithError("setup");
     return;
   }

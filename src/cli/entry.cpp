@@ -1,5 +1,6 @@
 #include "cli/entry.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -88,8 +89,11 @@ int trelka_main(int argc, char** argv) {
 
   reset_settings();
   settings.console_code_page = platform::console_output_code_page();
-  const int processors = platform::processor_count();
-  settings.cpu_count = processors < 2 ? processors : 2;
+  // Hashing and coding run a thread per processor. A 32-bit process stops
+  // at 16: the threads' 4 MiB stacks and scratch would crowd the block
+  // memory out of its 2 GiB of address space.
+  constexpr int kMostThreads = sizeof(void*) == 4 ? 16 : 1024;
+  settings.cpu_count = std::min(platform::processor_count(), kMostThreads);
 
   CommandLine line;
   line.command = args[0].empty() ? 0 : args[0][0];

@@ -285,10 +285,22 @@ size_t block_plan_bytes(const block_plan& plan) {
          vector_bytes(plan.output_factors);
 }
 
+namespace {
+
+size_t class_elements(const block_plan& plan) {
+  return plan.chirp || plan.outputs == 0 ? 0 : size_t{1} << plan.evaluation.log_size;
+}
+
+}  // namespace
+
+size_t block_scratch_bytes(const block_plan& plan) {
+  return (plan.scratch_elements + plan.accumulator_elements + class_elements(plan)) * kLanes *
+         sizeof(gf_elem);
+}
+
 int block_scratch_alloc(block_scratch& scratch, const block_plan& plan) {
-  const size_t classes = plan.chirp || plan.outputs == 0 ? 0 : size_t{1} << plan.evaluation.log_size;
-  scratch.bytes = (plan.scratch_elements + plan.accumulator_elements + classes) * kLanes *
-                  sizeof(gf_elem);
+  const size_t classes = class_elements(plan);
+  scratch.bytes = block_scratch_bytes(plan);
   scratch.work.reset(aligned_elements(plan.scratch_elements));
   scratch.accumulator.reset(aligned_elements(plan.accumulator_elements));
   scratch.classes.reset(classes ? aligned_elements(classes) : nullptr);

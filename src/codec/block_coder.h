@@ -84,6 +84,8 @@ struct block_scratch {
 };
 // Returns 0, or -1 when memory is short (scratch.bytes tells how much was asked).
 int block_scratch_alloc(block_scratch& scratch, const block_plan& plan);
+// The bytes block_scratch_alloc asks for.
+size_t block_scratch_bytes(const block_plan& plan);
 
 // The words and escape bits of the inputs and outputs. Escape bitmaps hold
 // one bit per word (bit i of entry i / 32), set where the value is 65536;

@@ -11,7 +11,6 @@ coding_status block_corrector::setup(const coding_pattern& pattern, int threads)
   t_ = pattern.t;
   checks_ = pattern.syndromes;
   outputs_ = pattern.outputs;
-  thread_count_ = threads > 1 ? 2 : 1;
   const uint32_t inputs = static_cast<uint32_t>(pattern.positions.size());
   const uint32_t erasures = static_cast<uint32_t>(pattern.erased.size());
   const size_t length = size_t{1} << t_;
@@ -21,12 +20,13 @@ coding_status block_corrector::setup(const coding_pattern& pattern, int threads)
     exps_.assign(erasures, 0);
     lambda_.assign(erasures + 2, 0);
     targets_.assign(inputs, nullptr);
+    threads_.clear();
+    threads_.resize(static_cast<size_t>(std::max(threads, 1)));
   } catch (const std::bad_alloc&) {
     return memory_failure(size_t{inputs} * (sizeof(uint32_t) + sizeof(void*)) +
                           size_t{erasures} * 3 * sizeof(uint32_t));
   }
-  for (int i = 0; i < thread_count_; ++i) {
-    thread_state& state = threads_[i];
+  for (thread_state& state : threads_) {
     state.workspace = field_workspace_new();
     if (!state.workspace) return memory_failure(sizeof(field_workspace));
     if (!try_assign(state.codeword, length, 0u) || !try_assign(state.corrected, inputs, uint8_t{0}))
@@ -41,9 +41,9 @@ size_t block_corrector::memory() const {
   size_t bytes = (positions_.size() + erased_.size() + exps_.size() + lambda_.size()) *
                      sizeof(uint32_t) +
                  targets_.size() * sizeof(void*);
-  for (int i = 0; i < thread_count_; ++i)
-    bytes += sizeof(field_workspace) + threads_[i].codeword.size() * sizeof(gf_elem) +
-             threads_[i].corrected.size();
+  for (const thread_state& state : threads_)
+    bytes += sizeof(field_workspace) + state.codeword.size() * sizeof(gf_elem) +
+             state.corrected.size();
   return bytes;
 }
 
@@ -52,12 +52,16 @@ void block_corrector::begin_part() {
 }
 
 bool block_corrector::corrected(uint32_t input) const {
-  for (int i = 0; i < thread_count_; ++i)
-    if (threads_[i].corrected[input]) return true;
+  for (const thread_state& state : threads_)
+    if (state.corrected[input]) return true;
   return false;
 }
 
-uint64_t block_corrector::failed_words() const { return threads_[0].failed + threads_[1].failed; }
+uint64_t block_corrector::failed_words() const {
+  uint64_t failed = 0;
+  for (const thread_state& state : threads_) failed += state.failed;
+  return failed;
+}
 
 gf_elem block_corrector::given_value(const block_io& io, uint32_t input, size_t word) const {
   const uint32_t* escapes = io.input_escapes ? io.input_escapes[input] : nullptr;

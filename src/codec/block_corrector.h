@@ -34,7 +34,7 @@ class block_corrector {
   // their given words stay as read.
   uint64_t failed_words() const;
   // Decodes the words of a column whose lanes are set (bit l: word + l);
-  // called on coding thread `thread` (0 or 1).
+  // called on coding thread `thread` (below the count given to setup).
   void correct(int thread, const block_io& io, size_t word, uint32_t lanes);
 
  private:
@@ -52,6 +52,5 @@ class block_corrector {
   std::vector<uint32_t> positions_, erased_;
   std::vector<gf_elem> exps_, lambda_;
   std::vector<uint16_t*> targets_;
-  thread_state threads_[2];
-  int thread_count_ = 1;
+  std::vector<thread_state> threads_;
 };

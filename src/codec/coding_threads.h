@@ -1,35 +1,54 @@
-// The second coding thread. The main thread hands it work through two
-// manual-reset events (start and done) and a shared run word; there are no
-// locks. Each job runs as body(0) on the main thread and body(1) on the
-// worker at the same time, and the main thread waits for both.
+// The coding threads: the calling thread and count - 1 workers. The calling
+// thread hands each worker its share of a job through two manual-reset
+// events (start and done) and a shared run word; there are no locks. A job
+// runs as body(0) on the calling thread and body(i) on worker i at the same
+// time, and the calling thread waits for all of them.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "platform/platform.h"
 
-class coding_worker {
+class coding_threads {
  public:
-  coding_worker() = default;
-  ~coding_worker() { stop(); }
-  coding_worker(const coding_worker&) = delete;
-  coding_worker& operator=(const coding_worker&) = delete;
+  coding_threads() = default;
+  ~coding_threads() { stop(); }
+  coding_threads(const coding_threads&) = delete;
+  coding_threads& operator=(const coding_threads&) = delete;
 
-  // Starts the worker; false when the system refuses the thread.
-  bool start();
-  // body(0) here and, when the worker runs, body(1) there; returns when both
-  // are done. Without a worker body(1) also runs here, after body(0).
+  // Starts count - 1 workers; false when the system refuses one (none is
+  // left running then).
+  bool start(int count);
+  // body(i) for every i below count(), each on its own thread; returns when
+  // all are done.
   void run(const std::function<void(int)>& body);
-  bool running() const { return thread_.running(); }
+  // Threads a job runs on: 1 until started.
+  int count() const { return static_cast<int>(workers_.size()) + 1; }
   void stop();
 
  private:
-  void loop();
+  struct worker {
+    platform::Event start;
+    platform::Event done;
+    platform::Thread thread;
+  };
+  void loop(worker& self, int id);
 
-  platform::Event start_;
-  platform::Event done_;
-  platform::Thread thread_;
+  std::vector<std::unique_ptr<worker>> workers_;
   std::atomic<int> run_word_{0};
   const std::function<void(int)>* job_ = nullptr;
 };
+
+// The share of thread id among count threads of `items` items, cut at
+// multiples of `unit`: [begin, end).
+inline void thread_share(size_t items, int id, int count, size_t unit, size_t& begin,
+                         size_t& end) {
+  const size_t units = (items + unit - 1) / unit;
+  begin = std::min(items, units * static_cast<size_t>(id) / static_cast<size_t>(count) * unit);
+  end = std::min(items, units * static_cast<size_t>(id + 1) / static_cast<size_t>(count) * unit);
+}

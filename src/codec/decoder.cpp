@@ -74,8 +74,9 @@ coding_status run_decode(const coding_config& config, const decode_layout& layou
   const uint32_t k = config.source_count;
   const uint32_t inputs = static_cast<uint32_t>(layout.input_block.size());
   part_coder coder;
-  coding_status status = coder.setup(layout.pattern, config.threads, config.simd);
-  if (status.ok() && corrector) status = corrector->setup(layout.pattern, config.threads);
+  coding_status status =
+      coder.setup(layout.pattern, config.threads, config.simd, config.memory_budget);
+  if (status.ok() && corrector) status = corrector->setup(layout.pattern, coder.planned_threads());
   if (!status.ok()) return status;
 
   std::vector<block_read> reads;

@@ -154,7 +154,8 @@ coding_status encode_recovery_blocks(const encoder_config& config, const block_s
   }
 
   recovery_coder coder;
-  coding_status status = coder.setup(k, r, config.threads, config.reference, config.simd);
+  coding_status status = coder.setup(k, r, config.threads, config.reference, config.simd,
+                                      config.memory_budget);
   if (!status.ok()) return status;
   part_plan plan;
   plan.slice_size = config.slice_size;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <new>
 
 #include "codec/block_corrector.h"
 #include "codec/try_assign.h"
@@ -21,8 +22,8 @@ uint32_t codeword_length(uint32_t source_count, uint32_t recovery_count) {
   return n;
 }
 
-coding_status part_coder::setup(const coding_pattern& pattern, int threads, simd_level simd) {
-  threads_ = threads > 1 ? 2 : 1;
+coding_status part_coder::setup(const coding_pattern& pattern, int threads, simd_level simd,
+                                uint32_t memory_budget) {
   kernels_ = &kernels_for(simd);
   escaped_inputs_ = pattern.escaped_inputs;
   const uint32_t inputs = static_cast<uint32_t>(pattern.positions.size());
@@ -31,8 +32,17 @@ coding_status part_coder::setup(const coding_pattern& pattern, int threads, simd
   if (block_plan_build(plan_, pattern.t, pattern.positions.data(), inputs, pattern.erased.data(),
                        erased, pattern.outputs, pattern.syndromes) != 0)
     return memory_failure((uint64_t{1} << pattern.t) * 64 * sizeof(gf_elem));
-  for (int i = 0; i < threads_; ++i)
-    if (block_scratch_alloc(scratch_[i], plan_) != 0) return memory_failure(scratch_[i].bytes);
+  const uint64_t per_thread = std::max<uint64_t>(block_scratch_bytes(plan_), 1);
+  planned_ = static_cast<int>(
+      std::clamp<uint64_t>(memory_budget / 4 / per_thread, 1, static_cast<uint64_t>(std::max(threads, 1))));
+  try {
+    scratch_.clear();
+    scratch_.resize(static_cast<size_t>(planned_));
+  } catch (const std::bad_alloc&) {
+    return memory_failure(static_cast<uint64_t>(planned_) * sizeof(block_scratch));
+  }
+  for (block_scratch& scratch : scratch_)
+    if (block_scratch_alloc(scratch, plan_) != 0) return memory_failure(scratch.bytes);
   return {};
 }
 
@@ -40,7 +50,7 @@ size_t part_coder::memory_beside_blocks(size_t part_words) const {
   const size_t maps = size_t{escaped_inputs_} + plan_.outputs;
   const size_t escapes = (part_words + 31) / 32 * sizeof(uint32_t) * maps;
   const size_t pointers = (size_t{plan_.inputs} + escaped_inputs_ + 2 * plan_.outputs) * sizeof(void*);
-  return block_plan_bytes(plan_) + scratch_[0].bytes + scratch_[1].bytes + escapes + pointers;
+  return block_plan_bytes(plan_) + scratch_.size() * block_scratch_bytes(plan_) + escapes + pointers;
 }
 
 coding_status part_coder::start(size_t part_words) {
@@ -56,29 +66,28 @@ coding_status part_coder::start(size_t part_words) {
     input_escapes_[inputs - escaped_inputs_ + i] = escapes_.data() + i * stride;
   for (uint32_t j = 0; j < outputs; ++j)
     output_escapes_[j] = escapes_.data() + (escaped_inputs_ + j) * stride;
-  if (threads_ > 1 && part_words > 1 && !worker_.start())
-    return coding_failure(coding_fault::worker_thread);
+  const size_t columns = (part_words + kLanes - 1) / kLanes;
+  const int count = static_cast<int>(std::min<size_t>(static_cast<size_t>(planned_), columns));
+  if (count > 1 && !threads_.start(count)) return coding_failure(coding_fault::worker_thread);
   return {};
 }
 
 bool part_coder::solve(size_t words, const std::function<bool(size_t)>& progress,
                        block_corrector* corrector) {
-  const bool two = worker_.running();
   block_io io;
   io.inputs = inputs_.data();
   io.input_escapes = input_escapes_.data();
   io.outputs = outputs_.data();
   io.output_escapes = output_escapes_.data();
 
-  // The columns split in two halves at a multiple of 32 words, so that the
-  // threads never share a word of the escape bits.
-  const size_t half = two ? (words / 2 + kLanes - 1) / kLanes * kLanes : words;
+  // Each thread takes a run of whole columns, so that no two share a word
+  // of the escape bits.
+  const int count = threads_.count();
   std::atomic<bool> stop{false};
-  worker_.run([&](int id) {
-    const size_t begin = id == 0 ? 0 : std::min(half, words);
-    const size_t end = id == 0 ? std::min(half, words) : words;
-    const int thread = two ? id : 0;
-    block_scratch& scratch = scratch_[thread];
+  threads_.run([&](int id) {
+    size_t begin, end;
+    thread_share(words, id, count, kLanes, begin, end);
+    block_scratch& scratch = scratch_[static_cast<size_t>(id)];
     for (size_t at = begin; at < end && !stop; at += kBandWords) {
       const size_t band_end = std::min(end, at + kBandWords);
       if (corrector == nullptr) {
@@ -88,13 +97,12 @@ bool part_coder::solve(size_t words, const std::function<bool(size_t)>& progress
           const size_t lanes = std::min(kLanes, band_end - word);
           const uint32_t faulty = block_evaluate(plan_, *kernels_, scratch, io, word, lanes);
           block_store(plan_, *kernels_, scratch, io, word, lanes);
-          if (faulty) corrector->correct(thread, io, word, faulty);
+          if (faulty) corrector->correct(id, io, word, faulty);
         }
       }
-      if (id == 0) {
-        const size_t done = std::min(words, (at + kBandWords) * (two ? 2 : 1));
-        if (progress(done)) stop = true;
-      }
+      // The first thread's share is about 1/count of the part.
+      if (id == 0 && progress(std::min(words, (band_end - begin) * static_cast<size_t>(count))))
+        stop = true;
     }
   });
   return stop;

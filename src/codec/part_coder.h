@@ -1,4 +1,4 @@
-// Coding one memory part with the block coder on one or two threads: the
+// Coding one memory part with the block coder on one or more threads: the
 // words of the given blocks in, the erased blocks' words out. The encoder
 // and both decoders run on it.
 #pragma once
@@ -35,17 +35,23 @@ struct coding_pattern {
 class part_coder {
  public:
   part_coder() = default;
-  ~part_coder() { worker_.stop(); }
+  ~part_coder() { threads_.stop(); }
   part_coder(const part_coder&) = delete;
   part_coder& operator=(const part_coder&) = delete;
 
-  // Plans the pattern with its tables and per-thread scratch.
-  coding_status setup(const coding_pattern& pattern, int threads, simd_level simd);
+  // Plans the pattern with its tables and per-thread scratch, for up to
+  // `threads` threads, fewer when their scratch would take more than a
+  // quarter of the memory budget.
+  coding_status setup(const coding_pattern& pattern, int threads, simd_level simd,
+                      uint32_t memory_budget);
+  // The threads planned (the workers start with start()).
+  int planned_threads() const { return planned_; }
   // Bytes the coder holds beside the block memory once started for parts of
   // up to part_words words.
   size_t memory_beside_blocks(size_t part_words) const;
   // Allocates the escape bits and block pointers for parts of up to
-  // part_words words and starts the worker.
+  // part_words words and starts the workers (no more than the part has
+  // columns).
   coding_status start(size_t part_words);
 
   // Where the part's words are: set once the block memory is laid out.
@@ -62,22 +68,20 @@ class part_coder {
   // stops, and so returns true.
   bool solve(size_t words, const std::function<bool(size_t)>& progress,
              block_corrector* corrector = nullptr);
-  // body(0) here and body(1) on the worker at the same time (or after it
-  // here when there is no worker); returns when both are done.
-  void run_on_both(const std::function<void(int)>& body) { worker_.run(body); }
-  coding_worker& threads() { return worker_; }
-  bool two_threads() const { return worker_.running(); }
+  // body(i) on each coding thread i at once; returns when all are done.
+  void run_on_all(const std::function<void(int)>& body) { threads_.run(body); }
+  coding_threads& threads() { return threads_; }
 
  private:
-  int threads_ = 1;
+  int planned_ = 1;
   const block_kernels* kernels_ = nullptr;
   block_plan plan_;
-  block_scratch scratch_[2];
+  std::vector<block_scratch> scratch_;
   uint32_t escaped_inputs_ = 0;
   std::vector<uint32_t> escapes_;
   std::vector<const uint16_t*> inputs_;
   std::vector<uint16_t*> outputs_;
   std::vector<uint32_t*> input_escapes_;
   std::vector<uint32_t*> output_escapes_;
-  coding_worker worker_;
+  coding_threads threads_;
 };

@@ -1,7 +1,9 @@
 #include "codec/part_size.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <cstdint>
+
+#include "platform/platform.h"
 
 namespace {
 
@@ -74,9 +76,8 @@ block_memory_layout lay_out_block_memory(const part_plan& plan, uint32_t held, u
 block_memory_layout choose_part_size(uint32_t budget, uint32_t held, uint32_t r,
                                      uint32_t replace_range, part_plan& plan,
                                      const std::function<uint64_t(size_t)>& beside) {
-  constexpr uint64_t kEnoughBlockMemory = uint64_t{64} << 20;
-  uint64_t offered =
-      std::min<uint64_t>(budget, std::max(kEnoughBlockMemory, uint64_t{plan.group_bytes} * held));
+  constexpr uint64_t kEnoughBlockMemory = uint64_t{256} << 20;
+  uint64_t offered = std::min<uint64_t>(budget, kEnoughBlockMemory);
   uint32_t best_part = 0;
   uint64_t best_need = UINT64_MAX;
   for (;;) {
@@ -94,11 +95,13 @@ block_memory_layout choose_part_size(uint32_t budget, uint32_t held, uint32_t r,
   return lay_out_block_memory(plan, held, r);
 }
 
-void block_memory::free_bytes::operator()(uint8_t* p) const { std::free(p); }
+void free_pages_deleter::operator()(uint8_t* p) const { platform::free_pages(p, bytes); }
 
 bool allocate_block_memory(const block_memory_layout& layout, block_memory& memory) {
-  memory.allocation.reset(
-      static_cast<uint8_t*>(layout.total <= SIZE_MAX ? std::malloc(layout.total) : nullptr));
+  if (layout.total > SIZE_MAX) return false;
+  const size_t bytes = static_cast<size_t>(layout.total);
+  memory.allocation = std::unique_ptr<uint8_t, free_pages_deleter>(
+      static_cast<uint8_t*>(platform::allocate_pages(bytes)), free_pages_deleter{bytes});
   if (!memory.allocation) return false;
   uint8_t* start = memory.allocation.get();
   memory.slots = start + (-reinterpret_cast<uintptr_t>(start) & 63);

@@ -64,19 +64,26 @@ block_memory_layout lay_out_block_memory(const part_plan& plan, uint32_t held, u
 // blocks in memory at once (r of them recovery blocks with replace values)
 // so that the block memory and beside(part words), what the coder keeps
 // besides, fit the budget; when no part size fits (a budget of a few bytes),
-// the one that needs the least. Block memory stops growing once a block's
-// share holds a group and the parts take 64 MiB: more only faults in more
-// pages. The bytes coded are the same for any part size.
+// the one that needs the least. Block memory stops growing at 256 MiB, even
+// where that splits the groups: every fresh page must be cleared by the
+// system, which costs more than the extra reads of smaller parts and the
+// settling of split groups. The bytes coded are the same for any part size.
 block_memory_layout choose_part_size(uint32_t budget, uint32_t held, uint32_t r,
                                      uint32_t replace_range, part_plan& plan,
                                      const std::function<uint64_t(size_t)>& beside);
 
-// The block memory itself: one allocation, the slots from its first cache line.
+// Frees memory of platform::allocate_pages.
+struct free_pages_deleter {
+  size_t bytes = 0;
+  void operator()(uint8_t* p) const;
+};
+
+// The block memory itself: one allocation of whole pages (huge pages where
+// the system gives them: far fewer page faults, and fewer TLB misses while
+// the coder gathers a word column from every slot), the slots from its
+// first cache line.
 struct block_memory {
-  struct free_bytes {
-    void operator()(uint8_t* p) const;
-  };
-  std::unique_ptr<uint8_t, free_bytes> allocation;
+  std::unique_ptr<uint8_t, free_pages_deleter> allocation;
   uint8_t* slots = nullptr;
 };
 // false when the memory is not there.

@@ -8,7 +8,7 @@
 #include "field/erasure.h"
 
 coding_status recovery_coder::setup(uint32_t k, uint32_t r, int threads, bool reference,
-                                    simd_level simd) {
+                                    simd_level simd, uint32_t memory_budget) {
   k_ = k;
   r_ = r;
   reference_ = reference;
@@ -22,7 +22,7 @@ coding_status recovery_coder::setup(uint32_t k, uint32_t r, int threads, bool re
     for (uint32_t b = 0; b < k; ++b) pattern.positions[b] = b;
     for (uint32_t j = 0; j < r; ++j) pattern.erased[j] = length - r + j;
     pattern.outputs = pattern.syndromes = r;
-    return blocks_.setup(pattern, threads, simd);
+    return blocks_.setup(pattern, threads, simd, memory_budget);
   }
   workspace_ = field_workspace_new();
   if (!workspace_) return memory_failure(sizeof(field_workspace));
@@ -79,16 +79,15 @@ bool recovery_coder::code_blocks(const part_view& part, const std::function<bool
   if (blocks_.solve(part.words, progress)) return true;
 
   // Replace values, group by group; the blocks split between the threads.
-  const bool two = blocks_.two_threads();
+  const int threads = blocks_.threads().count();
   const size_t groups = (part.words + part.group_words - 1) / part.group_words;
-  blocks_.run_on_both([&](int id) {
-    const uint32_t first = two && id == 1 ? r_ / 2 : 0;
-    const uint32_t last = two && id == 0 ? r_ / 2 : r_;
-    if (!two && id == 1) return;
+  blocks_.run_on_all([&](int id) {
+    size_t first, last;
+    thread_share(r_, id, threads, 1, first, last);
     for (size_t g = 0; g < groups; ++g) {
       const size_t start = g * part.group_words;
       const size_t count = std::min(part.group_words, part.words - start);
-      for (uint32_t j = first; j < last; ++j)
+      for (size_t j = first; j < last; ++j)
         part.values[g * r_ + j] =
             store_group_words(blocks_.output(j) + start, count, blocks_.output_escapes(j), start);
     }

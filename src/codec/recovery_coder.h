@@ -1,6 +1,6 @@
 // Computing and storing the recovery words of one memory part: either word
 // by word with the codeword solver of the field module (the reference), or
-// with the block coder on one or two threads. Both leave the same words and
+// with the block coder on one or more threads. Both leave the same words and
 // replace values.
 #pragma once
 
@@ -29,7 +29,8 @@ struct part_view {
 class recovery_coder {
  public:
   // Plans the code for k sources and r recovery blocks.
-  coding_status setup(uint32_t k, uint32_t r, int threads, bool reference, simd_level simd);
+  coding_status setup(uint32_t k, uint32_t r, int threads, bool reference, simd_level simd,
+                      uint32_t memory_budget);
   // Bytes the coder holds beside the block memory once started for parts of
   // up to part_words words.
   size_t memory_beside_blocks(size_t part_words) const;
@@ -40,7 +41,7 @@ class recovery_coder {
   // thread now and then; when it returns true the coding stops, and so
   // returns true.
   bool code(const part_view& part, const std::function<bool(size_t)>& progress);
-  coding_worker& threads() { return blocks_.threads(); }
+  coding_threads& threads() { return blocks_.threads(); }
 
  private:
   bool code_reference(const part_view& part, const std::function<bool(size_t)>& progress);

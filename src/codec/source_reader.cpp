@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "codec/file_io.h"
 
@@ -58,15 +59,23 @@ coding_status source_reader::read_part(const block_read* reads, size_t count, ui
   return status;
 }
 
-coding_status part_reader::read_part(coding_worker& threads, const std::vector<block_read>& reads,
+coding_status part_reader::read_part(coding_threads& threads, const std::vector<block_read>& reads,
                                      uint32_t offset, uint32_t bytes) {
-  const size_t half = reads.size() / 2;
-  coding_status read[2];
+  const int count = threads.count();
+  try {
+    while (readers_.size() < static_cast<size_t>(count))
+      readers_.push_back(std::make_unique<source_reader>(spans_, handle_lock_));
+    results_.assign(static_cast<size_t>(count), coding_status{});
+  } catch (const std::bad_alloc&) {
+    return memory_failure(static_cast<uint64_t>(count) * sizeof(source_reader));
+  }
   threads.run([&](int id) {
-    const size_t first = id == 0 ? 0 : half;
-    read[id] = readers_[id].read_part(reads.data() + first, (id == 0 ? half : reads.size()) - first,
-                                      offset, bytes);
+    size_t first, last;
+    thread_share(reads.size(), id, count, 1, first, last);
+    results_[static_cast<size_t>(id)] =
+        readers_[static_cast<size_t>(id)]->read_part(reads.data() + first, last - first, offset, bytes);
   });
-  if (!read[0].ok() || read[1].ok()) return read[0];
-  return readers_[0].read_part(reads.data(), reads.size(), offset, bytes);
+  for (const coding_status& result : results_)
+    if (!result.ok()) return result;
+  return {};
 }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -39,17 +40,18 @@ class source_reader {
   span_file_opener files_;
 };
 
-// The blocks of a part read on both coding threads, half each. A failure is
-// read again in list order by the first reader alone, so that the fault
-// reported is the first one.
+// The blocks of a part read on all coding threads, a run of the list each.
+// Each run stops at its first fault, so the fault of the first failing run
+// is the first in list order.
 class part_reader {
  public:
-  explicit part_reader(const block_spans& spans)
-      : readers_{{spans, handle_lock_}, {spans, handle_lock_}} {}
-  coding_status read_part(coding_worker& threads, const std::vector<block_read>& reads,
+  explicit part_reader(const block_spans& spans) : spans_(spans) {}
+  coding_status read_part(coding_threads& threads, const std::vector<block_read>& reads,
                           uint32_t offset, uint32_t bytes);
 
  private:
+  const block_spans& spans_;
   std::mutex handle_lock_;
-  source_reader readers_[2];
+  std::vector<std::unique_ptr<source_reader>> readers_;   // one per thread
+  std::vector<coding_status> results_;
 };

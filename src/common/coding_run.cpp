@@ -16,7 +16,7 @@ coding_config machine_coding_config(uint32_t slice_size, int32_t source_count,
   config.recovery_count = static_cast<uint32_t>(recovery_count);
   config.replace_range = static_cast<uint32_t>(replace_range);
   config.memory_budget = memory_budget();
-  config.threads = settings.cpu_count > 1 ? 2 : 1;
+  config.threads = settings.cpu_count;
   config.simd = best_simd_level();
   return config;
 }

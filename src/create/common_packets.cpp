@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <new>
 #include <memory>
 #include <span>
 #include <string>
@@ -12,6 +14,7 @@
 #include "common/settings.h"
 #include "common/text.h"
 #include "create/file_hashing.h"
+#include "create/hashing_crew.h"
 #include "create/input_files.h"
 #include "format/bodies.h"
 #include "format/packet.h"
@@ -68,24 +71,27 @@ class Utf8Names {
   Array<std::string_view> views_;
 };
 
-// Where the PAR2 packets are written, with the scratch space they need.
+// Where the PAR2 packets are written, with the block hashes of every file.
 struct Par2Output {
   uint8_t* out = nullptr;
   uint64_t length = 0;
-  Array<par2_block_hash> blocks;  // room for the file with the most PAR2 blocks
+  Array<par2_block_hash> blocks;  // every file's, in index order
+  Array<uint64_t> first_block;    // where each file's start
   Array<uint64_t> sizes;          // file sizes in index order, for the main packet
 };
 
 int prepare_par2(Par2Output& par2, const file_entry* files, int32_t count) {
-  uint64_t most = 0;
-  for (int32_t i = 0; i < count; ++i)
-    most =
-        std::max(most, par2_block_count(static_cast<uint64_t>(files[i].size), settings.slice_size));
-  size_t block_bytes = 0, size_bytes = 0;
-  par2.blocks = allocate<par2_block_hash>(static_cast<size_t>(most), block_bytes);
+  size_t first_bytes = 0, size_bytes = 0, block_bytes = 0;
+  par2.first_block = allocate<uint64_t>(static_cast<size_t>(count), first_bytes);
   par2.sizes = allocate<uint64_t>(static_cast<size_t>(count), size_bytes);
-  if (!par2.blocks || !par2.sizes) {
-    print("malloc, %d\n", static_cast<int>(block_bytes + size_bytes));
+  uint64_t all = 0;
+  for (int32_t i = 0; i < count && par2.first_block; ++i) {
+    par2.first_block[i] = all;
+    all += par2_block_count(static_cast<uint64_t>(files[i].size), settings.slice_size);
+  }
+  par2.blocks = allocate<par2_block_hash>(static_cast<size_t>(all), block_bytes);
+  if (!par2.blocks || !par2.sizes || !par2.first_block) {
+    print("malloc, %d\n", static_cast<int>(block_bytes + size_bytes + first_bytes));
     return 1;
   }
   return 0;
@@ -93,18 +99,19 @@ int prepare_par2(Par2Output& par2, const file_entry* files, int32_t count) {
 
 // The PAR2 description and slice checksums of file i, hashed already.
 void put_par2_file(Par2Output& par2, uint32_t set_id, int32_t i, const file_entry& info,
-                   std::string_view name, const uint8_t md5[16], const uint8_t md5_head[16]) {
+                   std::string_view name, const uint8_t md5_head[16]) {
   par2_file file;
   file.index = static_cast<uint32_t>(i);
   file.size = static_cast<uint64_t>(info.size);
-  std::memcpy(file.md5, md5, 16);
+  std::memcpy(file.md5, info.md5, 16);
   std::memcpy(file.md5_head, md5_head, 16);
   file.name = name;
   par2.length += put_par2_file_description(par2.out + par2.length, set_id, file);
   if (info.size > 0) {
     const uint64_t count = par2_block_count(file.size, settings.slice_size);
-    par2.length += put_par2_slice_checksums(par2.out + par2.length, set_id, file.index,
-                                            std::span(par2.blocks.get(), count));
+    par2.length += put_par2_slice_checksums(
+        par2.out + par2.length, set_id, file.index,
+        std::span(par2.blocks.get() + par2.first_block[i], count));
   }
   par2.sizes[i] = file.size;
 }
@@ -115,57 +122,104 @@ void put_par2_set(Par2Output& par2, uint32_t set_id, int32_t count) {
   par2.length += put_par2_creator(par2.out + par2.length, set_id);
 }
 
-// Writes the file's description packet and, for a file with content, hashes
-// it straight into its slice checksum packet behind; the record receives
-// the MD5. Returns the bytes written, or -1 / -2 for an error (message
-// printed) or a cancel.
-int64_t put_file_packets(uint8_t* out, uint32_t set_id, uint32_t width, int32_t i,
-                         file_entry& info, std::string_view name, hash_progress& progress,
-                         Par2Output* par2) {
+// Where one file's packets go: its description packet, then for a file with
+// content its slice checksum packet, whose body the hashing fills in place.
+struct FilePackets {
+  uint64_t at = 0;            // the description packet, from the buffer's start
+  uint32_t body = 0;          // of the description
+  uint32_t sums_body = 0;     // of the slice checksums (0 for an empty file)
+  uint8_t md5_head[16] = {};  // PAR2 only
+  hash_failure failure;
+  uint64_t end() const { return at + packet_size(body) + (sums_body ? packet_size(sums_body) : 0); }
+  uint8_t* sums(uint8_t* out) const {
+    return out + at + packet_size(body) + packet_header_size(sums_body);
+  }
+};
+
+void lay_out_files(FilePackets* packets, const file_entry* files, int32_t count, uint32_t width,
+                   const Utf8Names& names) {
+  uint64_t at = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const uint64_t size = static_cast<uint64_t>(files[i].size);
+    FilePackets& p = packets[i];
+    p.at = at;
+    p.body = static_cast<uint32_t>(file_description_body_size(width, size, names[i].size()));
+    if (size > 0)
+      p.sums_body =
+          static_cast<uint32_t>(slice_checksum_body_size(width, size, settings.slice_size));
+    at = p.end();
+  }
+}
+
+// The packets of file i once it is hashed: the description with its MD5,
+// the slice checksum packet's header over the sums in place. 0, or the
+// result of the file's failure after its messages.
+int put_file_packets(uint8_t* out, uint32_t set_id, uint32_t width, int32_t i,
+                     const file_entry& info, std::string_view name, const FilePackets& p,
+                     Par2Output* par2) {
+  if (const int result = p.failure.result(); result != 0) {
+    report_hash_failure(p.failure);
+    if (result == 1)
+      print_with_path(par2 != nullptr ? "file_md5_checksum, %s\n" : "file_hash_crc, %s\n",
+                      input_name(info));
+    return result;
+  }
   const uint64_t size = static_cast<uint64_t>(info.size);
   file_description desc;
   desc.index = static_cast<uint32_t>(i);
   desc.size = size;
   desc.head_crc = info.head_crc;
   desc.name = name;
-  const uint32_t body = static_cast<uint32_t>(file_description_body_size(width, size, name.size()));
-  uint8_t* description = out + packet_header_size(body);
+  uint8_t* description = out + p.at + packet_header_size(p.body);
   put_file_description_body(description, width, desc);
-  const uint64_t described = packet_size(body);
-  uint64_t written = described;
-
-  uint8_t md5_head[16] = {};
   if (size > 0) {
-    const uint32_t sums_body =
-        static_cast<uint32_t>(slice_checksum_body_size(width, size, settings.slice_size));
-    uint8_t* sums_packet = out + described;
-    uint8_t* sums = sums_packet + packet_header_size(sums_body);
+    std::memcpy(description + file_description_hash_offset(width, size), info.md5, 16);
+    uint8_t* sums = p.sums(out);
     put_index(sums, desc.index, width);
-    uint8_t* md5 = description + file_description_hash_offset(width, size);
-    const std::u16string path = input_path(info);
-    int result;
-    if (par2 != nullptr) {
-      par2_hashes hashes;
-      hashes.blocks = par2->blocks.get();
-      result = file_md5_checksum(path, info.size, settings.slice_size, md5, sums + width, progress,
-                                 hashes);
-      std::memcpy(md5_head, hashes.md5_head, 16);
-    } else {
-      result = file_hash_crc(path, info.size, settings.slice_size, md5, sums + width, progress);
-    }
-    if (result == 1)
-      print_with_path(par2 != nullptr ? "file_md5_checksum, %s\n" : "file_hash_crc, %s\n",
-                      input_name(info));
-    if (result != 0) return -result;
-    std::memcpy(info.md5, md5, sizeof info.md5);
-    put_packet(sums_packet, set_id, packet_slice_checksums, sums_body, sums);
-    written += packet_size(sums_body);
+    put_packet(out + p.at + packet_size(p.body), set_id, packet_slice_checksums, p.sums_body, sums);
   }
-  put_packet(out, set_id, packet_file_description, body, description);
-  if (par2 != nullptr)
-    put_par2_file(*par2, set_id, i, info, name,
-                  description + file_description_hash_offset(width, size), md5_head);
-  return static_cast<int64_t>(written);
+  put_packet(out + p.at, set_id, packet_file_description, p.body, description);
+  if (par2 != nullptr) put_par2_file(*par2, set_id, i, info, name, p.md5_head);
+  return 0;
+}
+
+// Hashes the files with content, several at once, writing the slice
+// checksums in place, and builds the packets of each in index order.
+// Returns their byte length, or -1 / -2 for an error or a cancel.
+int64_t hash_files(uint8_t* out, uint32_t set_id, file_entry* files, int32_t count,
+                   const Utf8Names& names, Par2Output* par2) {
+  const uint32_t width = index_width(static_cast<uint32_t>(count));
+  std::unique_ptr<FilePackets[]> packets(new (std::nothrow) FilePackets[count > 0 ? count : 1]);
+  if (!packets) {
+    print("malloc, %d\n", static_cast<int>(sizeof(FilePackets) * static_cast<size_t>(count)));
+    return -1;
+  }
+  lay_out_files(packets.get(), files, count, width, names);
+
+  hash_progress progress;
+  const int64_t total = settings.total_size > 0 ? settings.total_size : 1;
+  const auto job = [&](size_t i, const std::function<int()>& stop) {
+    file_entry& info = files[i];
+    FilePackets& p = packets[i];
+    if (info.size <= 0) return;
+    par2_hashes hashes;
+    if (par2 != nullptr) hashes.blocks = par2->blocks.get() + par2->first_block[i];
+    p.failure = hash_file(input_path(info), info.size, settings.slice_size, info.md5,
+                          p.sums(out) + width, progress.done, stop,
+                          par2 != nullptr ? &hashes : nullptr);
+    if (par2 != nullptr) std::memcpy(p.md5_head, hashes.md5_head, 16);
+  };
+  const auto finished = [&](size_t i) {
+    return put_file_packets(out, set_id, width, static_cast<int32_t>(i), files[i], names[i],
+                            packets[i], par2);
+  };
+  const auto tick = [&] {
+    return progress.pace.update(static_cast<int>(progress.done * 100 / total));
+  };
+  const int result =
+      hash_in_order(static_cast<size_t>(count), settings.cpu_count, job, finished, tick);
+  if (result != 0) return -result;
+  return count > 0 ? static_cast<int64_t>(packets[count - 1].end()) : 0;
 }
 
 int64_t build_packets(uint8_t* out, uint32_t& set_id, file_entry* files, Par2Output* par2) {
@@ -203,15 +257,9 @@ int64_t build_packets(uint8_t* out, uint32_t& set_id, file_entry* files, Par2Out
                             std::span(main_bytes, main_length));
   }
 
-  const uint32_t width = index_width(static_cast<uint32_t>(count));
-  hash_progress progress;
-  uint64_t length = 0;
-  for (int32_t i = 0; i < count; ++i) {
-    const int64_t written =
-        put_file_packets(out + length, set_id, width, i, files[i], names[i], progress, par2);
-    if (written < 0) return -written;
-    length += static_cast<uint64_t>(written);
-  }
+  const int64_t hashed = hash_files(out, set_id, files, count, names, par2);
+  if (hashed < 0) return -hashed;
+  uint64_t length = static_cast<uint64_t>(hashed);
   progress_end();
   uint8_t* main_packet = out + length;
   std::memcpy(main_packet + packet_header_size(static_cast<uint32_t>(main_length)), main_bytes,

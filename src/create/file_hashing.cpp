@@ -170,17 +170,6 @@ struct FreeBuffer {
 };
 using Buffer = std::unique_ptr<uint8_t, FreeBuffer>;
 
-// Shows the progress when the second has changed; 2 when the user cancelled.
-int show_progress(hash_progress& progress) {
-  const int64_t total = settings.total_size > 0 ? settings.total_size : 1;
-  return progress.pace.update(static_cast<int>(progress.done * 100 / total));
-}
-
-void report_error(int code) {
-  platform::set_last_error(code);
-  print_system_error();
-}
-
 // True when the file holds more than size bytes now.
 bool grew(platform::File& file, int64_t size) {
   uint8_t byte;
@@ -188,23 +177,30 @@ bool grew(platform::File& file, int64_t size) {
   return file.seek(size) && file.read(&byte, 1, got) && got != 0;
 }
 
-int hash_file(std::u16string_view path, int64_t size, uint32_t slice_size, uint8_t md5[16],
-              uint8_t* slice_sums, hash_progress& progress, par2_hashes* par2) {
+hash_failure failed(hash_fault fault, int error_code = 0, int bytes = 0) {
+  hash_failure failure;
+  failure.fault = fault;
+  failure.system_error = error_code != 0;
+  failure.error_code = error_code;
+  failure.bytes = bytes;
+  return failure;
+}
+
+}  // namespace
+
+hash_failure hash_file(std::u16string_view path, int64_t size, uint32_t slice_size, uint8_t md5[16],
+                       uint8_t* slice_sums, std::atomic<int64_t>& done,
+                       const std::function<int()>& stop, par2_hashes* par2) {
   platform::File file;
-  if (!file.open(path, platform::OpenMode::read)) {
-    print_system_error();
-    return 1;
-  }
+  if (!file.open(path, platform::OpenMode::read))
+    return failed(hash_fault::system_only, platform::last_error());
   // A file of one piece needs neither the other buffers nor the thread.
   const bool threaded = size > int64_t{kPiece};
   const size_t buffer_count = threaded ? kRing : 1;
   Buffer buffers[kRing];
   for (size_t i = 0; i < buffer_count; ++i) {
     buffers[i].reset(static_cast<uint8_t*>(std::malloc(kPiece)));
-    if (!buffers[i]) {
-      print("malloc, %d\n", static_cast<int>(kPiece * buffer_count));
-      return 1;
-    }
+    if (!buffers[i]) return failed(hash_fault::memory, 0, static_cast<int>(kPiece * buffer_count));
   }
 
   reader_block block(size > 0 ? static_cast<size_t>((size - 1) / int64_t{kPiece}) : 0);
@@ -212,10 +208,8 @@ int hash_file(std::u16string_view path, int64_t size, uint32_t slice_size, uint8
   block.md5_here = settings.cpu_count > 1;
   block.size = size;
   for (size_t i = 0; i < buffer_count; ++i) block.buffers[i] = buffers[i].get();
-  if (!read_piece(file, size, 0, block.buffers[0], block.error)) {
-    if (block.error != 0) report_error(block.error);
-    return 1;
-  }
+  if (!read_piece(file, size, 0, block.buffers[0], block.error))
+    return failed(hash_fault::system_only, block.error);
   const size_t first = piece_length(size, 0);
   md5_init(block.md5);
   if (block.md5_here) md5_update(block.md5, block.buffers[0], first);
@@ -223,44 +217,69 @@ int hash_file(std::u16string_view path, int64_t size, uint32_t slice_size, uint8
     md5_compute(block.buffers[0], std::min<size_t>(first, kHeadCrcBytes), par2->md5_head);
 
   Reader reader(block);
-  if (threaded && !reader.start()) {
-    print_system_error();
-    print("error, sub-thread\n");
-    return 1;
-  }
+  if (threaded && !reader.start()) return failed(hash_fault::sub_thread, platform::last_error());
   SliceSums sums(slice_sums, slice_size);
   Par2Blocks blocks(par2 != nullptr ? par2->blocks : nullptr, slice_size);
-  // While the main thread waits for the reader, the keys still work.
-  const std::function<int()> tick = [&] { return show_progress(progress); };
 
   for (size_t n = 0; n <= block.last; ++n) {
     const size_t length = piece_length(size, n);
     if (n > 0) {
-      const int waited = block.ring.wait_filled(n, tick);
-      if (waited == 1) {
-        if (block.error != 0) report_error(block.error);
-        print("thread_read %d\n", static_cast<int>(length));
-      }
-      if (waited != 0) return waited;
+      const int waited = block.ring.wait_filled(n, stop);
+      if (waited == 1) return failed(hash_fault::short_read, block.error, static_cast<int>(length));
+      if (waited != 0) return failed(hash_fault::cancelled);
     }
     const uint8_t* data = block.buffers[n % kRing];
-    progress.done += static_cast<int64_t>(length);
+    done += static_cast<int64_t>(length);
     if (!block.md5_here) md5_update(block.md5, data, length);
     sums.add(data, length);
     if (par2 != nullptr) blocks.add(data, length);
     if (threaded) block.ring.release(n);
-    if (show_progress(progress) != 0) return 2;
+    if (stop() != 0) return failed(hash_fault::cancelled);
   }
   // Bytes past the planned size: the file grew while it was read.
   reader.finish();
-  if (grew(file, size)) {
-    print("input file size has changed\n");
-    return 1;
-  }
+  if (grew(file, size)) return failed(hash_fault::grew);
   sums.finish();
   if (par2 != nullptr) blocks.finish();
   md5_final(block.md5, md5);
-  return 0;
+  return {};
+}
+
+void report_hash_failure(const hash_failure& failure) {
+  if (failure.system_error) {
+    platform::set_last_error(failure.error_code);
+    print_system_error();
+  }
+  switch (failure.fault) {
+    case hash_fault::memory:
+      print("malloc, %d\n", failure.bytes);
+      break;
+    case hash_fault::sub_thread:
+      print("error, sub-thread\n");
+      break;
+    case hash_fault::short_read:
+      print("thread_read %d\n", failure.bytes);
+      break;
+    case hash_fault::grew:
+      print("input file size has changed\n");
+      break;
+    default:
+      break;
+  }
+}
+
+namespace {
+
+// On the calling thread, with the progress line and the keys.
+int hash_here(std::u16string_view path, int64_t size, uint32_t slice_size, uint8_t md5[16],
+              uint8_t* slice_sums, hash_progress& progress, par2_hashes* par2) {
+  const int64_t total = settings.total_size > 0 ? settings.total_size : 1;
+  const hash_failure failure =
+      hash_file(path, size, slice_size, md5, slice_sums, progress.done,
+                [&] { return progress.pace.update(static_cast<int>(progress.done * 100 / total)); },
+                par2);
+  report_hash_failure(failure);
+  return failure.result();
 }
 
 }  // namespace
@@ -269,10 +288,10 @@ void set_hashing_read_hook(hashing_read_hook hook) { read_hook = hook; }
 
 int file_hash_crc(std::u16string_view path, int64_t size, uint32_t slice_size, uint8_t md5[16],
                   uint8_t* slice_sums, hash_progress& progress) {
-  return hash_file(path, size, slice_size, md5, slice_sums, progress, nullptr);
+  return hash_here(path, size, slice_size, md5, slice_sums, progress, nullptr);
 }
 
 int file_md5_checksum(std::u16string_view path, int64_t size, uint32_t slice_size, uint8_t md5[16],
                       uint8_t* slice_sums, hash_progress& progress, par2_hashes& par2) {
-  return hash_file(path, size, slice_size, md5, slice_sums, progress, &par2);
+  return hash_here(path, size, slice_size, md5, slice_sums, progress, &par2);
 }

@@ -1,11 +1,13 @@
 // Reading an input file once and computing everything the packets say about
 // its content. A reader thread reads the next 64 KiB piece (and advances the
-// file's MD5 over it when there are two processors) while the main thread
-// computes the slice checksums of the piece before.
+// file's MD5 over it when there are two processors or more) while the
+// hashing thread computes the slice checksums of the piece before.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "common/progress.h"
@@ -13,7 +15,7 @@
 
 // Bytes read so far over all files of the set, for the progress line.
 struct hash_progress {
-  int64_t done = 0;
+  std::atomic<int64_t> done{0};
   progress_pace pace;
 };
 
@@ -33,6 +35,29 @@ int file_hash_crc(std::u16string_view path, int64_t size, uint32_t slice_size, u
 // The same, and the PAR2 hashes.
 int file_md5_checksum(std::u16string_view path, int64_t size, uint32_t slice_size, uint8_t md5[16],
                       uint8_t* slice_sums, hash_progress& progress, par2_hashes& par2);
+
+// What ended the hashing of a file, kept so that the main thread can print
+// it: the system's error text first when system_error is set, then the
+// message of the failure.
+enum class hash_fault { none, cancelled, system_only, memory, sub_thread, short_read, grew };
+struct hash_failure {
+  hash_fault fault = hash_fault::none;
+  bool system_error = false;
+  int error_code = 0;
+  int bytes = 0;   // asked for (memory), or the piece that came up short
+  int result() const {
+    return fault == hash_fault::none ? 0 : fault == hash_fault::cancelled ? 2 : 1;
+  }
+};
+// Prints the failure as file_hash_crc does. Main thread only.
+void report_hash_failure(const hash_failure& failure);
+
+// The hashing itself, printing nothing, on any thread: done counts the bytes
+// read; stop() is asked now and then, and a non-zero answer cancels. par2
+// may be null.
+hash_failure hash_file(std::u16string_view path, int64_t size, uint32_t slice_size, uint8_t md5[16],
+                       uint8_t* slice_sums, std::atomic<int64_t>& done,
+                       const std::function<int()>& stop, par2_hashes* par2);
 
 // For tests: called on the reading thread just before piece n of a file
 // (the 65536 bytes from n * 65536 on) is read, so that a test can change the

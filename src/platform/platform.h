@@ -253,6 +253,15 @@ class Event {
   std::unique_ptr<State> state_;
 };
 
+// ---- memory ------------------------------------------------------------------
+
+// Large, page-aligned, zero-filled memory whose pages come in as they are
+// first touched; on Linux in huge pages where the system allows, which
+// saves most of the page faults and TLB misses of a large working set.
+// Null when refused (error recorded). free_pages takes the size asked for.
+void* allocate_pages(size_t bytes);
+void free_pages(void* memory, size_t bytes);
+
 // ---- system information ------------------------------------------------------
 
 int processor_count();                     // online processors, not capped

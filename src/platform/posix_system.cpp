@@ -1,4 +1,5 @@
 // Errors, text, command line, system information and clocks on Linux.
+#include <sys/mman.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -83,6 +84,22 @@ bool command_line(int argc, char** argv, std::vector<std::u16string>& args) {
     args.push_back(std::move(arg));
   }
   return true;
+}
+
+void* allocate_pages(size_t bytes) {
+  void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) {
+    detail::fail(errno);
+    return nullptr;
+  }
+#ifdef MADV_HUGEPAGE
+  madvise(memory, bytes, MADV_HUGEPAGE);   // only advice: small pages work too
+#endif
+  return memory;
+}
+
+void free_pages(void* memory, size_t bytes) {
+  if (memory != nullptr) munmap(memory, bytes);
 }
 
 int processor_count() {

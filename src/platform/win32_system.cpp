@@ -144,6 +144,16 @@ bool command_line(int, char**, std::vector<std::u16string>& args) {
   return true;
 }
 
+void* allocate_pages(size_t bytes) {
+  void* memory = VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+  if (memory == nullptr) detail::fail_system();
+  return memory;
+}
+
+void free_pages(void* memory, size_t) {
+  if (memory != nullptr) VirtualFree(memory, 0, MEM_RELEASE);
+}
+
 int processor_count() {
   SYSTEM_INFO info;
   GetSystemInfo(&info);

@@ -1,5 +1,5 @@
 // The block decoders against the original data and the word-by-word
-// reference decoders, on every SIMD build, one and two threads and part
+// reference decoders, on every SIMD build, one to eight threads and part
 // sizes of one part, several groups per part and several parts per group.
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ std::vector<coder_choice> choices(const std::vector<uint32_t>& budgets) {
   for (uint32_t budget : budgets)
     for (simd_level l : {simd_level::portable, simd_level::avx2, simd_level::avx512})
       if (simd_supported(l))
-        for (int threads : {1, 2}) out.push_back({threads, l, budget});
+        for (int threads : {1, 2, 3, 8}) out.push_back({threads, l, budget});
   return out;
 }
 

@@ -40,7 +40,7 @@ std::vector<coder_choice> fast_choices(uint32_t budget) {
   std::vector<coder_choice> out;
   for (simd_level l : {simd_level::portable, simd_level::avx2, simd_level::avx512})
     if (simd_supported(l))
-      for (int threads : {1, 2}) out.push_back({false, threads, l, budget});
+      for (int threads : {1, 2, 3, 8}) out.push_back({false, threads, l, budget});
   return out;
 }
 

@@ -46,6 +46,10 @@ TEST(ChoosePartSize, BlockMemoryAndCoderFitTheBudget) {
   const PartChoiceCase cases[] = {
       // Plenty of budget: the part stops at one group per block.
       {0x44000000, 2000, 200, 536872, 53342, 3u << 20, 200 / 8, G},
+      // A 10000-block set of 1 GiB (one group per slice): the block memory
+      // stops at 256 MiB, a share of a little under a quarter of a group, so
+      // each group is coded in 5 parts.
+      {0x44000000, 10000, 3000, 107374, 53687, 3u << 20, 3000 / 8, 2 * 10738},
       // Small data: one part, as the budget alone gives.
       {1u << 24, 2, 1, 8, 4, 1000, 1, 8},
       // Two groups per block would fit the blocks alone, not with the coder's

@@ -1,5 +1,5 @@
 // Reading parts of blocks from their spans: gaps read as zeros, replace
-// values turned into escape bits, open files shared by both threads.
+// values turned into escape bits, open files shared by the threads.
 #include "codec/source_reader.h"
 
 #include <gtest/gtest.h>
@@ -89,7 +89,7 @@ TEST(SourceReader, ReportsWhatFailed) {
   EXPECT_TRUE(status.system_error);
 }
 
-TEST(PartReader, BothThreadsShareAnOpenFile) {
+TEST(PartReader, ThreadsShareAnOpenFile) {
   TempDir dir;
   // Many small reads, so that the threads' reads of the file meet.
   const uint32_t blocks = 256, size = 4096, part = 64;
@@ -103,8 +103,8 @@ TEST(PartReader, BothThreadsShareAnOpenFile) {
     spans.add({0, uint64_t{b} * size, 0, size});
     spans.end_block();
   }
-  coding_worker threads;
-  ASSERT_TRUE(threads.start());
+  coding_threads threads;
+  ASSERT_TRUE(threads.start(3));
   part_reader reader(spans);
   std::vector<uint8_t> memory(size_t{blocks} * size);
   std::vector<block_read> reads;

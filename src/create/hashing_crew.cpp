@@ -1,0 +1,89 @@
+#include "create/hashing_crew.h"
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "common/console.h"
+#include "platform/platform.h"
+
+namespace {
+
+class crew {
+ public:
+  crew(size_t count, const std::function<void(size_t, const std::function<int()>&)>& job)
+      : count_(count), job_(job), done_(new (std::nothrow) std::atomic<bool>[count]()) {}
+  ~crew() { stop(); }
+  crew(const crew&) = delete;
+  crew& operator=(const crew&) = delete;
+
+  // false when no thread could be started (or the memory is short).
+  bool start(int threads) {
+    if (!done_) return false;
+    for (int i = 0; i < threads; ++i) {
+      std::unique_ptr<platform::Thread> thread(new (std::nothrow) platform::Thread);
+      if (!thread || !thread->start([this] { work(); })) break;
+      threads_.push_back(std::move(thread));
+    }
+    return !threads_.empty();
+  }
+  bool done(size_t i) const { return done_[i].load(); }
+  // Waits up to 100 ms for some file to be finished.
+  void wait_for_one(size_t i) {
+    finished_event_.reset();
+    if (!done(i)) finished_event_.wait_for(100);
+  }
+  void stop() {
+    stopped_ = true;
+    threads_.clear();   // joins
+  }
+
+ private:
+  void work() {
+    const std::function<int()> stop = [this] { return stopped_.load() ? 2 : 0; };
+    for (;;) {
+      const size_t i = next_++;
+      if (i >= count_ || stopped_) return;
+      job_(i, stop);
+      done_[i] = true;
+      finished_event_.set();
+    }
+  }
+
+  const size_t count_;
+  const std::function<void(size_t, const std::function<int()>&)>& job_;
+  std::unique_ptr<std::atomic<bool>[]> done_;
+  std::atomic<size_t> next_{0};
+  std::atomic<bool> stopped_{false};
+  platform::Event finished_event_;
+  std::vector<std::unique_ptr<platform::Thread>> threads_;
+};
+
+}  // namespace
+
+int hash_in_order(size_t count, int threads,
+                  const std::function<void(size_t, const std::function<int()>&)>& job,
+                  const std::function<int(size_t)>& finished, const std::function<int()>& tick) {
+  if (count == 0) return 0;
+  crew hashing(count, job);
+  try {
+    if (!hashing.start(static_cast<int>(std::min<size_t>(count, static_cast<size_t>(std::max(threads, 1)))))) {
+      print_system_error();
+      print("error, sub-thread\n");
+      return 1;
+    }
+  } catch (const std::bad_alloc&) {
+    print("error, sub-thread\n");
+    return 1;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    while (!hashing.done(i)) {
+      if (const int result = tick(); result != 0) return result;
+      hashing.wait_for_one(i);
+    }
+    if (const int result = finished(i); result != 0) return result;
+  }
+  return 0;
+}

@@ -1,0 +1,76 @@
+// The set written does not depend on the number of processors: files hashed
+// one at a time or several at once, recovery blocks coded on one thread or
+// many, give the same bytes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "common/settings.h"
+#include "create/block_planning.h"
+#include "create/closing_packets.h"
+#include "create/common_packets.h"
+#include "create/create_recovery_set.h"
+#include "create_support.h"
+
+namespace {
+
+using create_test::InputFolder;
+
+class ThreadCount : public InputFolder {
+ protected:
+  // Every file of the set by name, with its bytes.
+  std::map<std::string, std::string> created(int cpus, int flags) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+      if (entry.path().extension() != ".bin") std::filesystem::remove(entry.path());
+    settings.cpu_count = cpus;
+    std::u16string comment;
+    EXPECT_EQ(create_recovery_set(comment, 0, 0, flags), 0) << cpus << " threads";
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+      if (entry.path().extension() != ".bin")
+        files[entry.path().filename().string()] = create_test::read_file(entry.path());
+    return files;
+  }
+};
+
+TEST_F(ThreadCount, SameSetOnOneToEightThreads) {
+  // Unequal files, so that hashing threads finish out of order: empty, one
+  // piece, many pieces, short tails.
+  const size_t sizes[] = {300000, 0, 1000, 70001, 5, 131072, 200003};
+  for (size_t i = 0; i < std::size(sizes); ++i)
+    add(std::string{'f', static_cast<char>('0' + i)} + ".bin",
+        create_test::random_bytes(sizes[i], 100 + i));
+  settings.source_count = 60;
+  settings.recovery_count = -40;
+  ASSERT_EQ(plan_recovery_set(0, 0), 0);
+  for (int flags : {0, 2}) {   // 2: with the PAR2 packets
+    const std::map<std::string, std::string> one = created(1, flags);
+    ASSERT_GE(one.size(), 2u);
+    for (int cpus : {2, 3, 8}) EXPECT_TRUE(created(cpus, flags) == one) << cpus << " threads";
+  }
+}
+
+// Files that come up short: the one first in index order is named, though
+// a later one fails first.
+TEST_F(ThreadCount, FirstFailingFileInIndexOrderIsReported) {
+  file_entry files[] = {add("a.bin", std::string(3000000, 'a')), add("b.bin", std::string(10, 'b'))};
+  files[0].size = 4000000;
+  files[1].size = 100000;
+  settings.total_size = files[0].size + files[1].size;
+  settings.slice_size = 65536;
+  settings.slice_count = 62 + 2;   // the packet buffer is sized by the planned slices
+  settings.recovery_count = 1;
+  for (int cpus : {1, 2}) {
+    console_.take();
+    settings.cpu_count = cpus;
+    std::vector<uint8_t> out(static_cast<size_t>(common_packets_bound()));
+    uint32_t set_id = 0;
+    EXPECT_EQ(build_common_packets(out.data(), set_id, files), 1);
+    EXPECT_EQ(console_.text_without_progress(), "\nthread_read 65536\nfile_hash_crc, a.bin\n")
+        << cpus << " threads";
+  }
+}
+
+}  // namespace
