@@ -102,6 +102,8 @@ void progress_end() {
   last_percent = -1;
 }
 
+bool progress_line_open() { return last_percent >= 0; }
+
 int check_keys() {
   int key = poll_key();
   if (is_key(key, 'c')) {

@@ -17,6 +17,8 @@ int progress_update(int percent);
 int progress_file(int percent, std::u16string_view path);
 // Closes an open progress line.
 void progress_end();
+// Whether a progress line is open (shown and not yet closed).
+bool progress_line_open();
 // The keys without a progress line; 0, or 2 when the user cancelled.
 int check_keys();
 // The last component of path, cut with "..." to fit width columns (a

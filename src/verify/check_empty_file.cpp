@@ -2,31 +2,25 @@
 
 #include <string>
 
+#include "common/console.h"
 #include "common/paths.h"
 #include "common/settings.h"
 #include "platform/platform.h"
 #include "set/recovery_set.h"
 #include "verify/file_states.h"
+#include "verify/find_elsewhere.h"
 #include "verify/report_lines.h"
 
 namespace {
 
-int32_t folder_state(std::u16string_view path) {
+// The state of the entry where it belongs, or -1 when it is not there.
+int32_t state_in_place(std::u16string_view path, bool folder) {
   platform::FileInfo info;
-  if (platform::file_info(path, info) && info.is_directory) return kFolderPresent;
-  // find_empty_entry will look for the folder elsewhere in the base
-  // directory here (found: kFolderMoved).
-  return kFolderMissing;
-}
-
-// Only a file counts: a folder, pipe or device of that name is not it.
-int32_t empty_file_state(std::u16string_view path) {
-  platform::FileInfo info;
-  if (platform::file_info(path, info) && !info.is_directory && !info.is_special)
-    return info.size > 0 ? kFileAppended : kFileComplete;
-  // find_empty_entry will look for an empty file of that name elsewhere in
-  // the base directory here (found: kFileMoved).
-  return kFileMissing;
+  if (!platform::file_info(path, info)) return -1;
+  if (folder) return info.is_directory ? kFolderPresent : -1;
+  // Only a file counts: a folder, pipe or device of that name is not it.
+  if (info.is_directory || info.is_special) return -1;
+  return info.size > 0 ? kFileAppended : kFileComplete;
 }
 
 const char* status_of(int32_t state) {
@@ -45,7 +39,21 @@ int check_empty_file(std::string_view shown, int32_t file, recovery_set& set) {
   const std::u16string_view name = name_at(set.names, entry.name);
   const std::u16string path = settings.base_dir + std::u16string(name);
   const bool folder = !name.empty() && is_separator(name.back());
-  entry.state = folder ? folder_state(path) : empty_file_state(path);
+  entry.state = state_in_place(path, folder);
+  std::u16string found;
+  if (entry.state < 0) {
+    // Found elsewhere in the base directory: it is moved back by repair.
+    entry.state = find_empty_entry(settings.base_dir, folder, file, set, found);
+    if (entry.state == 0) entry.state = folder ? kFolderMissing : kFileMissing;
+  }
   print_input_line(0, 0, 0, status_of(entry.state), shown);
+  if (entry.state != kFileMoved && entry.state != kFolderMoved) return 0;
+  const int32_t offset = set.names.length;
+  if (add_file_path(set.names, found) != 0) {
+    print("add_file_path\n");
+    return 1;
+  }
+  entry.found_name = offset;
+  print_input_line(0, 0, 0, kStatusMoved, console_text(found));
   return 0;
 }

@@ -12,8 +12,10 @@
 #include "set/recovery_set.h"
 #include "verify/damaged_file_search.h"
 #include "verify/file_states.h"
+#include "verify/find_elsewhere.h"
 #include "verify/found_slice.h"
 #include "verify/report_lines.h"
+#include "verify/search_similar_files.h"
 #include "verify/verify_file.h"
 #include "verify/work_file.h"
 
@@ -33,6 +35,7 @@ struct input_check {
   // file the search of it is not kept (the read may succeed next time).
   platform::FileIdentity id;
   bool read_failed = false;
+  uint8_t* buffer = nullptr;   // the fast search's 3 slices, or null
 
   file_entry& entry() { return set.files[size_t(file)]; }
   slice_entry& slice(int32_t i) { return set.slices[size_t(entry().first_slice + i)]; }
@@ -99,6 +102,35 @@ void mark_all_slices(input_check& check, int32_t state) {
   for (int32_t i = 0; i < check.slices; ++i) check.slice(i).state = state;
 }
 
+// A complete copy was found at name: its slices are all there, and repair
+// moves it into place instead of rebuilding. 0, or 1 after the message.
+int settle_copy(input_check& check, bool damaged, int32_t found, const std::u16string& name) {
+  mark_all_slices(check, kSliceInCompleteFile);
+  if (check.work.is_open()) {
+    check.work.close();
+    std::u16string work;
+    work_file_name(check.path, work);
+    platform::delete_file(work);
+  }
+  const int32_t offset = check.set.names.length;
+  if (add_file_path(check.set.names, name) != 0) {
+    print("add_file_path\n");
+    return 1;
+  }
+  check.entry().found_name = offset;
+  check.entry().state = kFileMoved;
+  if (damaged) {
+    print_input_line(check.size, found, check.slices, kStatusDamaged, check.shown);
+  } else {
+    print_input_line(check.size, 0, check.slices, kStatusMissing, check.shown);
+  }
+  const std::u16string_view own = name_at(check.set.names, check.entry().name);
+  print_input_line(check.size, check.slices, check.slices,
+                   compare_directories(own, name) == 0 ? kStatusMisnamed : kStatusMoved,
+                   console_text(name));
+  return 0;
+}
+
 // A file that is not complete where it belongs: damaged (open) or missing.
 int settle_incomplete(input_check& check, bool damaged, int32_t found) {
   const uint32_t slice_size = check.set.parameters.slice_size;
@@ -107,8 +139,10 @@ int settle_incomplete(input_check& check, bool damaged, int32_t found) {
     print_input_line(check.size, found, check.slices, kStatusDamaged, check.shown);
     return 0;
   }
-  // find_complete_copy (or the cache's misnomer record) will look for a
-  // complete copy elsewhere in the base directory here.
+  std::u16string copy;
+  const int located = locate_complete_copy(check.file, check.set, copy);
+  if (located == 2) return 2;
+  if (located == 1) return settle_copy(check, damaged, found, copy);
   check.entry().state = damaged ? kFileDamaged : kFileMissing;
   if (damaged) {
     print_input_line(check.size, found, check.slices, kStatusDamaged, check.shown);
@@ -119,8 +153,11 @@ int settle_incomplete(input_check& check, bool damaged, int32_t found) {
   } else {
     print_input_line(check.size, 0, check.slices, kStatusMissing, check.shown);
   }
-  // The files of its folder with similar names will be searched for its
-  // slices here (only when the file is larger than 8 bytes).
+  if (check.size > kRestorableLength) {
+    const int similar = search_similar_files(check.buffer, check.file, check.flags, check.work,
+                                             [&check] { return check.make_work_file(); }, check.set);
+    if (similar != 0) return similar;
+  }
   if (check.make_work_file() != 0) return 1;
   check.work.close();
   return 0;
@@ -140,6 +177,7 @@ int check_input_file(uint8_t* buffer, std::string_view shown, int32_t file, int 
                     rest == 0 ? slice_size : rest, {},
                     {},         false};
 
+  check.buffer = buffer;
   platform::File input;
   int64_t actual = 0;
   // The state a stored result of the unchanged file gives, or -1.

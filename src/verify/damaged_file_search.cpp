@@ -20,7 +20,7 @@ std::span<slice_entry> slices_of(recovery_set& set, int32_t file) {
 
 int search_damaged_file(uint8_t* buffer, int32_t file, uint32_t tail, std::u16string_view path,
                         platform::File& searched, platform::File* work, int64_t size,
-                        int32_t leading, int flags, recovery_set& set) {
+                        int32_t leading, int flags, recovery_set& set, bool other_file) {
   const std::span<slice_entry> own = slices_of(set, file);
   int result = -1;
   if ((flags & kSimpleSearch) == 0 && buffer != nullptr) {
@@ -34,7 +34,7 @@ int search_damaged_file(uint8_t* buffer, int32_t file, uint32_t tail, std::u16st
     }
   }
   if (result == -1)
-    result = search_simple(tail, file, path, searched, work, size, leading, false, set);
+    result = search_simple(tail, file, path, searched, work, size, leading, other_file, set);
   if (result < 0) return result;
   const int found = result + leading;
   if (found > 0)

@@ -8,13 +8,14 @@
 
 struct recovery_set;
 
-// Searches the open input file (size bytes) for the slices of input file
-// `file`, whose last slice is tail bytes long, after the `leading` slices
-// verified in place: with the fast search (buffer of 3 slices) unless the
+// Searches the open input file (size bytes), or with other_file another
+// file that may hold its slices, for the slices of input file `file`, whose
+// last slice is tail bytes long, after the `leading` slices verified in
+// place: with the fast search (buffer of 3 slices) unless the
 // flags ask for the simple one or there is no buffer, and with the simple
 // one when the fast one fails. work is repair's work file (or null) that
 // receives what is found. Returns the slices found including the leading
 // ones, -1 after a message, -2 when cancelled.
 int search_damaged_file(uint8_t* buffer, int32_t file, uint32_t tail, std::u16string_view path,
                         platform::File& searched, platform::File* work, int64_t size,
-                        int32_t leading, int flags, recovery_set& set);
+                        int32_t leading, int flags, recovery_set& set, bool other_file = false);

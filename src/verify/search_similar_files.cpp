@@ -1,0 +1,95 @@
+#include "verify/search_similar_files.h"
+
+#include <string>
+#include <vector>
+
+#include "cache/verification_cache.h"
+#include "common/console.h"
+#include "common/paths.h"
+#include "common/progress.h"
+#include "common/settings.h"
+#include "format/bodies.h"
+#include "set/recovery_set.h"
+#include "verify/damaged_file_search.h"
+#include "verify/file_states.h"
+#include "verify/input_names.h"
+#include "verify/report_lines.h"
+#include "verify/similar_names.h"
+
+namespace {
+
+// The files of the folder named like name by the first pattern, or, when
+// it lists nothing, by the second.
+std::vector<platform::DirEntry> similar_entries(const std::u16string& folder,
+                                                std::u16string_view name) {
+  std::vector<platform::DirEntry> entries;
+  if (platform::list_directory(folder, similar_name_pattern(name), entries) && !entries.empty())
+    return entries;
+  entries.clear();
+  std::u16string pattern;
+  if (wide_char_pattern(name, folder.size() + name.size(), pattern) &&
+      !platform::list_directory(folder, pattern, entries))
+    entries.clear();
+  return entries;
+}
+
+// The slices of input file `file` in the open candidate: replayed by the
+// cache or searched. The count, or the negated result of the check.
+int search_candidate(uint8_t* buffer, int32_t file, uint32_t tail, int flags,
+                     const std::u16string& path, platform::File& candidate, int64_t size,
+                     platform::File& work, recovery_set& set) {
+  verification_cache& cache = cache_of(set);
+  platform::File* into = work.is_open() ? &work : nullptr;
+  const int cache_flags = ((flags & kSimpleSearch) != 0 ? kCacheSimpleSearch : 0) |
+                          ((flags & kRepairRun) != 0 ? kCacheRepair : 0);
+  platform::FileIdentity id;
+  int found = 0;
+  if (cache_search_lookup(cache, candidate, into, file, id, cache_flags, found, set) == 1)
+    return found;
+  found = search_damaged_file(buffer, file, tail, path, candidate, into, size, 0, flags, set, true);
+  cache_search_finish(cache, file, id, cache_flags, found);
+  // With /ld, the partially damaged slices placed by their neighbours in
+  // this candidate are to be added here.
+  return found;
+}
+
+}  // namespace
+
+int search_similar_files(uint8_t* buffer, int32_t file, int flags, platform::File& work,
+                         const std::function<int()>& make_work_file, recovery_set& set) {
+  const file_entry& entry = set.files[size_t(file)];
+  const uint32_t slice_size = set.parameters.slice_size;
+  const int64_t size = entry.size;
+  const uint32_t rest = uint32_t(uint64_t(size) % slice_size);
+  const uint32_t tail = rest == 0 ? slice_size : rest;
+  const int32_t slices = int32_t(slice_count(uint64_t(size), slice_size));
+  const std::u16string relative(name_at(set.names, entry.name));
+  const size_t name_at_part = file_name_part(relative);
+  const std::u16string name = relative.substr(name_at_part);
+  const std::u16string folder = settings.base_dir + relative.substr(0, name_at_part);
+  console_flush();
+  for (const platform::DirEntry& found : similar_entries(folder, name)) {
+    if (found.is_directory || found.is_link || !is_similar_name(found.name, name)) continue;
+    const std::u16string path = folder + found.name;
+    const std::u16string_view candidate_name = std::u16string_view(path).substr(settings.base_dir.size());
+    if (path.size() >= size_t(kPathLimit) || name_in_list(set.par.paths, path) != 0 ||
+        is_input_name(set.names, candidate_name, kTakenByWorkFile))
+      continue;
+    // Of a size that may hold some of its slices: from its tail (less a
+    // byte) to the whole file and a slice more.
+    platform::File candidate;
+    int64_t z = 0;
+    if (!candidate.open(path, platform::OpenMode::read) || !candidate.size(z) ||
+        z < int64_t(tail) - 1 || z > size + int64_t(slice_size))
+      continue;
+    if (make_work_file() != 0) return 1;
+    progress_end();
+    const int count = search_candidate(buffer, file, tail, flags, path, candidate, z, work, set);
+    if (count < 0) return -count;
+    if (count > 0 || progress_line_open()) {
+      print_input_line(z, count, slices, kStatusFound, console_text(candidate_name));
+      console_flush();
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,19 @@
+// The files beside a missing or damaged input file whose names resemble
+// its own (numbered pieces, marked copies), searched for its slices.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "platform/platform.h"
+
+struct recovery_set;
+
+// Searches the similar files of input file `file` (its folder, listed with
+// the patterns of similar_names.h) that may hold its slices by their size,
+// printing a Found line for each that held some. buffer and flags as for
+// check_input_file; work is repair's work file, made by make_work_file
+// (0, or 1 after its message) before the first candidate is searched.
+// 0 done; 1 error (message printed); 2 cancelled.
+int search_similar_files(uint8_t* buffer, int32_t file, int flags, platform::File& work,
+                         const std::function<int()>& make_work_file, recovery_set& set);
