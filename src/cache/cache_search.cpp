@@ -10,11 +10,10 @@
 #include "checksum/burst.h"
 #include "common/console.h"
 #include "common/file_access.h"
-#include "common/paths.h"
-#include "common/settings.h"
 #include "format/bodies.h"
 #include "format/bytes.h"
 #include "set/recovery_set.h"
+#include "set/work_files.h"
 
 namespace {
 
@@ -90,28 +89,12 @@ class slice_writer {
 
  private:
   // The work file given, or the owner's, opened when first needed.
-  platform::File* work_file(int32_t file) {
-    if (given_ != nullptr) return given_;
-    if (file == open_for_) return &opened_;
-    opened_.close();
-    open_for_ = -1;
-    std::u16string path;
-    work_file_name(
-        settings.base_dir + std::u16string(name_at(set_.names, set_.files[size_t(file)].name)),
-        path);
-    if (!opened_.open(path, platform::OpenMode::read_write)) {
-      print_with_path("cannot open file, %s\n", display_path(path));
-      return nullptr;
-    }
-    open_for_ = file;
-    return &opened_;
-  }
+  platform::File* work_file(int32_t file) { return given_ != nullptr ? given_ : owners_.open(file); }
 
   platform::File& searched_;
   platform::File* given_;
   recovery_set& set_;
-  platform::File opened_;
-  int32_t open_for_ = -1;
+  work_files owners_{set_};
   std::unique_ptr<uint8_t[]> buffer_;
 };
 

@@ -21,6 +21,7 @@
 #include "verify/match_lost_slices.h"
 #include "verify/partial_use.h"
 #include "verify/report_lines.h"
+#include "verify/search_additional_files.h"
 
 namespace {
 
@@ -170,6 +171,23 @@ void count_available(examination& out, int32_t found) {
   print("\nSource Block lost\t: %d\n\n", counts.source_lost);
 }
 
+// The lost slices in the external files and, at levels 2 and 3, in the
+// other files of the base directory. 0, or 2 when the user cancelled.
+int search_elsewhere(recovery_set& set, uint8_t* buffer, int level, const examination& out,
+                     int32_t& found) {
+  if ((settings.external_files.empty() && (level & 2) == 0) ||
+      set.parameters.slice_size <= kRestorableLength ||
+      found + out.counts.recovery_avail >= set.parameters.slice_count || buffer == nullptr)
+    return 0;
+  const int total = search_additional_files(buffer, out.counts.recovery_avail, out.flags, set);
+  if (total == -2) return 2;
+  if (total >= found) {
+    print("\nInput File Slice extra\t: %d\n", total - found);
+    found = total;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int examine_recovery_set(std::u16string& comment, int level, const repair_steps* repair,
@@ -201,10 +219,9 @@ int examine_recovery_set(std::u16string& comment, int level, const repair_steps*
   if (!search) out.flags |= kSimpleSearch;
   if (const int result = check_input_files(set, search.get(), out.flags, out.counts.damage))
     return result;
-  const int32_t found = count_slices(set, ~0);
+  int32_t found = count_slices(set, ~0);
   print("\nInput File Slice found\t: %d\n", found);
-  // The external files, and at levels 2 and 3 the other files of the base
-  // directory, will be searched for lost slices here.
+  if (const int result = search_elsewhere(set, search.get(), level, out, found)) return result;
   set.par.paths.clear();
   search.reset();
   count_available(out, found);

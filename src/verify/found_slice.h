@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 
 struct recovery_set;
+class work_files;
 
 // How a slice was found; the verification cache keeps it with the position.
 inline constexpr int kFoundExact = 0;          // its checksum matched where tested
@@ -23,10 +24,13 @@ struct search_marks {
   platform::File& searched;
   platform::File* work;          // repair's work file, or null
   int count = 0;                 // slices found in this search
+  // Repair's work files of every input file, when the search is for the
+  // slices of any of them (first and work are then not used).
+  work_files* owners = nullptr;
 };
 
 // Marks slice j found at position. A lost slice becomes available, and in
-// repair its bytes go into the work file at the slice's place: written from
+// repair its bytes go into its input file's work file at the slice's place: written from
 // bytes (the fast search), or copied from the searched file when bytes is
 // null (the simple search). 0, or -1 after a failed write was reported.
 int mark_found(search_marks& marks, int32_t slice, int64_t position, int kind,

@@ -5,6 +5,12 @@
 // slice expected after the previous match is also tried with a burst repair
 // exactly one slice after it, and a match on the slice grid moves the window
 // on by the whole slice.
+//
+// The same search looks through other files for the slices of any input
+// file (search_all_slices): the index then holds every full slice of the
+// set, a slice's successor is expected only within its own file, tails are
+// left to the short-slice search, and a failure ends the search with what
+// it found so far.
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -19,6 +25,7 @@
 #include "format/bytes.h"
 #include "set/recovery_set.h"
 #include "verify/found_slice.h"
+#include "verify/search_additional_files.h"
 #include "verify/search_reader.h"
 #include "verify/slice_index.h"
 #include "verify/slice_search.h"
@@ -26,6 +33,7 @@
 namespace {
 
 constexpr int32_t kNone = -1;
+constexpr int32_t kAnyFile = -1;
 constexpr int kFinished = 1;
 // Small slices are read in blocks of this size: a hand-over between the
 // threads per slice of a few KiB would cost more than the search itself.
@@ -41,8 +49,11 @@ struct match {
 
 class fast_search {
  public:
+  // file is kAnyFile for the search of another file for the slices of any
+  // input file, with the index of all full slices and repair's work files.
   fast_search(uint8_t* buffer, uint32_t tail, int32_t file, std::u16string_view path,
-              platform::File& searched, platform::File* work, int64_t size, recovery_set& set)
+              platform::File& searched, platform::File* work, int64_t size, recovery_set& set,
+              const slice_index* all_slices = nullptr, work_files* owners = nullptr)
       : own_buffer_(set.parameters.slice_size < kMinBlock
                         ? new (std::nothrow) uint8_t[3 * kMinBlock]
                         : nullptr),
@@ -52,19 +63,29 @@ class fast_search {
         tail_(tail),
         file_(file),
         size_(size),
-        first_(set.files[size_t(file)].first_slice),
-        last_(first_ + int32_t(slice_count(uint64_t(set.files[size_t(file)].size),
-                                           slice_size_)) - 1),
+        any_(file == kAnyFile),
+        first_(any_ ? 0 : set.files[size_t(file)].first_slice),
+        last_(any_ ? kNone : last_slice_of(file)),
         set_(set),
-        marks_{set, first_, searched, work},
+        marks_{set, first_, searched, work, 0, owners},
         progress_(path),
+        index_(all_slices != nullptr ? all_slices : &own_index_),
         reader_(searched, buffer_ + 2 * block_) {}
 
   int run(int32_t leading);
+  int run_any();
 
  private:
   bool short_tail() const { return tail_ < slice_size_; }
   slice_entry& slice(int32_t number) const { return set_.slices[size_t(number)]; }
+  int32_t last_slice_of(int32_t file) const {
+    const file_entry& entry = set_.files[size_t(file)];
+    return entry.first_slice + int32_t(slice_count(uint64_t(entry.size), slice_size_)) - 1;
+  }
+  // The last slice of the input file that slice j belongs to.
+  int32_t last_of(int32_t j) const { return any_ ? last_slice_of(slice(j).file) : last_; }
+  bool starts_its_file(int32_t j) const { return set_.files[size_t(slice(j).file)].first_slice == j; }
+  bool same_file(int32_t i, int32_t j) const { return !any_ || slice(i).file == slice(j).file; }
 
   int search_windows(int32_t leading);
   size_t scan(size_t o, size_t stop, uint32_t& reg) const;
@@ -86,12 +107,14 @@ class fast_search {
   const uint32_t tail_;
   const int32_t file_;
   const int64_t size_;
+  const bool any_;
   const int32_t first_;
   const int32_t last_;
   recovery_set& set_;
   search_marks marks_;
   search_progress progress_;
-  slice_index index_;
+  slice_index own_index_;
+  const slice_index* index_;
   window_table table_;
   search_reader reader_;
 
@@ -119,7 +142,7 @@ int fast_search::run(int32_t leading) {
   }
   // Slices verified in place are not looked for again: a second copy of one
   // would only count it twice.
-  if (index_.build(first_ + leading, std::max(full - leading, 0), set_) != 0) return -1;
+  if (own_index_.build(first_ + leading, std::max(full - leading, 0), set_) != 0) return -1;
   window_table_init(table_, slice_size_);
   if (!reader_.start()) {
     print_system_error();
@@ -133,10 +156,18 @@ int fast_search::run(int32_t leading) {
   return marks_.count;
 }
 
+int fast_search::run_any() {
+  window_table_init(table_, slice_size_);
+  if (!reader_.start()) return 0;
+  const int searched = search_windows(0);
+  reader_.stop();
+  return searched == -2 ? -2 : marks_.count;
+}
+
 int fast_search::search_windows(int32_t leading) {
   const size_t s = slice_size_, b = block_;
   position_ = int64_t(leading) * int64_t(s);
-  expected_ = first_ + leading;
+  expected_ = any_ ? kNone : first_ + leading;
   // The slices verified in place count as matches; without them a match
   // just before the start lets the first slice be expected at its place.
   previous_ = expected_ - 1;
@@ -194,14 +225,15 @@ int fast_search::take(const match& m, size_t o, size_t& jump) {
   if (mark_found(marks_, m.slice, q, m.kind, buffer_ + o) != 0) return -1;
   if (m.kind == kFoundBurstRepaired) burst_apply(buffer_ + o, found.length, m.burst_at, m.pattern);
   // On the grid of the previous match, a slice found by the index is as
-  // good as expected there.
-  const bool on_grid = m.kind != kFoundByIndex ||
-                       (have_match_ && q == previous_at_ + int64_t(m.slice - previous_) * s);
+  // good as expected there; in another file, so is the first of a file.
+  const bool on_grid = m.kind != kFoundByIndex || (any_ && starts_its_file(m.slice)) ||
+                       (have_match_ && same_file(previous_, m.slice) &&
+                        q == previous_at_ + int64_t(m.slice - previous_) * s);
   jump = on_grid ? found.length : 0;
   have_match_ = true;
   previous_ = m.slice;
   previous_at_ = q;
-  expected_ = m.slice == last_ ? kNone : m.slice + 1;
+  expected_ = m.slice == last_of(m.slice) ? kNone : m.slice + 1;
   if (furthest_ == kNone || m.slice > furthest_) {
     furthest_ = m.slice;
     furthest_at_ = q;
@@ -226,7 +258,7 @@ size_t fast_search::scan(size_t o, size_t stop, uint32_t& reg) const {
   // A file shorter than a slice holds no window of the index; only its
   // first slice may be expected there, with zeros after the end.
   if (size_ < int64_t(slice_size_)) return o;
-  const crc_filter filter = index_.filter();
+  const crc_filter filter = index_->filter();
   const window_table& table = table_;
   const uint8_t* const out = buffer_;
   const uint8_t* const in = buffer_ + slice_size_;
@@ -293,12 +325,12 @@ match fast_search::try_expected(size_t o, uint32_t reg) {
 // window has.
 match fast_search::try_index(size_t o, uint32_t reg) const {
   match m;
-  if (!index_.may_hold(reg)) return m;
-  const auto [begin, end] = index_.equal_range(reg);
+  if (!index_->may_hold(reg)) return m;
+  const auto [begin, end] = index_->equal_range(reg);
   bool computed = false;
   uint32_t lo = 0, hi = 0;
   for (size_t i = begin; i < end; ++i) {
-    const int32_t j = index_.number(i);
+    const int32_t j = index_->number(i);
     const slice_entry& entry = slice(j);
     if ((entry.state & kSliceFoundNow) != 0) continue;
     if (!computed) {
@@ -338,6 +370,7 @@ int fast_search::advance() {
 int fast_search::receive_piece() {
   const int waited = reader_.wait([this] { return progress_.report(position_, size_); });
   if (waited == 1) {
+    if (any_) return -1;
     if (reader_.error() != 0) {
       platform::set_last_error(reader_.error());
       print_system_error();
@@ -403,7 +436,7 @@ int fast_search::try_tail_at_end(int64_t& tried) {
 }
 
 int fast_search::read_failed() const {
-  print("file_read_data, %d\n", file_);
+  if (!any_) print("file_read_data, %d\n", file_);
   return -1;
 }
 
@@ -414,4 +447,12 @@ int search_fast(uint8_t* buffer, uint32_t tail, int32_t file, std::u16string_vie
                 recovery_set& set) {
   fast_search search(buffer, tail, file, path, searched, work, size, set);
   return search.run(leading);
+}
+
+int search_all_slices(uint8_t* buffer, const slice_index& index, std::u16string_view path,
+                      platform::File& searched, int64_t size, work_files* owners,
+                      recovery_set& set) {
+  fast_search search(buffer, set.parameters.slice_size, kAnyFile, path, searched, nullptr, size,
+                     set, &index, owners);
+  return search.run_any();
 }

@@ -35,7 +35,26 @@ void* allocate(uint64_t bytes) {
 void slice_index::Free::operator()(void* p) const { std::free(p); }
 
 int slice_index::build(int32_t first, int32_t count, const recovery_set& set) {
-  count_ = size_t(std::max(count, 0));
+  if (allocate_for(size_t(std::max(count, 0))) != 0) return 1;
+  for (size_t i = 0; i < count_; ++i) numbers_[i] = first + int32_t(i);
+  fill(set);
+  return 0;
+}
+
+int slice_index::build_full_slices(const recovery_set& set) {
+  const uint32_t slice_size = set.parameters.slice_size;
+  size_t count = 0;
+  for (const slice_entry& slice : set.slices.span()) count += slice.length == slice_size;
+  if (allocate_for(count) != 0) return 1;
+  size_t at = 0;
+  for (size_t i = 0; i < set.slices.size(); ++i)
+    if (set.slices[i].length == slice_size) numbers_[at++] = int32_t(i);
+  fill(set);
+  return 0;
+}
+
+int slice_index::allocate_for(size_t count) {
+  count_ = count;
   const uint32_t y = bucket_bits(count_);
   const uint64_t bucket_count = uint64_t{1} << y;
   const uint64_t bytes = (bucket_count + 2 * uint64_t(count_)) * 4;
@@ -57,11 +76,13 @@ int slice_index::build(int32_t first, int32_t count, const recovery_set& set) {
   buckets_ = buckets;
   bucket_shift_ = 32 - y;
   filter_.mask = uint32_t((uint64_t{1} << filter_bits_used) - 1);
+  std::memset(filter_owner_.get(), 0, size_t(filter_bytes));
+  return 0;
+}
 
-  for (size_t i = 0; i < count_; ++i) numbers_[i] = first + int32_t(i);
+void slice_index::fill(const recovery_set& set) {
   sort_by_crc32(numbers_, count_, set);
   uint64_t* filter = filter_owner_.get();
-  std::memset(filter, 0, size_t(filter_bytes));
   for (size_t i = 0; i < count_; ++i) {
     values_[i] = set.slices[size_t(numbers_[i])].checksum.crc32;
     const uint32_t bit = values_[i] & filter_.mask;
@@ -69,12 +90,13 @@ int slice_index::build(int32_t first, int32_t count, const recovery_set& set) {
   }
   filter_.bits = filter;
   // Bucket i starts at the first value of at least i * 2^(32 - Y).
+  uint32_t* buckets = block_.get();
+  const uint64_t bucket_count = uint64_t{1} << (32 - bucket_shift_);
   size_t position = 0;
   for (uint64_t i = 0; i < bucket_count; ++i) {
     while (position < count_ && (values_[position] >> bucket_shift_) < i) ++position;
     buckets[i] = uint32_t(position);
   }
-  return 0;
 }
 
 std::pair<size_t, size_t> slice_index::equal_range(uint32_t crc) const {

@@ -30,6 +30,9 @@ class slice_index {
   // Indexes the count slices from slice number first on. 0, or 1 after
   // "malloc, %d".
   int build(int32_t first, int32_t count, const recovery_set& set);
+  // Indexes every full slice of the set (the search of other files for
+  // the slices of any input file). 0, or 1 after "malloc, %d".
+  int build_full_slices(const recovery_set& set);
 
   const crc_filter& filter() const { return filter_; }
   bool may_hold(uint32_t crc) const { return filter_.may_hold(crc); }
@@ -38,6 +41,11 @@ class slice_index {
   int32_t number(size_t position) const { return numbers_[position]; }
 
  private:
+  // Room for count slices; 0, or 1 after "malloc, %d".
+  int allocate_for(size_t count);
+  // Sorts the numbers placed and builds the values, bitmap and buckets.
+  void fill(const recovery_set& set);
+
   struct Free {
     void operator()(void* p) const;
   };

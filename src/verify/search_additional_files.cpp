@@ -1,0 +1,165 @@
+#include "verify/search_additional_files.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cache/verification_cache.h"
+#include "common/console.h"
+#include "common/paths.h"
+#include "common/progress.h"
+#include "common/settings.h"
+#include "format/bodies.h"
+#include "set/recovery_set.h"
+#include "set/work_files.h"
+#include "verify/file_states.h"
+#include "verify/input_names.h"
+#include "verify/report_lines.h"
+#include "verify/slice_index.h"
+
+namespace {
+
+constexpr int kLevelBaseDirectory = 0x02;   // levels 2 and 3 search the base directory too
+constexpr int32_t kSearchMarks = ~int32_t{0xFFF};
+
+// The shortest lost slice worth looking for: the shortest lost tail above
+// 8 bytes, or a whole slice. 0 when nothing longer than 8 bytes is lost.
+int64_t shortest_lost(const recovery_set& set) {
+  const uint32_t slice_size = set.parameters.slice_size;
+  int64_t shortest = 0;
+  for (const slice_entry& slice : set.slices.span()) {
+    if ((slice.state & kSliceHowMask) != kSliceLost || slice.length <= kRestorableLength) continue;
+    if (shortest == 0 || slice.length < shortest) shortest = slice.length;
+  }
+  return shortest == 0 ? 0 : std::min<int64_t>(shortest, slice_size);
+}
+
+int32_t available_slices(const recovery_set& set) {
+  int32_t count = 0;
+  for (const slice_entry& slice : set.slices.span()) count += slice.state != 0;
+  return count;
+}
+
+class additional_search {
+ public:
+  additional_search(uint8_t* buffer, int32_t recovery_avail, int flags, recovery_set& set)
+      : buffer_(buffer), recovery_avail_(recovery_avail), flags_(flags), set_(set) {
+    if ((flags & kRepairRun) != 0) owners_.emplace(set);
+  }
+
+  int run();
+
+ private:
+  bool enough() const { return total_ + recovery_avail_ >= set_.parameters.slice_count; }
+  // Whether a file found on disk is one to search (by size and name).
+  bool wanted(const std::u16string& path, int64_t size, int taken_modes) const;
+  // 0 go on, 1 enough slices are available, -2 cancelled.
+  int process(const std::u16string& path);
+  int search(platform::File& file, const std::u16string& path, int64_t size);
+
+  uint8_t* const buffer_;
+  const int32_t recovery_avail_;
+  const int flags_;
+  recovery_set& set_;
+  std::optional<work_files> owners_;
+  slice_index index_;
+  int64_t shortest_ = 0;
+  int32_t total_ = 0;
+  bool headed_ = false;
+};
+
+int additional_search::run() {
+  shortest_ = shortest_lost(set_);
+  if (shortest_ == 0 || index_.build_full_slices(set_) != 0) return -1;
+  total_ = available_slices(set_);
+  const NameList& externals = settings.external_files;
+  for (int at = 0; at < externals.length; at = next_name(externals, at)) {
+    const std::u16string path(name_at(externals, at));
+    platform::FileInfo info;
+    if (!platform::file_info(path, info) || !wanted(path, info.size, kTakenByWorkFile)) continue;
+    if (const int done = process(path)) return done < 0 ? done : total_;
+  }
+  if ((flags_ & kLevelBaseDirectory) == 0) return total_;
+  std::vector<platform::DirEntry> entries;
+  if (!platform::list_directory(settings.base_dir, u"*", entries)) return total_;
+  for (const platform::DirEntry& entry : entries) {
+    // A link may lead out of the base directory: only what the user names
+    // is read there.
+    if (entry.is_directory || entry.is_link) continue;
+    const std::u16string path = settings.base_dir + entry.name;
+    if (!wanted(path, entry.size, kTakenByWorkFile | kTakenByPiece) ||
+        name_in_list(externals, path) != 0)
+      continue;
+    if (const int done = process(path)) return done < 0 ? done : total_;
+  }
+  return total_;
+}
+
+bool additional_search::wanted(const std::u16string& path, int64_t size, int taken_modes) const {
+  if (size < shortest_ - int64_t(kRestorableLength) || name_in_list(set_.par.paths, path) != 0)
+    return false;
+  return !starts_with_dir(path, settings.base_dir) ||
+         !is_input_name(set_.names, std::u16string_view(path).substr(settings.base_dir.size()),
+                        taken_modes);
+}
+
+int additional_search::process(const std::u16string& path) {
+  if (!headed_) {
+    print("\nadditional file :\n");
+    print("         size  slice :  file name\n");
+    headed_ = true;
+  }
+  platform::File file;
+  int64_t size = 0;
+  if (!file.open(path, platform::OpenMode::read) || !file.size(size)) return 0;
+  progress_end();
+  const int count = search(file, path, size);
+  file.close();
+  if (count < 0) return -2;
+  if (count > 0) {
+    for (slice_entry& slice : set_.slices.span()) slice.state &= ~kSearchMarks;
+    total_ = available_slices(set_);
+    // With /ld, the partially damaged slices placed by their neighbours in
+    // this file are to be added to its count here.
+  }
+  if (count > 0 || progress_line_open()) {
+    // A file of the base directory by its name, any other by its path.
+    const std::u16string shown = compare_directories(path, settings.base_dir) == 0
+                                     ? path.substr(file_name_part(path))
+                                     : std::u16string(display_path(path));
+    progress_end();
+    const std::string text = console_text(shown);
+    print("%13" PRId64 " %6d : \"%.*s\"\n", size, count, static_cast<int>(text.size()),
+          text.data());
+    console_flush();
+  }
+  return enough() ? 1 : 0;
+}
+
+// The slices in the open file: replayed by the cache, or searched. The
+// count, or -2 when cancelled.
+int additional_search::search(platform::File& file, const std::u16string& path, int64_t size) {
+  verification_cache& cache = cache_of(set_);
+  const int cache_flags = kCacheAnySlices | ((flags_ & kRepairRun) != 0 ? kCacheRepair : 0);
+  platform::FileIdentity id;
+  int count = 0;
+  if (cache_search_lookup(cache, file, nullptr, -1, id, cache_flags, count, set_) == 1)
+    return count < 0 ? 0 : count;
+  work_files* owners = owners_ ? &*owners_ : nullptr;
+  const int64_t slice_size = set_.parameters.slice_size;
+  if (size >= slice_size) count = search_all_slices(buffer_, index_, path, file, size, owners, set_);
+  if (count == 0 && size <= 2 * slice_size)
+    count = search_short_slices(buffer_, file, size, owners, set_);
+  cache_search_finish(cache, -1, id, cache_flags, count);
+  return count;
+}
+
+}  // namespace
+
+int search_additional_files(uint8_t* buffer, int32_t recovery_avail, int flags,
+                            recovery_set& set) {
+  additional_search search(buffer, recovery_avail, flags, set);
+  return search.run();
+}
