@@ -65,7 +65,7 @@ class fast_search {
         size_(size),
         any_(file == kAnyFile),
         first_(any_ ? 0 : set.files[size_t(file)].first_slice),
-        last_(any_ ? kNone : last_slice_of(file)),
+        last_(any_ ? kNone : last_slice_of(set, file)),
         set_(set),
         marks_{set, first_, searched, work, 0, owners},
         progress_(path),
@@ -78,12 +78,13 @@ class fast_search {
  private:
   bool short_tail() const { return tail_ < slice_size_; }
   slice_entry& slice(int32_t number) const { return set_.slices[size_t(number)]; }
-  int32_t last_slice_of(int32_t file) const {
-    const file_entry& entry = set_.files[size_t(file)];
-    return entry.first_slice + int32_t(slice_count(uint64_t(entry.size), slice_size_)) - 1;
+  static int32_t last_slice_of(const recovery_set& set, int32_t file) {
+    const file_entry& entry = set.files[size_t(file)];
+    return entry.first_slice +
+           int32_t(slice_count(uint64_t(entry.size), set.parameters.slice_size)) - 1;
   }
   // The last slice of the input file that slice j belongs to.
-  int32_t last_of(int32_t j) const { return any_ ? last_slice_of(slice(j).file) : last_; }
+  int32_t last_of(int32_t j) const { return any_ ? last_slice_of(set_, slice(j).file) : last_; }
   bool starts_its_file(int32_t j) const { return set_.files[size_t(slice(j).file)].first_slice == j; }
   bool same_file(int32_t i, int32_t j) const { return !any_ || slice(i).file == slice(j).file; }
 
