@@ -132,10 +132,8 @@ TEST_F(RepairE2e, EveryDamageIsRepaired) {
     const RunResult result = repair(16);
     EXPECT_TRUE(result.output.ends_with("\nRepaired successfully\n")) << result.output;
     expect_repaired();
-    // A renamed or moved copy is moved back, or (while copies elsewhere are
-    // not looked for) left as it is.
-    for (const auto& [copy, name] : {std::pair{"b renamed.bin", "b.bin"}, std::pair{"c.txt", "sub/c.txt"}})
-      EXPECT_TRUE(!fs::exists(root() / copy) || read_all(root() / copy) == originals[name]) << copy;
+    // A renamed or moved copy is moved back.
+    for (const char* copy : {"b renamed.bin", "c.txt"}) EXPECT_FALSE(fs::exists(root() / copy)) << copy;
     const RunResult verified = run_trelka(root(), {u"v", u"set.pa3"});
     EXPECT_EQ(verified.exit_code, 0) << verified.output;
   }

@@ -1,0 +1,140 @@
+// Input files that are not where the set says: renamed, moved into another
+// folder, cut into numbered pieces, or named on the command line from
+// outside the base directory. Verify finds them and repair puts the data
+// back byte for byte, removing nothing it was not asked to.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/test_support.h"
+#include "e2e/run_trelka.h"
+#include "set/test_set.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ElsewhereE2e : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // c.bin: 7 slices, its tail of 1328 bytes in the second piece.
+    originals = {{"a.bin", garbage(50000, 1)},
+                 {"sub/b.bin", garbage(20000, 2)},
+                 {"c.bin", garbage(30000, 3)},
+                 {"empty", ""}};
+    fs::create_directories(root() / "sub");
+    fs::create_directories(root() / "folder");
+    for (const auto& [name, content] : originals) write_all(root() / name, content);
+    const RunResult created = run_trelka(root(), {u"c", u"/ss4096", u"/rn2", u"set.pa3", u"a.bin",
+                                                  u"sub/b.bin", u"c.bin", u"empty", u"folder"});
+    ASSERT_EQ(created.exit_code, 0) << created.output;
+  }
+  const fs::path& root() const { return dir.path(); }
+
+  RunResult run(int expected_exit, std::vector<std::u16string> args) {
+    RunResult result = run_trelka(root(), args);
+    EXPECT_EQ(result.exit_code, expected_exit) << result.output;
+    result.output = without_progress(result.output);
+    return result;
+  }
+  void expect_originals() const {
+    for (const auto& [name, content] : originals)
+      EXPECT_EQ(read_all(root() / name), content) << name;
+    EXPECT_TRUE(fs::is_directory(root() / "folder"));
+  }
+
+  TempDir dir;
+  std::map<std::string, std::string> originals;
+};
+
+TEST_F(ElsewhereE2e, RenamedMovedAndSplitFilesAreFoundAndPutBack) {
+  fs::create_directories(root() / "other");
+  fs::rename(root() / "a.bin", root() / "a renamed.bin");
+  fs::rename(root() / "sub/b.bin", root() / "other/b.bin");
+  fs::rename(root() / "empty", root() / "other/empty");
+  fs::rename(root() / "folder", root() / "other/folder");
+  const std::string& c = originals["c.bin"];
+  write_all(root() / "c.bin.001", c.substr(0, 16384));
+  write_all(root() / "c.bin.002", c.substr(16384));
+  fs::remove(root() / "c.bin");
+  // A copy of the right size with one byte changed is no copy.
+  std::string changed = originals["sub/b.bin"];
+  changed[7000] ^= 1;
+  write_all(root() / "sub/b copy.bin", changed);
+
+  const std::string verified = run(4, {u"v", u"set.pa3"}).output;
+  for (const char* line : {
+           "        50000      0/    13 Missing  : \"a.bin\"\n"
+           "        50000     13/    13 Misnamed : \"a renamed.bin\"\n",
+           "        20000      0/     5 Missing  : \"sub/b.bin\"\n"
+           "        20000      5/     5 Moved    : \"other/b.bin\"\n",
+           "            0      0/     0 Missing  : \"empty\"\n"
+           "            0      0/     0 Moved    : \"other/empty\"\n",
+           "            0      0/     0 Missing  : \"folder/\"\n"
+           "            0      0/     0 Moved    : \"other/folder/\"\n",
+           "        30000      0/     8 Missing  : \"c.bin\"\n",
+           "        16384      4/     8 Found    : \"c.bin.001\"\n",
+           "        13616      4/     8 Found    : \"c.bin.002\"\n",
+           "\nInput File Slice lost\t: 0\n",
+       })
+    EXPECT_NE(verified.find(line), std::string::npos) << line << "\n" << verified;
+
+  const std::string repaired = run(16, {u"r", u"set.pa3"}).output;
+  EXPECT_NE(repaired.find(" Repaired : \"c.bin\"\n"), std::string::npos) << repaired;
+  expect_originals();
+  // The copies went back into place; the pieces and the changed copy stay.
+  for (const char* gone : {"a renamed.bin", "other/b.bin", "other/empty", "other/folder"})
+    EXPECT_FALSE(fs::exists(root() / gone)) << gone;
+  EXPECT_EQ(read_all(root() / "c.bin.001"), c.substr(0, 16384));
+  EXPECT_EQ(read_all(root() / "c.bin.002"), c.substr(16384));
+  EXPECT_EQ(read_all(root() / "sub/b copy.bin"), changed);
+  run(0, {u"v", u"set.pa3"});
+}
+
+TEST_F(ElsewhereE2e, ARenamedFileNamedOutsideTheBaseDirectory) {
+  TempDir outside;
+  const fs::path renamed = outside.path() / "renamed.dat";
+  fs::rename(root() / "a.bin", renamed);
+  const std::string verified = run(4, {u"v", u"/vl1", u"set.pa3", renamed.u16string()}).output;
+  const std::string line = "\nadditional file :\n         size  slice :  file name\n"
+                           "        50000     13 : \"" + renamed.string() + "\"\n"
+                           "\nInput File Slice extra\t: 13\n";
+  EXPECT_NE(verified.find(line), std::string::npos) << verified;
+
+  run(16, {u"r", u"set.pa3", renamed.u16string()});
+  EXPECT_EQ(read_all(root() / "a.bin"), originals["a.bin"]);
+  EXPECT_EQ(read_all(renamed), originals["a.bin"]);
+}
+
+TEST_F(ElsewhereE2e, LinkedFoldersAreNotSearched) {
+#ifdef _WIN32
+  GTEST_SKIP() << "symbolic links need rights that a test run rarely has";
+#else
+  TempDir outside;
+  fs::create_directories(outside.path() / "copies/folder");
+  write_all(outside.path() / "copies/a.bin", originals["a.bin"]);
+  write_all(outside.path() / "copies/empty", "");
+  fs::create_symlink(outside.path() / "copies", root() / "linked");
+  // One slice of a.bin damaged: a copy would be looked for.
+  std::string damaged = originals["a.bin"];
+  damaged[5000] ^= 1;
+  write_all(root() / "a.bin", damaged);
+  fs::remove(root() / "empty");
+  fs::remove(root() / "folder");
+
+  const std::string verified = run(4, {u"v", u"/vl2", u"set.pa3"}).output;
+  EXPECT_EQ(verified.find("Moved"), std::string::npos) << verified;
+  EXPECT_EQ(verified.find("linked"), std::string::npos) << verified;
+  // Repair rebuilds what is lost and takes nothing from where the link leads.
+  run(16, {u"r", u"/vl2", u"set.pa3"});
+  expect_originals();
+  EXPECT_EQ(read_all(outside.path() / "copies/a.bin"), originals["a.bin"]);
+  EXPECT_TRUE(fs::exists(outside.path() / "copies/empty"));
+  EXPECT_TRUE(fs::is_directory(outside.path() / "copies/folder"));
+#endif
+}
+
+}  // namespace
