@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "cache_exercise.h"
@@ -52,10 +53,27 @@ inline void expect_all_new(const cache_exercise::run_result& r) {
   EXPECT_EQ(r.misnomer, 0);
 }
 
-// A run whose every lookup was answered by the cache.
-inline void expect_all_cached(const cache_exercise::run_result& r) {
+// A run whose every lookup was answered by the cache; the misnomer record
+// too unless it may have gone stale (a miss is always safe).
+inline void expect_all_cached(const cache_exercise::run_result& r, bool misnomer_may_miss = false) {
   for (const int found : r.par_lookups) EXPECT_EQ(found, 1);
   for (const int state : r.states) EXPECT_GE(state, 100);
   for (const int search : r.searches) EXPECT_GE(search, 1000);
-  EXPECT_EQ(r.misnomer, 1);
+  if (!misnomer_may_miss || r.misnomer != 0) {
+    EXPECT_EQ(r.misnomer, 1);
+  }
+}
+
+// Whether a folder's creation time moves when an entry is added: wine
+// reports the change time there, so the misnomer record, tied to the base
+// directory's creation time to the second, goes stale when a repair makes
+// its work files in a later second.
+inline bool creation_time_follows_entries(const std::u16string& folder) {
+  platform::FileIdentity before, after;
+  const std::u16string probe = folder + u"creation-probe";
+  if (!platform::path_identity(folder, before)) return false;
+  put_file(probe, "x");
+  const bool moved = platform::path_identity(folder, after) && after.creation_time != before.creation_time;
+  std::filesystem::remove(std::filesystem::path(probe));
+  return moved;
 }

@@ -29,9 +29,10 @@ class CacheReplay : public ::testing::Test {
 
 TEST_F(CacheReplay, RepairWritesReplayedSlicesAndBlocksIntoItsFiles) {
   int opened = -1;
+  const bool misnomer_may_miss = creation_time_follows_entries(ws_.path(u""));
   const cache_exercise::run_result repaired = ws_.whole_run(true, &opened);
   ASSERT_EQ(opened, 1);
-  expect_all_cached(repaired);
+  expect_all_cached(repaired, misnomer_may_miss);
   const std::string a = ws_.inputs()[0].bytes;
   const std::string d = ws_.inputs()[3].bytes;
   // Slice 1 copied, slice 2 copied and its burst repaired; d.dat's slices
