@@ -268,7 +268,7 @@ TEST_F(PartialSlices, EveryInputFileOfAnotherFile) {
   ASSERT_EQ(add_file_path(s.set.names, u"b"), 0);
   s.set.files[0].name = 0;
   s.set.files[1].name = 2;
-  settings.base_dir = dir_ / u"";
+  settings.base_dir = dir_.u16() + platform::kSeparator;
   settings.file_block_limit = 0x10;
   // The other file: the first input file, 8 stray bytes, the second.
   const std::string other = first + std::string(8, '?') + second;
