@@ -14,6 +14,7 @@
 #include "verify/file_states.h"
 #include "verify/find_elsewhere.h"
 #include "verify/found_slice.h"
+#include "verify/partial_slices.h"
 #include "verify/report_lines.h"
 #include "verify/search_similar_files.h"
 #include "verify/verify_file.h"
@@ -93,9 +94,7 @@ int find_slices(input_check& check, uint8_t* buffer, platform::File& input, int6
                                       actual, leading, check.flags, check.set);
     if (keep) cache_search_finish(cache, check.file, check.id, flags, found);
   }
-  // With /ld, infer_partial_slices (some found) or assume_in_place (none
-  // found) will add the partially damaged slices here.
-  return found;
+  return add_partial_slices(found, check.file, input, work, actual, check.set);
 }
 
 void mark_all_slices(input_check& check, int32_t state) {

@@ -145,12 +145,15 @@ void count_available(examination& out, int32_t found) {
   recovery_set& set = out.set;
   verdict_counts& counts = out.counts;
   const set_parameters& parameters = set.parameters;
-  const int32_t lost = parameters.slice_count - found;
+  // A partially damaged slice counts as found, yet an intact twin of it is
+  // still worth matching: count the lost by how slices are available, and
+  // the found again after the matching.
+  const int32_t lost = parameters.slice_count - count_slices(set, kSliceHowMask);
   if ((out.flags & kSimpleSearch) == 0 && parameters.slice_size > kRestorableLength && lost > 0) {
     out.match = match_lost_slices(lost, set.slices.span());
     if (out.match > 0) {
       print("\nInput File Slice match\t: %d\n", out.match);
-      found += out.match;
+      found = count_slices(set, ~0);
     }
   }
   if (has_self_restorable_file(set)) {

@@ -174,6 +174,37 @@ TEST_F(RepairE2e, TooFewBlocksStillMendsWhatItCan) {
   EXPECT_EQ(leftovers(root()), std::vector<fs::path>{});
 }
 
+// More slices damaged than there are recovery blocks, each in a few bytes at
+// its place: plain repair refuses and changes nothing; /ld takes the damaged
+// slices as they lie and corrects them.
+TEST_F(RepairE2e, DamagedSlicesInPlaceAreCorrectedWithLd) {
+  for (size_t slice = 0; slice < 48; slice += 2) change("a.bin", slice * 4096 + 37 * slice, 16);
+  const auto before = snapshot(root());
+  const RunResult refused = repair(12);
+  EXPECT_TRUE(refused.output.ends_with("Need 4 more block\n")) << refused.output;
+  EXPECT_TRUE(snapshot(root()) == before);
+
+  const RunResult verified = run_trelka(root(), {u"v", u"/ld9", u"set.pa3"});
+  EXPECT_EQ(verified.exit_code, 4) << verified.output;
+  EXPECT_NE(verified.output.find("Input File Slice avail\t: 59 (partial : 24)\n"), std::string::npos)
+      << verified.output;
+  const RunResult result = repair(16, {u"/ld9", u"set.pa3"});
+  EXPECT_TRUE(result.output.ends_with("\nRepaired successfully\n")) << result.output;
+  expect_repaired();
+}
+
+// Damage /ld cannot correct (the same words of every slice): the attempt
+// fails cleanly, with every file as it was and nothing left over.
+TEST_F(RepairE2e, DamageBeyondLdChangesNothing) {
+  for (size_t slice = 0; slice < 49; ++slice) change("a.bin", slice * 4096 + 100, 16);
+  const auto before = snapshot(root());
+  const RunResult result = repair(20, {u"/ld1", u"set.pa3"});
+  EXPECT_NE(result.output.find("Try to repair with 40% chance\n"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("Failed to correct "), std::string::npos) << result.output;
+  EXPECT_TRUE(result.output.ends_with("\nFailed to repair\n")) << result.output;
+  EXPECT_TRUE(snapshot(root()) == before);
+}
+
 // /b keeps the damaged file under the lowest free number; with all 99 taken
 // it is replaced without a backup and the old backups stay as they were.
 TEST_F(RepairE2e, BackupsKeepTheDamagedFile) {

@@ -1,0 +1,173 @@
+#include "verify/partial_slices.h"
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "common/console.h"
+#include "common/file_access.h"
+#include "common/paths.h"
+#include "common/settings.h"
+#include "format/bodies.h"
+#include "set/recovery_set.h"
+#include "verify/file_states.h"
+#include "verify/partial_placement.h"
+#include "verify/partial_use.h"
+
+namespace {
+
+constexpr int32_t kWholeFileInPlace = 0x10;
+constexpr int32_t kSingleSliceInPlace = 0x20;
+
+// The work file that receives the bytes of one input file's classed slices:
+// none in verify, the one given, or the input file's own, opened when first
+// needed.
+class work_target {
+ public:
+  explicit work_target(platform::File* given) : given_(given) {}
+  explicit work_target(std::u16string path) : path_(std::move(path)) {}
+
+  bool wanted() const { return given_ != nullptr || path_.has_value(); }
+  // The open work file, or null after the message.
+  platform::File* file() {
+    if (given_ != nullptr) return given_;
+    if (!opened_.is_open() && !opened_.open(*path_, platform::OpenMode::read_write)) {
+      print_with_path("cannot open file, %s\n", display_path(*path_));
+      return nullptr;
+    }
+    return &opened_;
+  }
+
+ private:
+  platform::File* given_ = nullptr;
+  std::optional<std::u16string> path_;
+  platform::File opened_;
+};
+
+std::span<slice_entry> slices_of(recovery_set& set, int32_t file) {
+  const file_entry& entry = set.files[size_t(file)];
+  if (entry.size <= 0) return {};
+  const uint64_t count = slice_count(uint64_t(entry.size), set.parameters.slice_size);
+  return set.slices.span().subspan(size_t(entry.first_slice), size_t(count));
+}
+
+// Found in the searched file by the search that has just run.
+bool is_anchor(const slice_entry& slice) { return slice.state == kSliceFound && slice.found_at >= 0; }
+
+void forget_places(std::span<slice_entry> slices) {
+  for (slice_entry& slice : slices) slice.found_at = -1;
+}
+
+struct partial_step {
+  recovery_set& set;
+  platform::File& searched;
+  placement_limits limits;
+  int classed = 0;
+  bool stopped = false;   // a copy failed: no more classes
+
+  // Gives slice `index` of input file `file` its class, after repair has
+  // copied its bytes. false when the copy failed (reported).
+  bool give(int32_t file, int32_t index, const slice_placement& placement, work_target& work) {
+    const int32_t number = set.files[size_t(file)].first_slice + index;
+    if (work.wanted()) {
+      platform::File* target = work.file();
+      if (target == nullptr) return false;
+      const int64_t place = int64_t(index) * limits.slice_size;
+      for (int p = 0; p < placement.piece_count; ++p) {
+        const placement_piece& piece = placement.pieces[p];
+        if (file_copy_data(searched, piece.from, *target, place + piece.at, piece.length) != 0) {
+          print("file_copy_data, %d\n", number);
+          return false;
+        }
+      }
+    }
+    set.slices[size_t(number)].state = placement.damage;
+    ++classed;
+    return true;
+  }
+
+  // The placement rules for the lost slices of one input file.
+  void infer(int32_t file, work_target& work) {
+    const std::span<slice_entry> slices = slices_of(set, file);
+    const int32_t count = int32_t(slices.size());
+    std::vector<slice_anchor> after(slices.size());
+    for (int32_t i = count - 1; i > 0; --i)
+      after[size_t(i - 1)] = is_anchor(slices[size_t(i)]) ? slice_anchor{i, slices[size_t(i)].found_at}
+                                                           : after[size_t(i)];
+    slice_anchor before;
+    for (int32_t i = 0; i < count && !stopped; ++i) {
+      const slice_entry& slice = slices[size_t(i)];
+      if (is_anchor(slice)) before = {i, slice.found_at};
+      if ((slice.state & kSliceHowMask) != kSliceLost) continue;
+      const slice_placement placement = place_partial_slice(
+          i, count, slice.length, slice.state & kDamageMask, before, after[size_t(i)], limits);
+      if (placement.damage != 0 && !give(file, i, placement, work)) stopped = true;
+    }
+  }
+};
+
+partial_step make_step(recovery_set& set, platform::File& searched, int64_t size) {
+  return {set, searched, {set.parameters.slice_size, size, partial_use_threshold()}};
+}
+
+}  // namespace
+
+int infer_partial_slices(int32_t file, platform::File& searched, platform::File* work,
+                         int64_t size, recovery_set& set) {
+  partial_step step = make_step(set, searched, size);
+  work_target target(work);
+  if (step.limits.threshold > 0) step.infer(file, target);
+  forget_places(slices_of(set, file));
+  return step.classed;
+}
+
+int assume_in_place(int32_t file, platform::File& searched, platform::File* work, int64_t size,
+                    recovery_set& set) {
+  partial_step step = make_step(set, searched, size);
+  const int64_t recorded = set.files[size_t(file)].size;
+  const int64_t slice_size = step.limits.slice_size;
+  const int32_t damage = recorded <= slice_size ? kSingleSliceInPlace : kWholeFileInPlace;
+  const std::span<slice_entry> slices = slices_of(set, file);
+  if (size == recorded && step.limits.threshold > 0 && damage >= step.limits.threshold) {
+    work_target target(work);
+    for (size_t i = 0; i < slices.size() && !step.stopped; ++i) {
+      if (slices[i].state != kSliceLost) continue;
+      slice_placement placement;
+      placement.damage = damage;
+      placement.pieces[0] = {int64_t(i) * slice_size, 0, slices[i].length};
+      placement.piece_count = 1;
+      if (!step.give(file, int32_t(i), placement, target)) step.stopped = true;
+    }
+  }
+  forget_places(slices);
+  return step.classed;
+}
+
+int infer_partial_slices_all(platform::File& searched, int64_t size, int flags,
+                             recovery_set& set) {
+  partial_step step = make_step(set, searched, size);
+  for (int32_t f = 0; f < int32_t(set.files.size()) && step.limits.threshold > 0 && !step.stopped;
+       ++f) {
+    if (set.files[size_t(f)].size <= 0) continue;
+    if ((flags & kRepairRun) == 0) {
+      work_target none(nullptr);
+      step.infer(f, none);
+      continue;
+    }
+    std::u16string path;
+    work_file_name(settings.base_dir + std::u16string(name_at(set.names, set.files[size_t(f)].name)),
+                   path);
+    work_target own(std::move(path));
+    step.infer(f, own);
+  }
+  forget_places(set.slices.span());
+  return step.classed;
+}
+
+int add_partial_slices(int found, int32_t file, platform::File& searched, platform::File* work,
+                       int64_t size, recovery_set& set) {
+  if (found < 0 || partial_use_threshold() == 0) return found;
+  if (found > 0) return found + infer_partial_slices(file, searched, work, size, set);
+  return assume_in_place(file, searched, work, size, set);
+}
