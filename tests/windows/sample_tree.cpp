@@ -54,6 +54,16 @@ void write(const std::filesystem::path& dir) {
   make_folders(dir / kEmptyFolder);
 }
 
+void damage(const std::filesystem::path& dir) {
+  platform::delete_file(system_path(dir / u"\u0416\u0443\u043A/\u65E5\u672C/z.txt"));
+  const std::filesystem::path changed = dir / u"\u0101\u65E5.bin";
+  std::string bytes = read_file(changed);
+  bytes.replace(40000, 300, random_bytes(300, 7));
+  write_file(changed, bytes);
+  const std::filesystem::path cut = dir / u"\u0416\u0443\u043A/a.txt";
+  write_file(cut, read_file(cut).substr(0, 3000));
+}
+
 std::vector<std::u16string> inputs(std::u16string_view prefix) {
   std::vector<std::u16string> args;
   for (std::u16string_view name : {std::u16string_view(u"\u0101\u65E5.bin"),
