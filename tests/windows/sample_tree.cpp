@@ -8,13 +8,6 @@ namespace sample_tree {
 
 namespace {
 
-std::string random_bytes(size_t size, uint64_t seed) {
-  std::mt19937_64 random(seed);
-  std::string bytes(size, '\0');
-  for (char& c : bytes) c = static_cast<char>(random());
-  return bytes;
-}
-
 // Makes the folder and those above it.
 void make_folders(const std::filesystem::path& dir) {
   if (dir == dir.parent_path()) return;
@@ -38,6 +31,13 @@ void collect(const std::filesystem::path& dir, const std::u16string& prefix,
 }
 
 }  // namespace
+
+std::string random_bytes(size_t size, uint64_t seed) {
+  std::mt19937_64 random(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(random());
+  return bytes;
+}
 
 const std::map<std::u16string, std::string>& files() {
   static const std::map<std::u16string, std::string> tree = {

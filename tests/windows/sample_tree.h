@@ -24,6 +24,9 @@ void damage(const std::filesystem::path& dir);
 // folder), each after the prefix.
 std::vector<std::u16string> inputs(std::u16string_view prefix = u"");
 
+// Bytes that repeat nowhere, the same for the same seed.
+std::string random_bytes(size_t size, uint64_t seed);
+
 // An absolute path as the system takes it at any length.
 std::u16string system_path(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, std::string_view bytes);
