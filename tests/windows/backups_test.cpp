@@ -5,14 +5,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "common/test_support.h"
 #include "e2e/run_trelka.h"
+#include "windows/protected_tree.h"
 #include "windows/sample_tree.h"
 #include "windows/set_files.h"
 
@@ -21,17 +20,8 @@ namespace {
 const std::u16string kChanged = u"\u0101\u65E5.bin", kCut = u"\u0416\u0443\u043A/a.txt",
                      kEmpty = u"\u0416\u0443\u043A/zero";
 
-class Backups : public ::testing::Test {
+class Backups : public ProtectedTree {
  protected:
-  void SetUp() override {
-    sample_tree::write(data_);
-    std::vector<std::u16string> args{u"c", u"/rr20", u"x.pa3"};
-    for (const std::u16string& input : sample_tree::inputs()) args.push_back(input);
-    const RunResult created = run_trelka(data_, args);
-    ASSERT_EQ(created.exit_code, 0) << created.output;
-    set_ = set_files(data_);
-  }
-  void TearDown() override { sample_tree::remove_tree(root_.path()); }
   // Damages the tree, an empty file given content too, and returns what
   // repair will take away: the changed, the cut and the no longer empty file.
   std::map<std::u16string, std::string> damage() const {
@@ -41,10 +31,6 @@ class Backups : public ::testing::Test {
     for (const std::u16string& name : {kChanged, kCut, kEmpty}) old[name] = sample_tree::read_file(data_ / name);
     return old;
   }
-
-  TempDir root_;
-  const std::filesystem::path data_ = root_.path() / "data";
-  SetFiles set_;
 };
 
 TEST_F(Backups, NumberedBesideTheFile) {

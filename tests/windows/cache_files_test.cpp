@@ -8,25 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "common/test_support.h"
 #include "e2e/run_trelka.h"
+#include "windows/protected_tree.h"
 #include "windows/sample_tree.h"
 #include "windows/set_files.h"
 
 namespace {
 
-class CacheFiles : public ::testing::Test {
+class CacheFiles : public ProtectedTree {
  protected:
-  void SetUp() override {
-    sample_tree::write(data_);
-    std::vector<std::u16string> args{u"c", u"/rr20", u"x.pa3"};
-    for (const std::u16string& input : sample_tree::inputs()) args.push_back(input);
-    const RunResult created = run_trelka(data_, args);
-    ASSERT_EQ(created.exit_code, 0) << created.output;
-    set_ = set_files(data_);
-  }
-  void TearDown() override { sample_tree::remove_tree(root_.path()); }
-
   // Runs the command with /vs7 and the options on the set; the report after
   // the run settings, without progress lines.
   std::string run(const char16_t* command, std::vector<std::u16string> options, int exit_code,
@@ -67,10 +57,6 @@ class CacheFiles : public ::testing::Test {
     expect_tree_repaired(data_, set_);
     EXPECT_EQ(run(u"v", options, 0, exe), first);
   }
-
-  TempDir root_;
-  const std::filesystem::path data_ = root_.path() / "data";
-  SetFiles set_;
 };
 
 TEST_F(CacheFiles, InTheGivenFolder) {
