@@ -125,7 +125,11 @@ TEST_F(PathForms, EveryFormGivesTheSameSetAndListingAndRepairs) {
       EXPECT_EQ(listing, first_listing);
     }
 
-    const std::vector<std::u16string> verify{u"v", recovery}, repair{u"r", recovery};
+    std::vector<std::u16string> verify{u"v"}, repair{u"r"};
+    for (std::vector<std::u16string>* line : {&verify, &repair}) {
+      if (*form.option != 0) line->push_back(form.option);
+      line->push_back(recovery);
+    }
     const RunResult intact = run_trelka(folder, verify);
     EXPECT_EQ(intact.exit_code, 0) << intact.output;
     EXPECT_NE(intact.output.find(settings), std::string::npos) << intact.output;
