@@ -105,6 +105,43 @@ TEST_F(ConsoleNames, ShowAsTheDefaultCharacterWithoutUo) {
       << page_list.output;
 }
 
+// The reports of verify and repair name the files the same way, and the
+// repair is the same with and without /uo.
+TEST_F(ConsoleNames, VerifyAndRepairWithAndWithoutUo) {
+  std::vector<std::u16string> create_args{u"c", u"/rr20", kRecovery};
+  for (const std::u16string& input : sample_tree::inputs()) create_args.push_back(input);
+  const RunResult create = run(create_args);
+  ASSERT_EQ(create.exit_code, 0) << create.output;
+  const SetFiles set = set_files(data_);
+  sample_tree::damage(data_);
+
+  const RunResult utf8_verify = run({u"v", u"/uo", kRecovery});
+  EXPECT_EQ(utf8_verify.exit_code, 4) << utf8_verify.output;
+  const std::string utf8_report = after_settings(without_progress(utf8_verify.output));
+  for (const char16_t* name : {u"\u0101\u65E5.bin", u"\u0416\u0443\u043A\\\u65E5\u672C\\z.txt"})
+    EXPECT_NE(utf8_report.find(" : \"" + utf8(name) + "\"\n"), std::string::npos) << utf8(name);
+  const RunResult page_verify = run({u"v", kRecovery});
+  EXPECT_EQ(page_verify.exit_code, 4) << page_verify.output;
+  EXPECT_EQ(after_settings(without_progress(page_verify.output)), question_marks(utf8_report));
+
+  std::string utf8_repair;
+  for (const bool uo : {true, false}) {
+    SCOPED_TRACE(uo ? "with /uo" : "without /uo");
+    if (!uo) sample_tree::damage(data_);
+    const RunResult repair = uo ? run({u"r", u"/uo", kRecovery}) : run({u"r", kRecovery});
+    EXPECT_EQ(repair.exit_code, 16) << repair.output;
+    expect_tree_repaired(data_, set);
+    const std::string report = after_settings(without_progress(repair.output));
+    if (uo) {
+      EXPECT_NE(report.find(" Repaired : \"" + utf8(u"\u0101\u65E5.bin") + "\"\n"), std::string::npos)
+          << report;
+      utf8_repair = report;
+    } else {
+      EXPECT_EQ(report, question_marks(utf8_repair));
+    }
+  }
+}
+
 TEST_F(ConsoleNames, NamedByAUtf8FileList) {
   const std::u16string file = u"\u0416\u0443\u043A\\\u65E5\u672C\\z.txt";
   sample_tree::write_file(data_ / "names.txt", utf8(u"\u0101\u65E5.bin\r\n\r\n" + file +

@@ -1,7 +1,8 @@
 // Sets cross systems byte for byte: the same tree (names outside any one
 // code page, subfolders, an empty file and an empty folder) gives identical
 // recovery files from this build's trelka and from the Windows build's
-// trelka.exe under wine, and each program lists the other's set as its own.
+// trelka.exe under wine, each program lists the other's set as its own, and
+// verifies and repairs the tree the other protected.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -45,13 +46,17 @@ class CrossSystem : public ::testing::TestWithParam<Options> {
     }
     ASSERT_TRUE(wine_started_) << "wine64 does not start";
   }
+  static RunResult run(const std::filesystem::path& dir, bool windows,
+                       const std::vector<std::u16string>& args) {
+    return windows ? run_windows(dir, args) : run_trelka(dir, args);
+  }
   RunResult create(const std::filesystem::path& dir, bool windows) const {
     sample_tree::write(dir);
     std::vector<std::u16string> args{u"c"};
     args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
     args.push_back(GetParam().recovery);
     for (const std::u16string& input : sample_tree::inputs()) args.push_back(input);
-    return windows ? run_windows(dir, args) : run_trelka(dir, args);
+    return run(dir, windows, args);
   }
 
   static inline bool wine_started_ = false;
@@ -76,6 +81,27 @@ TEST_P(CrossSystem, SameSetListedTheSame) {
             std::string::npos)
       << listed_here.output;
   EXPECT_EQ(after_settings(listed_there.output), after_settings(listed_here.output));
+}
+
+TEST_P(CrossSystem, EachRepairsWhatTheOtherProtected) {
+  for (const bool made_on_windows : {false, true}) {
+    SCOPED_TRACE(made_on_windows ? "made by trelka.exe" : "made by trelka");
+    TempDir dir;
+    const RunResult made = create(dir.path(), made_on_windows);
+    ASSERT_EQ(made.exit_code, 0) << made.output;
+    const SetFiles set = set_files(dir.path());
+    sample_tree::damage(dir.path());
+    const bool other = !made_on_windows;
+    const RunResult verified = run(dir.path(), other, {u"v", GetParam().recovery});
+    EXPECT_EQ(verified.exit_code, 4) << verified.output;
+    EXPECT_TRUE(verified.output.ends_with("\nReady to repair\n")) << verified.output;
+    const RunResult repaired = run(dir.path(), other, {u"r", GetParam().recovery});
+    EXPECT_EQ(repaired.exit_code, 16) << repaired.output;
+    EXPECT_TRUE(repaired.output.ends_with("\nRepaired successfully\n")) << repaired.output;
+    expect_tree_repaired(dir.path(), set);
+    const RunResult whole = run(dir.path(), made_on_windows, {u"v", GetParam().recovery});
+    EXPECT_EQ(whole.exit_code, 0) << whole.output;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(OptionSets, CrossSystem,

@@ -1,8 +1,9 @@
 // The Windows program on the forms a Windows path takes: plain names, a
 // relative base folder, relative-path parts, drive letters in either case,
 // forward slashes, the long-path prefix and a folder beyond 260 characters.
-// Every form must give the same set and the same listing, and the run
-// settings show the folders without the prefix, as the system names them.
+// Every form must give the same set and the same listing, verify the intact
+// tree and repair a damaged one to the same bytes; the run settings show the
+// folders without the prefix, as the system names them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -64,7 +65,7 @@ class PathForms : public ::testing::Test {
   TempDir root_;
 };
 
-TEST_F(PathForms, EveryFormGivesTheSameSetAndListing) {
+TEST_F(PathForms, EveryFormGivesTheSameSetAndListingAndRepairs) {
   SetFiles first_set;
   std::string first_listing;
   for (const Form& form : kForms) {
@@ -123,6 +124,24 @@ TEST_F(PathForms, EveryFormGivesTheSameSetAndListing) {
       expect_same_set(set, first_set);
       EXPECT_EQ(listing, first_listing);
     }
+
+    std::vector<std::u16string> verify{u"v"}, repair{u"r"};
+    for (std::vector<std::u16string>* line : {&verify, &repair}) {
+      if (*form.option != 0) line->push_back(form.option);
+      line->push_back(recovery);
+    }
+    const RunResult intact = run_trelka(folder, verify);
+    EXPECT_EQ(intact.exit_code, 0) << intact.output;
+    EXPECT_NE(intact.output.find(settings), std::string::npos) << intact.output;
+    EXPECT_TRUE(intact.output.ends_with("\nAll Files Complete\n")) << intact.output;
+    sample_tree::damage(data);
+    const RunResult damaged = run_trelka(folder, verify);
+    EXPECT_EQ(damaged.exit_code, 4) << damaged.output;
+    EXPECT_TRUE(damaged.output.ends_with("\nReady to repair\n")) << damaged.output;
+    const RunResult repaired = run_trelka(folder, repair);
+    EXPECT_EQ(repaired.exit_code, 16) << repaired.output;
+    EXPECT_TRUE(repaired.output.ends_with("\nRepaired successfully\n")) << repaired.output;
+    expect_tree_repaired(data, set);
     sample_tree::remove_tree(data);
   }
 }

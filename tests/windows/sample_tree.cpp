@@ -8,13 +8,6 @@ namespace sample_tree {
 
 namespace {
 
-std::string random_bytes(size_t size, uint64_t seed) {
-  std::mt19937_64 random(seed);
-  std::string bytes(size, '\0');
-  for (char& c : bytes) c = static_cast<char>(random());
-  return bytes;
-}
-
 // Makes the folder and those above it.
 void make_folders(const std::filesystem::path& dir) {
   if (dir == dir.parent_path()) return;
@@ -39,6 +32,13 @@ void collect(const std::filesystem::path& dir, const std::u16string& prefix,
 
 }  // namespace
 
+std::string random_bytes(size_t size, uint64_t seed) {
+  std::mt19937_64 random(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(random());
+  return bytes;
+}
+
 const std::map<std::u16string, std::string>& files() {
   static const std::map<std::u16string, std::string> tree = {
       {u"\u0101\u65E5.bin", random_bytes(100000, 1)},
@@ -52,6 +52,16 @@ const std::map<std::u16string, std::string>& files() {
 void write(const std::filesystem::path& dir) {
   for (const auto& [name, bytes] : files()) write_file(dir / name, bytes);
   make_folders(dir / kEmptyFolder);
+}
+
+void damage(const std::filesystem::path& dir) {
+  platform::delete_file(system_path(dir / u"\u0416\u0443\u043A/\u65E5\u672C/z.txt"));
+  const std::filesystem::path changed = dir / u"\u0101\u65E5.bin";
+  std::string bytes = read_file(changed);
+  bytes.replace(40000, 300, random_bytes(300, 7));
+  write_file(changed, bytes);
+  const std::filesystem::path cut = dir / u"\u0416\u0443\u043A/a.txt";
+  write_file(cut, read_file(cut).substr(0, 3000));
 }
 
 std::vector<std::u16string> inputs(std::u16string_view prefix) {

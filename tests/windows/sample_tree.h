@@ -16,9 +16,16 @@ const std::map<std::u16string, std::string>& files();
 inline constexpr std::u16string_view kEmptyFolder = u"\u043F\u0443\u0441\u0442\u043E";
 // Writes the tree into dir, which need not exist yet.
 void write(const std::filesystem::path& dir);
+// Damages the files that write() made in every way a repair meets: one
+// deleted, bytes of another changed, a third cut short. A set made with ten
+// recovery blocks or more repairs it.
+void damage(const std::filesystem::path& dir);
 // The arguments that name the whole tree (a file, a folder, the empty
 // folder), each after the prefix.
 std::vector<std::u16string> inputs(std::u16string_view prefix = u"");
+
+// Bytes that repeat nowhere, the same for the same seed.
+std::string random_bytes(size_t size, uint64_t seed);
 
 // An absolute path as the system takes it at any length.
 std::u16string system_path(const std::filesystem::path& path);

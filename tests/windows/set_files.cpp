@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
 
 #include "e2e/run_trelka.h"
@@ -20,6 +21,15 @@ void expect_same_set(const SetFiles& actual, const SetFiles& expected) {
   ASSERT_EQ(names, expected_names);
   for (const auto& [name, bytes] : actual)
     EXPECT_TRUE(bytes == expected.at(name)) << utf8(name) << " differs";
+}
+
+void expect_tree_repaired(const std::filesystem::path& dir, const SetFiles& set) {
+  const std::map<std::u16string, std::string> now = sample_tree::files_under(dir);
+  for (const auto& [name, bytes] : sample_tree::files()) {
+    const auto found = now.find(name);
+    EXPECT_TRUE(found != now.end() && found->second == bytes) << utf8(name) << " missing or different";
+  }
+  expect_same_set(set_files(dir), set);
 }
 
 std::string after_settings(const std::string& output) {

@@ -12,6 +12,9 @@ using SetFiles = std::map<std::u16string, std::string>;   // name -> bytes
 SetFiles set_files(const std::filesystem::path& dir);
 // The same names with the same bytes; a difference is named, not printed.
 void expect_same_set(const SetFiles& actual, const SetFiles& expected);
+// Every file of the sample tree under dir with its bytes, and besides them
+// only the files of the set, unchanged: no work file, scratch file or backup.
+void expect_tree_repaired(const std::filesystem::path& dir, const SetFiles& set);
 // What trelka printed after its run settings, which show folders and the
 // machine it ran on.
 std::string after_settings(const std::string& output);
