@@ -16,6 +16,7 @@
 #include "set/work_files.h"
 #include "verify/file_states.h"
 #include "verify/input_names.h"
+#include "verify/partial_slices.h"
 #include "verify/report_lines.h"
 #include "verify/slice_index.h"
 
@@ -115,15 +116,14 @@ int additional_search::process(const std::u16string& path) {
   int64_t size = 0;
   if (!file.open(path, platform::OpenMode::read) || !file.size(size)) return 0;
   progress_end();
-  const int count = search(file, path, size);
-  file.close();
+  int count = search(file, path, size);
   if (count < 0) return -2;
   if (count > 0) {
     for (slice_entry& slice : set_.slices.span()) slice.state &= ~kSearchMarks;
     total_ = available_slices(set_);
-    // With /ld, the partially damaged slices placed by their neighbours in
-    // this file are to be added to its count here.
+    count += infer_partial_slices_all(file, size, flags_, set_);
   }
+  file.close();
   if (count > 0 || progress_line_open()) {
     // A file of the base directory by its name, any other by its path.
     const std::u16string shown = compare_directories(path, settings.base_dir) == 0

@@ -13,6 +13,7 @@
 #include "verify/damaged_file_search.h"
 #include "verify/file_states.h"
 #include "verify/input_names.h"
+#include "verify/partial_slices.h"
 #include "verify/report_lines.h"
 #include "verify/similar_names.h"
 
@@ -44,13 +45,11 @@ int search_candidate(uint8_t* buffer, int32_t file, uint32_t tail, int flags,
                           ((flags & kRepairRun) != 0 ? kCacheRepair : 0);
   platform::FileIdentity id;
   int found = 0;
-  if (cache_search_lookup(cache, candidate, into, file, id, cache_flags, found, set) == 1)
-    return found;
-  found = search_damaged_file(buffer, file, tail, path, candidate, into, size, 0, flags, set, true);
-  cache_search_finish(cache, file, id, cache_flags, found);
-  // With /ld, the partially damaged slices placed by their neighbours in
-  // this candidate are to be added here.
-  return found;
+  if (cache_search_lookup(cache, candidate, into, file, id, cache_flags, found, set) != 1) {
+    found = search_damaged_file(buffer, file, tail, path, candidate, into, size, 0, flags, set, true);
+    cache_search_finish(cache, file, id, cache_flags, found);
+  }
+  return add_partial_slices(found, file, candidate, into, size, set);
 }
 
 }  // namespace
