@@ -17,6 +17,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Report lines as the program prints them here: Windows shows the names
+// (the text between quotes) with backslashes.
+std::string as_shown(std::string lines) {
+#ifdef _WIN32
+  bool quoted = false;
+  for (char& c : lines) {
+    if (c == '"') quoted = !quoted;
+    if (quoted && c == '/') c = '\\';
+  }
+#endif
+  return lines;
+}
+
 class ElsewhereE2e : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -80,7 +93,7 @@ TEST_F(ElsewhereE2e, RenamedMovedAndSplitFilesAreFoundAndPutBack) {
            "        13616      4/     8 Found    : \"c.bin.002\"\n",
            "\nInput File Slice lost\t: 0\n",
        })
-    EXPECT_NE(verified.find(line), std::string::npos) << line << "\n" << verified;
+    EXPECT_NE(verified.find(as_shown(line)), std::string::npos) << line << "\n" << verified;
 
   const std::string repaired = run(16, {u"r", u"set.pa3"}).output;
   EXPECT_NE(repaired.find(" Repaired : \"c.bin\"\n"), std::string::npos) << repaired;
