@@ -7,20 +7,26 @@ function(trelka_library name)
   set_property(GLOBAL APPEND PROPERTY TRELKA_LIBRARIES ${name})
 endfunction()
 
-# trelka_test(<name> SOURCES <files...> LIBS <libs...> [WINDOWS] [LABELS <labels...>]
-#             [LAUNCHER <command...>])
+# trelka_test(<name> SOURCES <files...> LIBS <libs...> [WINDOWS] [RUNS_TRELKA]
+#             [LABELS <labels...>] [LAUNCHER <command...>])
 # Native builds get every test. Cross builds get only the tests marked WINDOWS,
 # which CTest runs under wine through CMAKE_CROSSCOMPILING_EMULATOR. In the
 # sanitizer build, cmake/sanitized-run runs them and watches for reports. A
-# LAUNCHER command runs the test program (native builds).
+# LAUNCHER command runs the test program (native builds). A RUNS_TRELKA test
+# starts the built trelka (TRELKA_EXE), is built after it and is labelled e2e.
 function(trelka_test name)
-  cmake_parse_arguments(T "WINDOWS" "" "SOURCES;LIBS;LABELS;LAUNCHER" ${ARGN})
+  cmake_parse_arguments(T "WINDOWS;RUNS_TRELKA" "" "SOURCES;LIBS;LABELS;LAUNCHER" ${ARGN})
   if(CMAKE_CROSSCOMPILING AND NOT T_WINDOWS)
     return()
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+  if(T_RUNS_TRELKA)
+    target_compile_definitions(${name} PRIVATE TRELKA_EXE="$<TARGET_FILE:trelka>")
+    add_dependencies(${name} trelka)
+    list(APPEND T_LABELS e2e)
+  endif()
   if(TRELKA_SANITIZE OR T_LAUNCHER)
     if(TRELKA_SANITIZE)
       list(PREPEND T_LAUNCHER ${CMAKE_SOURCE_DIR}/cmake/sanitized-run)

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "checksum/crc.h"
 
@@ -29,6 +30,8 @@ inline constexpr int32_t kSliceHowMask = 0x0F;
 inline constexpr int32_t kDamageMask = 0xF0;
 // Found during the search of the current file; cleared before counting.
 inline constexpr int32_t kSliceFoundNow = 0x1000;
+// Bit 12 and above: the marks a search leaves.
+inline constexpr int32_t kSearchMarks = ~int32_t{0xFFF};
 
 // States of a packed source block (a full-slice block takes its slice's).
 inline constexpr int32_t kBlockPackedIntact = 7;
@@ -68,6 +71,9 @@ int layout_slices(recovery_set& set);
 // layout_slices. Slice checksums are left for the readers of slice checksum
 // packets.
 void build_slice_tables(recovery_set& set);
+
+// The slices of input file `file` (none for an empty file).
+std::span<slice_entry> file_slices(recovery_set& set, int32_t file);
 
 // Sets every source block's state from its slices and returns the number of
 // available source blocks; partial receives how many of them hold damaged

@@ -6,22 +6,10 @@
 #include "verify/file_states.h"
 #include "verify/slice_search.h"
 
-namespace {
-
-constexpr int32_t kSearchMarks = ~int32_t{0xFFF};   // bit 12 and above
-
-std::span<slice_entry> slices_of(recovery_set& set, int32_t file) {
-  const file_entry& entry = set.files[size_t(file)];
-  const uint64_t count = slice_count(uint64_t(entry.size), set.parameters.slice_size);
-  return set.slices.span().subspan(size_t(entry.first_slice), size_t(count));
-}
-
-}  // namespace
-
 int search_damaged_file(uint8_t* buffer, int32_t file, uint32_t tail, std::u16string_view path,
                         platform::File& searched, platform::File* work, int64_t size,
                         int32_t leading, int flags, recovery_set& set, bool other_file) {
-  const std::span<slice_entry> own = slices_of(set, file);
+  const std::span<slice_entry> own = file_slices(set, file);
   int result = -1;
   if ((flags & kSimpleSearch) == 0 && buffer != nullptr) {
     result = search_fast(buffer, tail, file, path, searched, work, size, leading, set);

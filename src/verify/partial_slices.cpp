@@ -1,17 +1,13 @@
 #include "verify/partial_slices.h"
 
-#include <optional>
 #include <span>
-#include <string>
 #include <vector>
 
 #include "common/console.h"
 #include "common/file_access.h"
-#include "common/paths.h"
-#include "common/settings.h"
 #include "format/bodies.h"
 #include "set/recovery_set.h"
-#include "verify/file_states.h"
+#include "set/work_files.h"
 #include "verify/partial_placement.h"
 #include "verify/partial_use.h"
 
@@ -20,37 +16,16 @@ namespace {
 constexpr int32_t kWholeFileInPlace = 0x10;
 constexpr int32_t kSingleSliceInPlace = 0x20;
 
-// The work file that receives the bytes of one input file's classed slices:
-// none in verify, the one given, or the input file's own, opened when first
-// needed.
-class work_target {
- public:
-  explicit work_target(platform::File* given) : given_(given) {}
-  explicit work_target(std::u16string path) : path_(std::move(path)) {}
+// Where repair puts the bytes of classed slices: the work file of the
+// searched input file, or each input file's own; neither in verify.
+struct work_target {
+  platform::File* given = nullptr;
+  work_files* owners = nullptr;
 
-  bool wanted() const { return given_ != nullptr || path_.has_value(); }
-  // The open work file, or null after the message.
-  platform::File* file() {
-    if (given_ != nullptr) return given_;
-    if (!opened_.is_open() && !opened_.open(*path_, platform::OpenMode::read_write)) {
-      print_with_path("cannot open file, %s\n", display_path(*path_));
-      return nullptr;
-    }
-    return &opened_;
-  }
-
- private:
-  platform::File* given_ = nullptr;
-  std::optional<std::u16string> path_;
-  platform::File opened_;
+  bool wanted() const { return given != nullptr || owners != nullptr; }
+  // The open work file of input file `file`, or null after the message.
+  platform::File* file(int32_t file) const { return given != nullptr ? given : owners->open(file); }
 };
-
-std::span<slice_entry> slices_of(recovery_set& set, int32_t file) {
-  const file_entry& entry = set.files[size_t(file)];
-  if (entry.size <= 0) return {};
-  const uint64_t count = slice_count(uint64_t(entry.size), set.parameters.slice_size);
-  return set.slices.span().subspan(size_t(entry.first_slice), size_t(count));
-}
 
 // Found in the searched file by the search that has just run.
 bool is_anchor(const slice_entry& slice) { return slice.state == kSliceFound && slice.found_at >= 0; }
@@ -68,10 +43,10 @@ struct partial_step {
 
   // Gives slice `index` of input file `file` its class, after repair has
   // copied its bytes. false when the copy failed (reported).
-  bool give(int32_t file, int32_t index, const slice_placement& placement, work_target& work) {
+  bool give(int32_t file, int32_t index, const slice_placement& placement, const work_target& work) {
     const int32_t number = set.files[size_t(file)].first_slice + index;
     if (work.wanted()) {
-      platform::File* target = work.file();
+      platform::File* target = work.file(file);
       if (target == nullptr) return false;
       const int64_t place = int64_t(index) * limits.slice_size;
       for (int p = 0; p < placement.piece_count; ++p) {
@@ -88,8 +63,8 @@ struct partial_step {
   }
 
   // The placement rules for the lost slices of one input file.
-  void infer(int32_t file, work_target& work) {
-    const std::span<slice_entry> slices = slices_of(set, file);
+  void infer(int32_t file, const work_target& work) {
+    const std::span<slice_entry> slices = file_slices(set, file);
     const int32_t count = int32_t(slices.size());
     std::vector<slice_anchor> after(slices.size());
     for (int32_t i = count - 1; i > 0; --i)
@@ -116,9 +91,8 @@ partial_step make_step(recovery_set& set, platform::File& searched, int64_t size
 int infer_partial_slices(int32_t file, platform::File& searched, platform::File* work,
                          int64_t size, recovery_set& set) {
   partial_step step = make_step(set, searched, size);
-  work_target target(work);
-  if (step.limits.threshold > 0) step.infer(file, target);
-  forget_places(slices_of(set, file));
+  if (step.limits.threshold > 0) step.infer(file, {work});
+  forget_places(file_slices(set, file));
   return step.classed;
 }
 
@@ -128,9 +102,9 @@ int assume_in_place(int32_t file, platform::File& searched, platform::File* work
   const int64_t recorded = set.files[size_t(file)].size;
   const int64_t slice_size = step.limits.slice_size;
   const int32_t damage = recorded <= slice_size ? kSingleSliceInPlace : kWholeFileInPlace;
-  const std::span<slice_entry> slices = slices_of(set, file);
+  const std::span<slice_entry> slices = file_slices(set, file);
   if (size == recorded && step.limits.threshold > 0 && damage >= step.limits.threshold) {
-    work_target target(work);
+    const work_target target{work};
     for (size_t i = 0; i < slices.size() && !step.stopped; ++i) {
       if (slices[i].state != kSliceLost) continue;
       slice_placement placement;
@@ -144,23 +118,13 @@ int assume_in_place(int32_t file, platform::File& searched, platform::File* work
   return step.classed;
 }
 
-int infer_partial_slices_all(platform::File& searched, int64_t size, int flags,
+int infer_partial_slices_all(platform::File& searched, int64_t size, work_files* owners,
                              recovery_set& set) {
   partial_step step = make_step(set, searched, size);
+  const work_target target{nullptr, owners};
   for (int32_t f = 0; f < int32_t(set.files.size()) && step.limits.threshold > 0 && !step.stopped;
-       ++f) {
-    if (set.files[size_t(f)].size <= 0) continue;
-    if ((flags & kRepairRun) == 0) {
-      work_target none(nullptr);
-      step.infer(f, none);
-      continue;
-    }
-    std::u16string path;
-    work_file_name(settings.base_dir + std::u16string(name_at(set.names, set.files[size_t(f)].name)),
-                   path);
-    work_target own(std::move(path));
-    step.infer(f, own);
-  }
+       ++f)
+    if (set.files[size_t(f)].size > 0) step.infer(f, target);
   forget_places(set.slices.span());
   return step.classed;
 }

@@ -16,6 +16,7 @@
 #include "platform/platform.h"
 
 struct recovery_set;
+class work_files;
 
 // After a search of `searched` (size bytes) that found slices of input file
 // `file`: classes its lost slices by their found neighbours. work is repair's
@@ -32,9 +33,9 @@ int assume_in_place(int32_t file, platform::File& searched, platform::File* work
 
 // After a search of `searched` for the slices of every input file: the rules
 // of infer_partial_slices for the lost slices of every input file. In repair
-// (flags with kRepairRun) each slice's bytes go into its own input file's
-// work file. The number of slices given a class.
-int infer_partial_slices_all(platform::File& searched, int64_t size, int flags,
+// (owners given) each slice's bytes go into its own input file's work file.
+// The number of slices given a class.
+int infer_partial_slices_all(platform::File& searched, int64_t size, work_files* owners,
                              recovery_set& set);
 
 // What a search of input file `file` found (found >= 0) plus, with /ld, the

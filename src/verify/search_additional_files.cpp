@@ -23,7 +23,6 @@
 namespace {
 
 constexpr int kLevelBaseDirectory = 0x02;   // levels 2 and 3 search the base directory too
-constexpr int32_t kSearchMarks = ~int32_t{0xFFF};
 
 // The shortest lost slice worth looking for: the shortest lost tail above
 // 8 bytes, or a whole slice. 0 when nothing longer than 8 bytes is lost.
@@ -121,7 +120,7 @@ int additional_search::process(const std::u16string& path) {
   if (count > 0) {
     for (slice_entry& slice : set_.slices.span()) slice.state &= ~kSearchMarks;
     total_ = available_slices(set_);
-    count += infer_partial_slices_all(file, size, flags_, set_);
+    count += infer_partial_slices_all(file, size, owners_ ? &*owners_ : nullptr, set_);
   }
   file.close();
   if (count > 0 || progress_line_open()) {

@@ -8,6 +8,7 @@
 
 #include "common/name_list.h"
 #include "common/settings.h"
+#include "set/work_files.h"
 #include "verify/damaged_file_search.h"
 #include "verify/file_states.h"
 #include "verify/partial_placement.h"
@@ -282,7 +283,10 @@ TEST_F(PartialSlices, EveryInputFileOfAnotherFile) {
   }
   platform::File searched;
   ASSERT_TRUE(searched.open(path, platform::OpenMode::read));
-  EXPECT_EQ(infer_partial_slices_all(searched, int64_t(other.size()), kRepairRun, s.set), 2);
+  {
+    work_files owners(s.set);
+    EXPECT_EQ(infer_partial_slices_all(searched, int64_t(other.size()), &owners, s.set), 2);
+  }
   searched.close();
   EXPECT_EQ(s.set.slices[1].state, 0x90);
   EXPECT_EQ(s.set.slices[4].state, 0x90);
