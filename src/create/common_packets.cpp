@@ -14,7 +14,7 @@
 #include "common/settings.h"
 #include "common/text.h"
 #include "create/file_hashing.h"
-#include "create/hashing_crew.h"
+#include "common/hashing_crew.h"
 #include "create/input_files.h"
 #include "format/bodies.h"
 #include "format/packet.h"
@@ -213,7 +213,7 @@ int64_t hash_files(uint8_t* out, uint32_t set_id, file_entry* files, int32_t cou
     return put_file_packets(out, set_id, width, static_cast<int32_t>(i), files[i], names[i],
                             packets[i], par2);
   };
-  const auto tick = [&] {
+  const auto tick = [&](size_t) {
     return progress.pace.update(static_cast<int>(progress.done * 100 / total));
   };
   const int result =

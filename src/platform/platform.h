@@ -107,6 +107,9 @@ class File {
   bool size(int64_t& bytes);
   bool set_size(int64_t bytes);                    // grows with zeros or truncates; position kept
   bool flush();
+  // Starts writing the file's data to the disk without waiting, so that a
+  // later flush finds less to do; only a hint (Windows: nothing).
+  void start_writeback();
   // Exclusive lock without waiting, held until close; false when another
   // holder has it. Windows locks a byte far past any data, so reads and writes
   // through other handles are not blocked by it.
@@ -149,6 +152,7 @@ struct FileIdentity {
   uint64_t creation_time = 0;    // 100 ns units since 1601
   uint64_t last_write_time = 0;
   int64_t size = 0;
+  bool operator==(const FileIdentity&) const = default;
 };
 bool file_identity(File& file, FileIdentity& id);
 // The same for the file or folder at path, a symbolic link followed
@@ -255,9 +259,9 @@ class Event {
 
 // ---- memory ------------------------------------------------------------------
 
-// Large, page-aligned, zero-filled memory whose pages come in as they are
-// first touched; on Linux in huge pages where the system allows, which
-// saves most of the page faults and TLB misses of a large working set.
+// Large, page-aligned, zero-filled memory; on Linux in huge pages where the
+// system allows, which saves most of the page faults and TLB misses of a
+// large working set, and faulted in at once where the kernel can.
 // Null when refused (error recorded). free_pages takes the size asked for.
 void* allocate_pages(size_t bytes);
 void free_pages(void* memory, size_t bytes);

@@ -146,6 +146,12 @@ bool File::set_size(int64_t bytes) {
 
 bool File::flush() { return fsync(fd_of(handle_)) == 0 || detail::fail_system(); }
 
+void File::start_writeback() {
+#ifdef SYNC_FILE_RANGE_WRITE
+  (void)sync_file_range(fd_of(handle_), 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
 bool File::try_lock() {
   return flock(fd_of(handle_), LOCK_EX | LOCK_NB) == 0 || detail::fail_system();
 }

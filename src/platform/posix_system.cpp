@@ -95,6 +95,12 @@ void* allocate_pages(size_t bytes) {
 #ifdef MADV_HUGEPAGE
   madvise(memory, bytes, MADV_HUGEPAGE);   // only advice: small pages work too
 #endif
+#ifdef MADV_POPULATE_WRITE
+  // Faulting the pages in with one call instead of one trap per page: the
+  // traps cost more than the clearing in a virtual machine. Kernels before
+  // 5.14 refuse it, and the pages come in as they are touched.
+  madvise(memory, bytes, MADV_POPULATE_WRITE);
+#endif
   return memory;
 }
 

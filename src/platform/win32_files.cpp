@@ -183,6 +183,8 @@ bool File::set_size(int64_t bytes) {
 
 bool File::flush() { return FlushFileBuffers(handle_of(handle_)) || detail::fail_system(); }
 
+void File::start_writeback() {}
+
 bool File::try_lock() {
   // One byte at 2^62, where no file reaches: byte-range locks on Windows
   // block other handles' reads and writes of the range.

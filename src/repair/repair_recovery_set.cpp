@@ -105,7 +105,7 @@ int finish_work_files(repair_run& run) {
   print(" status   :  file name\n");
   console_flush();
   const int32_t recovered = verify_repaired_files(set);
-  if (recovered < 0) return kExitCancelled;
+  if (recovered < 0) return recovered == -2 ? kExitCancelled : 1;
   print("\nInput File Slice recovered\t: %d\n", recovered);
   // Counted as the verification counted them: short slices are always
   // available.

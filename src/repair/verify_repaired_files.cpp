@@ -1,8 +1,11 @@
 #include "repair/verify_repaired_files.h"
 
+#include <memory>
+#include <new>
 #include <string>
 
 #include "cache/verification_cache.h"
+#include "common/console.h"
 #include "common/paths.h"
 #include "common/settings.h"
 #include "platform/platform.h"
@@ -13,6 +16,7 @@
 #include "repair/repair_paths.h"
 #include "repair/replace_file.h"
 #include "set/recovery_set.h"
+#include "verify/checks_ahead.h"
 #include "verify/partial_use.h"
 #include "verify/verify_file.h"
 
@@ -38,39 +42,69 @@ void keep_incomplete(const std::u16string& path, const std::u16string& work, Kee
     recycle_path(display_path(incomplete));
 }
 
+// Puts the checked work file of input file f in place, or keeps or leaves
+// it when its check failed; prints the file's line. The number of slices
+// lost before that are now in place.
+int32_t install_work_file(recovery_set& set, int32_t f, int checked, KeepOld keep,
+                          bool keep_incompletes) {
+  file_entry& file = set.files[size_t(f)];
+  const std::u16string path = input_path(set, f), work = work_path(set, f);
+  if (checked != kFileIntact) {
+    if (keep_incompletes) {
+      keep_incomplete(path, work, keep);
+      file.state = 2;
+    }
+    print_repair_line(kRepairFailed, set, f);
+    return 0;
+  }
+  if (replace_file(path, work, keep) != 0) {
+    print_repair_line(kRepairLocked, set, f);
+    return 0;
+  }
+  cache_mark_repaired(cache_of(set), f, path);
+  file.state = 0;
+  int32_t recovered = 0;
+  const int64_t slices = (file.size + set.parameters.slice_size - 1) / set.parameters.slice_size;
+  for (int64_t i = 0; i < slices; ++i) {
+    slice_entry& slice = set.slices[size_t(file.first_slice + i)];
+    if ((slice.state & kSliceHowMask) == 0) ++recovered;
+    slice.state = kSliceInCompleteFile;
+  }
+  print_repair_line(kRepairRepaired, set, f);
+  return recovered;
+}
+
 }  // namespace
 
 int32_t verify_repaired_files(recovery_set& set) {
   const KeepOld keep = keep_old_option(settings.option_bits);
   const bool keep_incompletes = partial_use_threshold() > 0 && keep != KeepOld::none;
-  int32_t recovered = 0;
-  for (int32_t f = 0; f < static_cast<int32_t>(set.files.size()); ++f) {
-    file_entry& file = set.files[size_t(f)];
-    if (file.size <= 0 || (file.state & kStateRebuild) == 0) continue;
-    const std::u16string path = input_path(set, f), work = work_path(set, f);
-    const int checked = check_work_file(set, f, work);
-    if (checked == kFileCheckCancelled) return -2;
-    if (checked != kFileIntact) {
-      if (keep_incompletes) {
-        keep_incomplete(path, work, keep);
-        file.state = 2;
-      }
-      print_repair_line(kRepairFailed, set, f);
-      continue;
-    }
-    if (replace_file(path, work, keep) != 0) {
-      print_repair_line(kRepairLocked, set, f);
-      continue;
-    }
-    cache_mark_repaired(cache_of(set), f, path);
-    file.state = 0;
-    const int64_t slices = (file.size + set.parameters.slice_size - 1) / set.parameters.slice_size;
-    for (int64_t i = 0; i < slices; ++i) {
-      slice_entry& slice = set.slices[size_t(file.first_slice + i)];
-      if ((slice.state & kSliceHowMask) == 0) ++recovered;
-      slice.state = kSliceInCompleteFile;
-    }
-    print_repair_line(kRepairRepaired, set, f);
+  const size_t count = set.files.size();
+  std::unique_ptr<ahead_check[]> checks(new (std::nothrow) ahead_check[count]);
+  if (!checks) {
+    print("malloc, %d\n", static_cast<int>(sizeof(ahead_check) * count));
+    return -1;
   }
-  return recovered;
+  for (size_t f = 0; f < count; ++f) {
+    const file_entry& file = set.files[f];
+    if (file.size <= 0 || (file.state & kStateRebuild) == 0) continue;
+    ahead_check& check = checks[f];
+    check.file = int32_t(f);
+    check.path = work_path(set, check.file);
+    check.title = input_path(set, check.file);
+    check.exact_size = true;
+    check.start_writeback = true;
+  }
+  int32_t recovered = 0;
+  const auto finished = [&](size_t f) {
+    const ahead_check& check = checks[f];
+    if (check.file < 0) return 0;
+    const int checked = check.result != kNotChecked ? check.result
+                                                    : check_work_file(set, check.file, check.path);
+    if (checked == kFileCheckCancelled) return 2;
+    recovered += install_work_file(set, check.file, checked, keep, keep_incompletes);
+    return 0;
+  };
+  const int result = check_ahead(set, std::span(checks.get(), count), finished);
+  return result == 0 ? recovered : result == 2 ? -2 : -1;
 }

@@ -9,5 +9,6 @@ struct recovery_set;
 // /b and /br ask); one report line per file. A work file that fails stays
 // for delete_work_files, or with /ld and /b or /br is kept under the
 // incomplete name. Returns the number of slices lost before that are now
-// in an installed file, or -2 when the user cancelled.
+// in an installed file; -1 after an error's message; -2 when the user
+// cancelled.
 int32_t verify_repaired_files(recovery_set& set);

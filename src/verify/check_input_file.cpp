@@ -10,6 +10,7 @@
 #include "format/bodies.h"
 #include "platform/platform.h"
 #include "set/recovery_set.h"
+#include "verify/checks_ahead.h"
 #include "verify/damaged_file_search.h"
 #include "verify/file_states.h"
 #include "verify/find_elsewhere.h"
@@ -164,8 +165,25 @@ int settle_incomplete(input_check& check, bool damaged, int32_t found) {
 
 }  // namespace
 
+void plan_input_check(int32_t file, recovery_set& set, ahead_check& check) {
+  const file_entry& entry = set.files[size_t(file)];
+  if (entry.size <= 0) return;
+  std::u16string path = settings.base_dir + std::u16string(name_at(set.names, entry.name));
+  platform::File input;
+  int64_t actual = 0;
+  platform::FileIdentity id;
+  int32_t known = -1;
+  if (!input.open(path, platform::OpenMode::read) || !input.size(actual) || actual < entry.size ||
+      cache_lookup_state(cache_of(set), file, known, id, input) < 0 || known >= 0)
+    return;
+  check.file = file;
+  check.title = path;
+  check.path = std::move(path);
+  check.counting = true;
+}
+
 int check_input_file(uint8_t* buffer, std::string_view shown, int32_t file, int flags,
-                     recovery_set& set) {
+                     const ahead_check& early, recovery_set& set) {
   const file_entry& entry = set.files[size_t(file)];
   const uint32_t slice_size = set.parameters.slice_size;
   const uint32_t rest = uint32_t(uint64_t(entry.size) % slice_size);
@@ -188,8 +206,14 @@ int check_input_file(uint8_t* buffer, std::string_view shown, int32_t file, int 
   }
   int32_t leading = 0;
   if (known == kFileComplete || known == kFileAppended || (known < 0 && actual >= check.size)) {
-    const int result =
-        known >= 0 ? kFileIntact : verify_file(file, &leading, check.path, input, set);
+    int result = kFileIntact;
+    if (known < 0 && early.result != kNotChecked && early.id == check.id) {
+      result = early.result;
+      leading = early.leading;
+      mark_leading_slices(file, leading, set);
+    } else if (known < 0) {
+      result = verify_file(file, &leading, check.path, input, set);
+    }
     if (result == kFileCheckCancelled) return 2;
     check.read_failed = result == kFileReadFailed;
     if (result == kFileIntact) {

@@ -16,6 +16,7 @@
 #include "verify/check_empty_file.h"
 #include "verify/check_input_file.h"
 #include "verify/check_recovery_files.h"
+#include "verify/checks_ahead.h"
 #include "verify/damage_summary.h"
 #include "verify/file_states.h"
 #include "verify/match_lost_slices.h"
@@ -120,17 +121,26 @@ int check_input_files(recovery_set& set, uint8_t* buffer, int flags, uint32_t& d
   print("\nInput File count: %d\n", set.parameters.file_count);
   print("         size  slice/   max status   :  file name\n");
   console_flush();
-  for (int32_t f = 0; f < set.parameters.file_count; ++f) {
+  const size_t count = size_t(set.parameters.file_count);
+  std::unique_ptr<ahead_check[]> checks(new (std::nothrow) ahead_check[count]);
+  if (!checks) {
+    print("malloc, %d\n", static_cast<int>(sizeof(ahead_check) * count));
+    return 1;
+  }
+  for (int32_t f = 0; f < set.parameters.file_count; ++f) plan_input_check(f, set, checks[size_t(f)]);
+  const auto finished = [&](size_t i) {
     if (check_keys() != 0) return 2;
-    const file_entry& file = set.files[size_t(f)];
+    const int32_t f = static_cast<int32_t>(i);
+    const file_entry& file = set.files[i];
     const std::string shown = console_text(name_at(set.names, file.name));
     const int result = file.size == 0 ? check_empty_file(shown, f, set)
-                                      : check_input_file(buffer, shown, f, flags, set);
+                                      : check_input_file(buffer, shown, f, flags, checks[i], set);
     if (result != 0) return result;
     add_to_damage_summary(damage, file);
     console_flush();
-  }
-  return 0;
+    return 0;
+  };
+  return check_ahead(set, std::span(checks.get(), count), finished);
 }
 
 int32_t count_slices(const recovery_set& set, int32_t mask) {

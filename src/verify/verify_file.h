@@ -2,7 +2,9 @@
 // CRC, every slice checksum and the MD5, in one pass.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "platform/platform.h"
@@ -23,3 +25,15 @@ inline constexpr int kFileReadFailed = 3;   // a read failed or the file ended e
 // name is shown in the progress line.
 int verify_file(int32_t file, int32_t* count, std::u16string_view name, platform::File& opened,
                 recovery_set& set);
+
+// The same check on any thread, showing nothing and changing nothing of the
+// set: with counting, leading gets the number of good slices from the
+// start (0 when the check was cancelled or a read failed). done follows the
+// bytes checked; stop() is asked after each piece, and a non-zero answer
+// cancels.
+int check_file_bytes(const recovery_set& set, int32_t file, bool counting, int32_t& leading,
+                     platform::File& opened, std::atomic<int64_t>& done,
+                     const std::function<int()>& stop);
+// Marks the first `leading` slices of the file found, as verify_file does
+// with count.
+void mark_leading_slices(int32_t file, int32_t leading, recovery_set& set);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "common/settings.h"
 #include "set/par_handles.h"
 #include "verify/damage_summary.h"
 #include "verify/examine_recovery_set.h"
@@ -87,6 +88,48 @@ TEST_F(Examination, AFailedRepairStepEndsIt) {
   EXPECT_EQ(examine_recovery_set(comment, 0, &repair, done), 1);
   EXPECT_EQ(steps, "");
   EXPECT_FALSE(exists("a.bin_par.tmp"));
+}
+
+// The input files are checked several at once, each in full ahead of its
+// turn; the report and the states stay those of one file after another.
+TEST_F(Examination, SameReportOnOneToEightThreads) {
+  // Intact, damaged, appended, too short, missing and empty files, larger
+  // ones among them so that the checks end out of order.
+  TestSet many{{{"a.bin", garbage(4000, 1)},
+                {"b.bin", garbage(50, 2)},
+                {"c.bin", garbage(3000, 3)},
+                {"d.bin", garbage(70, 4)},
+                {"e.bin", ""},
+                {"f.bin", garbage(999, 5)},
+                {"g.bin", garbage(16, 6)},
+                {"h.bin", garbage(2500, 7)}},
+               16};
+  write("set.pa3", many.index_file());
+  write_inputs(many);
+  std::string damaged = many.files()[0].content;
+  damage(damaged, 1000, 3);
+  write("a.bin", damaged);
+  write("c.bin", many.files()[2].content + "more");
+  write("d.bin", many.files()[3].content.substr(0, 60));
+  std::filesystem::remove(std::filesystem::path(path("f.bin")));
+  damaged = many.files()[7].content;
+  damage(damaged, 2490, 1);
+  write("h.bin", damaged);
+
+  std::string one;
+  for (int cpus : {1, 2, 3, 8}) {
+    settings.cpu_count = cpus;
+    examination done;
+    std::u16string comment;
+    ConsoleCapture console;
+    ASSERT_EQ(examine_recovery_set(comment, 0, nullptr, done), 0);
+    std::string report = console.text_without_progress();
+    for (const file_entry& file : done.set.files.span()) report += std::to_string(file.state) + " ";
+    for (const slice_entry& slice : done.set.slices.span()) report += std::to_string(slice.state);
+    if (cpus == 1) one = report;
+    EXPECT_EQ(report, one) << cpus << " threads";
+  }
+  EXPECT_NE(one.find("Damaged  : \"h.bin\""), std::string::npos) << one;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "verify/check_empty_file.h"
 #include "verify/check_input_file.h"
 #include "verify/check_recovery_files.h"
+#include "verify/checks_ahead.h"
 #include "verify/file_states.h"
 #include "verify/set_on_disk.h"
 #include "verify/verify_file.h"
@@ -45,12 +46,12 @@ class InputChecks : public SetOnDisk {
     return verify_file(file, count, u"a.bin", opened, checked);
   }
   // The line of one checked file, and its state.
-  std::string check(int32_t file, int flags = 0) {
+  std::string check(int32_t file, int flags = 0, const ahead_check& early = {}) {
     ConsoleCapture console;
     const std::string& name = set.files()[size_t(file)].name;
     const int result = set.files()[size_t(file)].content.empty()
                            ? check_empty_file(name, file, checked)
-                           : check_input_file(nullptr, name, file, flags, checked);
+                           : check_input_file(nullptr, name, file, flags, early, checked);
     EXPECT_EQ(result, 0) << console.text();
     return console.text();
   }
@@ -166,6 +167,39 @@ TEST_F(InputChecks, StatesAndLines) {
   EXPECT_EQ(state(3), kFolderMissing);
 }
 
+// The full check made ahead on a hashing thread stands in for the check in
+// turn only while the file is still the one it read.
+TEST_F(InputChecks, ACheckMadeAheadCountsOnlyForTheFileItRead) {
+  std::string content = set.files()[0].content;
+  damage(content, 40, 1);
+  write("a.bin", content);
+  read_checked();
+  ahead_check early[2];
+  plan_input_check(0, checked, early[0]);
+  plan_input_check(1, checked, early[1]);
+  write("sub/b.txt", "012345678");   // shorter since planned: not read ahead
+  ASSERT_EQ(check_ahead(checked, std::span(early), [](size_t) { return 0; }), 0);
+  EXPECT_EQ(early[0].result, kFileCheckFailed);
+  EXPECT_EQ(early[0].leading, 2);
+  EXPECT_EQ(early[1].result, kNotChecked);
+  EXPECT_EQ(check(0, 0, early[0]), "           53      3/     4 Damaged  : \"a.bin\"\n");
+  EXPECT_EQ(check(1, 0, early[1]), "           10      0/     1 Damaged  : \"sub/b.txt\"\n");
+
+  // Mended after the check ahead, with a later write time.
+  write("a.bin", set.files()[0].content);
+  ASSERT_TRUE(platform::set_last_write_time(path("a.bin"), early[0].id.last_write_time + 20000000));
+  read_checked();
+  EXPECT_EQ(check(0, 0, early[0]), "           53      4/     4 Complete : \"a.bin\"\n");
+  EXPECT_EQ(slice_states(0), "1111");
+
+  // Planned only for a file that is there and long enough.
+  ahead_check none;
+  std::filesystem::remove(std::filesystem::path(path("a.bin")));
+  plan_input_check(0, checked, none);
+  plan_input_check(2, checked, none);
+  EXPECT_EQ(none.file, -1);
+}
+
 // What stands at an input file's place is only used when it is a file.
 TEST_F(InputChecks, FoldersAndOtherEntriesAreNotTheFile) {
   read_checked();
@@ -216,7 +250,7 @@ TEST_F(InputChecks, AWorkFileThatCannotBeCreatedEndsTheCheck) {
   std::filesystem::remove_all(std::filesystem::path(path("sub")));
   write("sub", "a file where the folder was");
   ConsoleCapture console;
-  EXPECT_EQ(check_input_file(nullptr, "sub/b.txt", 1, kRepairRun, checked), 1);
+  EXPECT_EQ(check_input_file(nullptr, "sub/b.txt", 1, kRepairRun, ahead_check{}, checked), 1);
   const std::u16string work = path("sub/b.txt_par.tmp");
   std::string shown;
   platform::utf16_to_utf8(work, shown);

@@ -1,4 +1,4 @@
-#include "create/hashing_crew.h"
+#include "common/hashing_crew.h"
 
 #include <algorithm>
 #include <atomic>
@@ -65,7 +65,7 @@ class crew {
 
 int hash_in_order(size_t count, int threads,
                   const std::function<void(size_t, const std::function<int()>&)>& job,
-                  const std::function<int(size_t)>& finished, const std::function<int()>& tick) {
+                  const std::function<int(size_t)>& finished, const std::function<int(size_t)>& tick) {
   if (count == 0) return 0;
   crew hashing(count, job);
   try {
@@ -80,7 +80,7 @@ int hash_in_order(size_t count, int threads,
   }
   for (size_t i = 0; i < count; ++i) {
     while (!hashing.done(i)) {
-      if (const int result = tick(); result != 0) return result;
+      if (const int result = tick(i); result != 0) return result;
       hashing.wait_for_one(i);
     }
     if (const int result = finished(i); result != 0) return result;

@@ -1,0 +1,20 @@
+// Hashing several files at once: each of up to `threads` hashing threads
+// takes the next file in index order as it comes free, while the calling
+// (main) thread shows the progress, watches the keys and takes the finished
+// files in index order, so that what it prints and builds does not depend
+// on which file was done first.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+// job(i, stop) hashes file i on a hashing thread; stop() is non-zero once
+// the hashing is called off. finished(i) runs on the calling thread for
+// every file in index order once its job has ended. tick(i) runs on the
+// calling thread about every 100 ms while it waits for file i. A non-zero result of
+// finished or tick calls the hashing off and is returned once every thread
+// has ended; 0 when every file was taken. 1 after "error, sub-thread\n"
+// (with the system's text) when no hashing thread can be started.
+int hash_in_order(size_t count, int threads,
+                  const std::function<void(size_t, const std::function<int()>&)>& job,
+                  const std::function<int(size_t)>& finished, const std::function<int(size_t)>& tick);

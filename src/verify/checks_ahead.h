@@ -1,0 +1,44 @@
+// Full checks of several files at once: the hashing threads check the
+// files ahead while the main thread takes each result in file order, shows
+// the progress of the file it waits for and does what follows from it, so
+// that what it prints does not depend on which check ended first.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+
+#include "platform/platform.h"
+
+struct recovery_set;
+
+// The check was not made (or read failed): the main thread checks itself.
+inline constexpr int kNotChecked = -1;
+
+struct ahead_check {
+  int32_t file = -1;        // the input file the bytes are checked against; -1: no check
+  std::u16string path;      // the file read
+  std::u16string title;     // the name on the progress line
+  bool counting = false;    // as verify_file with count
+  bool exact_size = false;  // the file must be as long as described, else at least as long
+  // The file's writing to the disk is started as its check starts, so that
+  // its installation finds little left to write.
+  bool start_writeback = false;
+  // What the check found: kFileIntact, kFileCheckFailed or kNotChecked;
+  // leading as verify_file's count; id of the file as it was read.
+  int result = kNotChecked;
+  int32_t leading = 0;
+  platform::FileIdentity id;
+  std::atomic<int64_t> done{0};
+};
+
+// Runs the checks on up to settings.cpu_count threads and finished(i) on
+// the calling thread for each entry in order once its check has ended. The
+// checks read the set's descriptions only; finished may change the rest.
+// 0; 2 when the user cancelled; else the first non-zero result of
+// finished, or 1 after the message when no thread can be started.
+int check_ahead(const recovery_set& set, std::span<ahead_check> checks,
+                const std::function<int(size_t)>& finished);
