@@ -100,6 +100,17 @@ void register_all() {
       benchmark::DoNotOptimize(ctx.state);
     });
   });
+  // Two streams side by side: the bytes of both count.
+  benchmark::RegisterBenchmark("md5/pair", [p](benchmark::State& s) {
+    md5_context a, b;
+    md5_init(a);
+    md5_init(b);
+    run(s, 2 * kPiece, [&] {
+      md5_update_pair(a, p, kPiece, b, p, kPiece);
+      benchmark::DoNotOptimize(a.state);
+      benchmark::DoNotOptimize(b.state);
+    });
+  });
 
   // The slice search rolls one byte per step.
   benchmark::RegisterBenchmark("window_roll", [p](benchmark::State& s) {

@@ -1,8 +1,11 @@
 // MD5 (RFC 1321). The block function is fully unrolled with the usual
 // shortcuts: F as d ^ (b & (c ^ d)), and G split into two additions of
-// disjoint terms so that they do not wait on each other.
+// disjoint terms so that they do not wait on each other; it runs one
+// stream, or two side by side.
 #include "checksum/md5.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -21,112 +24,174 @@ void store32le(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
 }
 
-template <int s>
-inline void step_f(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t xt) {
-  a = std::rotl(a + (d ^ (b & (c ^ d))) + xt, s) + b;
+template <size_t L>
+using lanes = std::array<uint32_t, L>;
+
+// One step in every stream: x[l][i] is stream l's message word i, k the
+// step's additive constant.
+template <int s, size_t L>
+inline void step_f(lanes<L>& a, const lanes<L>& b, const lanes<L>& c, const lanes<L>& d,
+                   const uint32_t (&x)[L][16], int i, int k) {
+  for (size_t l = 0; l < L; ++l)
+    a[l] = std::rotl(a[l] + (d[l] ^ (b[l] & (c[l] ^ d[l]))) + (x[l][i] + md5_sines[k]), s) + b[l];
 }
 
-template <int s>
-inline void step_g(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t xt) {
-  a = std::rotl(a + xt + (~d & c) + (d & b), s) + b;
+template <int s, size_t L>
+inline void step_g(lanes<L>& a, const lanes<L>& b, const lanes<L>& c, const lanes<L>& d,
+                   const uint32_t (&x)[L][16], int i, int k) {
+  for (size_t l = 0; l < L; ++l)
+    a[l] = std::rotl(a[l] + (x[l][i] + md5_sines[k]) + (~d[l] & c[l]) + (d[l] & b[l]), s) + b[l];
 }
 
-template <int s>
-inline void step_h(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t xt) {
-  a = std::rotl(a + (b ^ c ^ d) + xt, s) + b;
+template <int s, size_t L>
+inline void step_h(lanes<L>& a, const lanes<L>& b, const lanes<L>& c, const lanes<L>& d,
+                   const uint32_t (&x)[L][16], int i, int k) {
+  for (size_t l = 0; l < L; ++l)
+    a[l] = std::rotl(a[l] + (b[l] ^ c[l] ^ d[l]) + (x[l][i] + md5_sines[k]), s) + b[l];
 }
 
-template <int s>
-inline void step_i(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t xt) {
-  a = std::rotl(a + (c ^ (b | ~d)) + xt, s) + b;
+template <int s, size_t L>
+inline void step_i(lanes<L>& a, const lanes<L>& b, const lanes<L>& c, const lanes<L>& d,
+                   const uint32_t (&x)[L][16], int i, int k) {
+  for (size_t l = 0; l < L; ++l)
+    a[l] = std::rotl(a[l] + (c[l] ^ (b[l] | ~d[l])) + (x[l][i] + md5_sines[k]), s) + b[l];
+}
+
+// Compresses count blocks of each of L independent streams. The steps of
+// the streams are interleaved: one stream's steps wait on each other, and
+// the processor runs the other streams' steps in those gaps.
+template <size_t L>
+void compress_lanes(uint32_t* const state[L], const uint8_t* const blocks[L], size_t count) {
+  lanes<L> a, b, c, d;
+  for (size_t l = 0; l < L; ++l) {
+    a[l] = state[l][0];
+    b[l] = state[l][1];
+    c[l] = state[l][2];
+    d[l] = state[l][3];
+  }
+  for (size_t k = 0; k < count; ++k) {
+    uint32_t x[L][16];
+    for (size_t l = 0; l < L; ++l)
+      for (int i = 0; i < 16; ++i) x[l][i] = load32le(blocks[l] + 64 * k + 4 * i);
+    const lanes<L> a0 = a, b0 = b, c0 = c, d0 = d;
+
+    step_f<7>(a, b, c, d, x, 0, 0);
+    step_f<12>(d, a, b, c, x, 1, 1);
+    step_f<17>(c, d, a, b, x, 2, 2);
+    step_f<22>(b, c, d, a, x, 3, 3);
+    step_f<7>(a, b, c, d, x, 4, 4);
+    step_f<12>(d, a, b, c, x, 5, 5);
+    step_f<17>(c, d, a, b, x, 6, 6);
+    step_f<22>(b, c, d, a, x, 7, 7);
+    step_f<7>(a, b, c, d, x, 8, 8);
+    step_f<12>(d, a, b, c, x, 9, 9);
+    step_f<17>(c, d, a, b, x, 10, 10);
+    step_f<22>(b, c, d, a, x, 11, 11);
+    step_f<7>(a, b, c, d, x, 12, 12);
+    step_f<12>(d, a, b, c, x, 13, 13);
+    step_f<17>(c, d, a, b, x, 14, 14);
+    step_f<22>(b, c, d, a, x, 15, 15);
+
+    step_g<5>(a, b, c, d, x, 1, 16);
+    step_g<9>(d, a, b, c, x, 6, 17);
+    step_g<14>(c, d, a, b, x, 11, 18);
+    step_g<20>(b, c, d, a, x, 0, 19);
+    step_g<5>(a, b, c, d, x, 5, 20);
+    step_g<9>(d, a, b, c, x, 10, 21);
+    step_g<14>(c, d, a, b, x, 15, 22);
+    step_g<20>(b, c, d, a, x, 4, 23);
+    step_g<5>(a, b, c, d, x, 9, 24);
+    step_g<9>(d, a, b, c, x, 14, 25);
+    step_g<14>(c, d, a, b, x, 3, 26);
+    step_g<20>(b, c, d, a, x, 8, 27);
+    step_g<5>(a, b, c, d, x, 13, 28);
+    step_g<9>(d, a, b, c, x, 2, 29);
+    step_g<14>(c, d, a, b, x, 7, 30);
+    step_g<20>(b, c, d, a, x, 12, 31);
+
+    step_h<4>(a, b, c, d, x, 5, 32);
+    step_h<11>(d, a, b, c, x, 8, 33);
+    step_h<16>(c, d, a, b, x, 11, 34);
+    step_h<23>(b, c, d, a, x, 14, 35);
+    step_h<4>(a, b, c, d, x, 1, 36);
+    step_h<11>(d, a, b, c, x, 4, 37);
+    step_h<16>(c, d, a, b, x, 7, 38);
+    step_h<23>(b, c, d, a, x, 10, 39);
+    step_h<4>(a, b, c, d, x, 13, 40);
+    step_h<11>(d, a, b, c, x, 0, 41);
+    step_h<16>(c, d, a, b, x, 3, 42);
+    step_h<23>(b, c, d, a, x, 6, 43);
+    step_h<4>(a, b, c, d, x, 9, 44);
+    step_h<11>(d, a, b, c, x, 12, 45);
+    step_h<16>(c, d, a, b, x, 15, 46);
+    step_h<23>(b, c, d, a, x, 2, 47);
+
+    step_i<6>(a, b, c, d, x, 0, 48);
+    step_i<10>(d, a, b, c, x, 7, 49);
+    step_i<15>(c, d, a, b, x, 14, 50);
+    step_i<21>(b, c, d, a, x, 5, 51);
+    step_i<6>(a, b, c, d, x, 12, 52);
+    step_i<10>(d, a, b, c, x, 3, 53);
+    step_i<15>(c, d, a, b, x, 10, 54);
+    step_i<21>(b, c, d, a, x, 1, 55);
+    step_i<6>(a, b, c, d, x, 8, 56);
+    step_i<10>(d, a, b, c, x, 15, 57);
+    step_i<15>(c, d, a, b, x, 6, 58);
+    step_i<21>(b, c, d, a, x, 13, 59);
+    step_i<6>(a, b, c, d, x, 4, 60);
+    step_i<10>(d, a, b, c, x, 11, 61);
+    step_i<15>(c, d, a, b, x, 2, 62);
+    step_i<21>(b, c, d, a, x, 9, 63);
+
+    for (size_t l = 0; l < L; ++l) {
+      a[l] += a0[l];
+      b[l] += b0[l];
+      c[l] += c0[l];
+      d[l] += d0[l];
+    }
+  }
+  for (size_t l = 0; l < L; ++l) {
+    state[l][0] = a[l];
+    state[l][1] = b[l];
+    state[l][2] = c[l];
+    state[l][3] = d[l];
+  }
+}
+
+// Adds count to the context's byte count.
+void count_bytes(md5_context& ctx, uint64_t count) {
+  count += uint64_t(ctx.count_hi) << 32 | ctx.count_lo;
+  ctx.count_lo = uint32_t(count);
+  ctx.count_hi = uint32_t(count >> 32);
 }
 
 }  // namespace
 
 void md5_compress(uint32_t state[4], const uint8_t* blocks, size_t count) {
-  uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
-  for (; count != 0; --count, blocks += 64) {
-    uint32_t x[16];
-    for (int i = 0; i < 16; ++i) x[i] = load32le(blocks + 4 * i);
-    const uint32_t a0 = a, b0 = b, c0 = c, d0 = d;
+  uint32_t* const states[1] = {state};
+  const uint8_t* const data[1] = {blocks};
+  compress_lanes<1>(states, data, count);
+}
 
-    step_f<7>(a, b, c, d, x[0] + md5_sines[0]);
-    step_f<12>(d, a, b, c, x[1] + md5_sines[1]);
-    step_f<17>(c, d, a, b, x[2] + md5_sines[2]);
-    step_f<22>(b, c, d, a, x[3] + md5_sines[3]);
-    step_f<7>(a, b, c, d, x[4] + md5_sines[4]);
-    step_f<12>(d, a, b, c, x[5] + md5_sines[5]);
-    step_f<17>(c, d, a, b, x[6] + md5_sines[6]);
-    step_f<22>(b, c, d, a, x[7] + md5_sines[7]);
-    step_f<7>(a, b, c, d, x[8] + md5_sines[8]);
-    step_f<12>(d, a, b, c, x[9] + md5_sines[9]);
-    step_f<17>(c, d, a, b, x[10] + md5_sines[10]);
-    step_f<22>(b, c, d, a, x[11] + md5_sines[11]);
-    step_f<7>(a, b, c, d, x[12] + md5_sines[12]);
-    step_f<12>(d, a, b, c, x[13] + md5_sines[13]);
-    step_f<17>(c, d, a, b, x[14] + md5_sines[14]);
-    step_f<22>(b, c, d, a, x[15] + md5_sines[15]);
-
-    step_g<5>(a, b, c, d, x[1] + md5_sines[16]);
-    step_g<9>(d, a, b, c, x[6] + md5_sines[17]);
-    step_g<14>(c, d, a, b, x[11] + md5_sines[18]);
-    step_g<20>(b, c, d, a, x[0] + md5_sines[19]);
-    step_g<5>(a, b, c, d, x[5] + md5_sines[20]);
-    step_g<9>(d, a, b, c, x[10] + md5_sines[21]);
-    step_g<14>(c, d, a, b, x[15] + md5_sines[22]);
-    step_g<20>(b, c, d, a, x[4] + md5_sines[23]);
-    step_g<5>(a, b, c, d, x[9] + md5_sines[24]);
-    step_g<9>(d, a, b, c, x[14] + md5_sines[25]);
-    step_g<14>(c, d, a, b, x[3] + md5_sines[26]);
-    step_g<20>(b, c, d, a, x[8] + md5_sines[27]);
-    step_g<5>(a, b, c, d, x[13] + md5_sines[28]);
-    step_g<9>(d, a, b, c, x[2] + md5_sines[29]);
-    step_g<14>(c, d, a, b, x[7] + md5_sines[30]);
-    step_g<20>(b, c, d, a, x[12] + md5_sines[31]);
-
-    step_h<4>(a, b, c, d, x[5] + md5_sines[32]);
-    step_h<11>(d, a, b, c, x[8] + md5_sines[33]);
-    step_h<16>(c, d, a, b, x[11] + md5_sines[34]);
-    step_h<23>(b, c, d, a, x[14] + md5_sines[35]);
-    step_h<4>(a, b, c, d, x[1] + md5_sines[36]);
-    step_h<11>(d, a, b, c, x[4] + md5_sines[37]);
-    step_h<16>(c, d, a, b, x[7] + md5_sines[38]);
-    step_h<23>(b, c, d, a, x[10] + md5_sines[39]);
-    step_h<4>(a, b, c, d, x[13] + md5_sines[40]);
-    step_h<11>(d, a, b, c, x[0] + md5_sines[41]);
-    step_h<16>(c, d, a, b, x[3] + md5_sines[42]);
-    step_h<23>(b, c, d, a, x[6] + md5_sines[43]);
-    step_h<4>(a, b, c, d, x[9] + md5_sines[44]);
-    step_h<11>(d, a, b, c, x[12] + md5_sines[45]);
-    step_h<16>(c, d, a, b, x[15] + md5_sines[46]);
-    step_h<23>(b, c, d, a, x[2] + md5_sines[47]);
-
-    step_i<6>(a, b, c, d, x[0] + md5_sines[48]);
-    step_i<10>(d, a, b, c, x[7] + md5_sines[49]);
-    step_i<15>(c, d, a, b, x[14] + md5_sines[50]);
-    step_i<21>(b, c, d, a, x[5] + md5_sines[51]);
-    step_i<6>(a, b, c, d, x[12] + md5_sines[52]);
-    step_i<10>(d, a, b, c, x[3] + md5_sines[53]);
-    step_i<15>(c, d, a, b, x[10] + md5_sines[54]);
-    step_i<21>(b, c, d, a, x[1] + md5_sines[55]);
-    step_i<6>(a, b, c, d, x[8] + md5_sines[56]);
-    step_i<10>(d, a, b, c, x[15] + md5_sines[57]);
-    step_i<15>(c, d, a, b, x[6] + md5_sines[58]);
-    step_i<21>(b, c, d, a, x[13] + md5_sines[59]);
-    step_i<6>(a, b, c, d, x[4] + md5_sines[60]);
-    step_i<10>(d, a, b, c, x[11] + md5_sines[61]);
-    step_i<15>(c, d, a, b, x[2] + md5_sines[62]);
-    step_i<21>(b, c, d, a, x[9] + md5_sines[63]);
-
-    a += a0;
-    b += b0;
-    c += c0;
-    d += d0;
+void md5_update_pair(md5_context& a, const void* data_a, size_t length_a, md5_context& b,
+                     const void* data_b, size_t length_b) {
+  const uint8_t* pa = static_cast<const uint8_t*>(data_a);
+  const uint8_t* pb = static_cast<const uint8_t*>(data_b);
+  // Side by side: the whole blocks both have, while neither holds a partial one.
+  if ((a.count_lo & 63) == 0 && (b.count_lo & 63) == 0) {
+    const size_t blocks = std::min(length_a, length_b) / 64;
+    uint32_t* const states[2] = {a.state, b.state};
+    const uint8_t* const data[2] = {pa, pb};
+    compress_lanes<2>(states, data, blocks);
+    count_bytes(a, blocks * 64);
+    count_bytes(b, blocks * 64);
+    pa += blocks * 64;
+    pb += blocks * 64;
+    length_a -= blocks * 64;
+    length_b -= blocks * 64;
   }
-  state[0] = a;
-  state[1] = b;
-  state[2] = c;
-  state[3] = d;
+  md5_update(a, pa, length_a);
+  md5_update(b, pb, length_b);
 }
 
 void md5_init(md5_context& ctx) {

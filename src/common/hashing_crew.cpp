@@ -13,8 +13,8 @@ namespace {
 
 class crew {
  public:
-  crew(size_t count, const std::function<void(size_t, const std::function<int()>&)>& job)
-      : count_(count), job_(job), done_(new (std::nothrow) std::atomic<bool>[count]()) {}
+  crew(size_t count, const std::function<void(const crew_hands&)>& worker)
+      : count_(count), worker_(worker), done_(new (std::nothrow) std::atomic<bool>[count]()) {}
   ~crew() { stop(); }
   crew(const crew&) = delete;
   crew& operator=(const crew&) = delete;
@@ -42,18 +42,20 @@ class crew {
 
  private:
   void work() {
-    const std::function<int()> stop = [this] { return stopped_.load() ? 2 : 0; };
-    for (;;) {
-      const size_t i = next_++;
-      if (i >= count_ || stopped_) return;
-      job_(i, stop);
-      done_[i] = true;
-      finished_event_.set();
-    }
+    const crew_hands hands{[this] {
+                             const size_t i = next_++;
+                             return i >= count_ || stopped_ ? count_ : i;
+                           },
+                           [this](size_t i) {
+                             done_[i] = true;
+                             finished_event_.set();
+                           },
+                           [this] { return stopped_.load() ? 2 : 0; }};
+    worker_(hands);
   }
 
   const size_t count_;
-  const std::function<void(size_t, const std::function<int()>&)>& job_;
+  const std::function<void(const crew_hands&)>& worker_;
   std::unique_ptr<std::atomic<bool>[]> done_;
   std::atomic<size_t> next_{0};
   std::atomic<bool> stopped_{false};
@@ -66,8 +68,19 @@ class crew {
 int hash_in_order(size_t count, int threads,
                   const std::function<void(size_t, const std::function<int()>&)>& job,
                   const std::function<int(size_t)>& finished, const std::function<int(size_t)>& tick) {
+  const auto worker = [&](const crew_hands& hands) {
+    for (size_t i; (i = hands.take()) < count;) {
+      job(i, hands.stop);
+      hands.finish(i);
+    }
+  };
+  return work_in_order(count, threads, worker, finished, tick);
+}
+
+int work_in_order(size_t count, int threads, const std::function<void(const crew_hands&)>& worker,
+                  const std::function<int(size_t)>& finished, const std::function<int(size_t)>& tick) {
   if (count == 0) return 0;
-  crew hashing(count, job);
+  crew hashing(count, worker);
   try {
     if (!hashing.start(static_cast<int>(std::min<size_t>(count, static_cast<size_t>(std::max(threads, 1)))))) {
       print_system_error();

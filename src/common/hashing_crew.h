@@ -18,3 +18,17 @@
 int hash_in_order(size_t count, int threads,
                   const std::function<void(size_t, const std::function<int()>&)>& job,
                   const std::function<int(size_t)>& finished, const std::function<int(size_t)>& tick);
+
+// What each thread of work_in_order is handed: take() gives the next index
+// in order, or the count when none is left or the work is called off;
+// finish(i) tells the calling thread that index i is done; stop() as above.
+// Every index taken must be finished unless the work was called off.
+struct crew_hands {
+  std::function<size_t()> take;
+  std::function<void(size_t)> finish;
+  std::function<int()> stop;
+};
+// hash_in_order for threads that take their indices themselves, so that
+// each can work on several at a time: worker runs once on each thread.
+int work_in_order(size_t count, int threads, const std::function<void(const crew_hands&)>& worker,
+                  const std::function<int(size_t)>& finished, const std::function<int(size_t)>& tick);

@@ -12,81 +12,87 @@
 
 namespace {
 
-constexpr size_t kPiece = 65536;
-
-// The slices of one file, checked as its bytes stream past.
-class slice_walk {
- public:
-  explicit slice_walk(std::span<const slice_entry> slices) : slices_(slices) {}
-
-  // False at the first slice whose checksum differs.
-  bool feed(const uint8_t* data, size_t length) {
-    while (length > 0 && next_ < slices_.size()) {
-      const slice_entry& slice = slices_[next_];
-      const size_t take = std::min<size_t>(length, slice.length - filled_);
-      slice_checksum_update(sum_, data, take);
-      data += take;
-      length -= take;
-      filled_ += take;
-      if (filled_ < slice.length) continue;
-      if (!(sum_ == slice.checksum)) return false;
-      sum_ = {};
-      filled_ = 0;
-      ++next_;
-    }
-    return true;
-  }
-  // The slices from the start whose checksums matched.
-  int32_t good() const { return static_cast<int32_t>(next_); }
-
- private:
-  std::span<const slice_entry> slices_;
-  slice_checksum sum_;
-  size_t next_ = 0;     // the slice being summed
-  size_t filled_ = 0;   // its bytes summed so far
-};
-
 std::span<slice_entry> own_slices(const recovery_set& set, int32_t file) {
   const file_entry& entry = set.files[size_t(file)];
   const size_t count = size_t(slice_count(uint64_t(entry.size), set.parameters.slice_size));
   return set.slices.span().subspan(size_t(entry.first_slice), count);
 }
 
-// step(done) runs after each piece; a non-zero answer cancels.
-int check_stream(const file_entry& entry, std::span<const slice_entry> slices, bool counting,
-                 int32_t& good, platform::File& opened,
-                 const std::function<int(int64_t)>& step) {
-  const int64_t size = entry.size;
-  uint8_t piece[kPiece];
-  size_t got = 0;
-  const size_t head = size_t(std::min<int64_t>(size, int64_t(kHeadCrcBytes)));
-  if (!opened.seek(0) || !opened.read(piece, head, got) || got < head) return kFileReadFailed;
-  int result = kFileIntact;
-  if (~crc32_update(0xFFFFFFFF, piece, head) != entry.head_crc) {
-    if (!counting) return kFileCheckFailed;
-    result = kFileCheckFailed;
+// The check of one file alone; step(done) runs after each piece but the
+// last, and a non-zero answer cancels.
+int run_check(byte_check& check, const std::function<int(int64_t)>& step) {
+  while (check.read()) {
+    md5_update(check.md5(), check.piece(), check.piece_size());
+    if (!check.take()) break;
+    if (step(check.done()) != 0) return kFileCheckCancelled;
   }
-  md5_context md5;
-  md5_init(md5);
-  slice_walk walk(slices);
-  for (int64_t done = 0, now = int64_t(head);;) {
-    md5_update(md5, piece, size_t(now));
-    const bool fits = walk.feed(piece, size_t(now));
-    good = walk.good();
-    if (!fits) return kFileCheckFailed;
-    done += now;
-    if (done >= size) break;
-    if (step(done) != 0) return kFileCheckCancelled;
-    now = std::min<int64_t>(size - done, int64_t(kPiece));
-    if (!opened.read(piece, size_t(now), got) || got < size_t(now)) return kFileReadFailed;
-  }
-  uint8_t digest[16];
-  md5_final(md5, digest);
-  if (std::memcmp(digest, entry.md5, sizeof digest) != 0) return kFileCheckFailed;
-  return result;
+  return check.result();
 }
 
 }  // namespace
+
+byte_check::byte_check(const recovery_set& set, int32_t file, bool counting,
+                       platform::File& opened)
+    : entry_(set.files[size_t(file)]),
+      slices_(own_slices(set, file)),
+      counting_(counting),
+      opened_(opened) {
+  md5_init(md5_);
+}
+
+bool byte_check::read() {
+  if (ended_) return false;
+  size_t got = 0;
+  if (!started_) {
+    started_ = true;
+    now_ = size_t(std::min<int64_t>(entry_.size, int64_t(kHeadCrcBytes)));
+    if (!opened_.seek(0) || !opened_.read(piece_, now_, got) || got < now_)
+      return end(kFileReadFailed);
+    if (~crc32_update(0xFFFFFFFF, piece_, now_) != entry_.head_crc) {
+      if (!counting_) return end(kFileCheckFailed);
+      head_failed_ = true;
+    }
+    return true;
+  }
+  now_ = size_t(std::min<int64_t>(entry_.size - done_, int64_t(kPiece)));
+  if (!opened_.read(piece_, now_, got) || got < now_) return end(kFileReadFailed);
+  return true;
+}
+
+bool byte_check::take() {
+  if (!feed_slices()) return end(kFileCheckFailed);
+  done_ += int64_t(now_);
+  if (done_ < entry_.size) return true;
+  uint8_t digest[16];
+  md5_final(md5_, digest);
+  const bool same = std::memcmp(digest, entry_.md5, sizeof digest) == 0;
+  return end(same && !head_failed_ ? kFileIntact : kFileCheckFailed);
+}
+
+bool byte_check::feed_slices() {
+  const uint8_t* data = piece_;
+  size_t length = now_;
+  while (length > 0 && next_ < slices_.size()) {
+    const slice_entry& slice = slices_[next_];
+    const size_t take = std::min<size_t>(length, slice.length - filled_);
+    slice_checksum_update(sum_, data, take);
+    data += take;
+    length -= take;
+    filled_ += take;
+    if (filled_ < slice.length) continue;
+    if (!(sum_ == slice.checksum)) return false;
+    sum_ = {};
+    filled_ = 0;
+    ++next_;
+  }
+  return true;
+}
+
+bool byte_check::end(int result) {
+  result_ = result;
+  ended_ = true;
+  return false;
+}
 
 int verify_file(int32_t file, int32_t* count, std::u16string_view name, platform::File& opened,
                 recovery_set& set) {
@@ -100,30 +106,16 @@ int verify_file(int32_t file, int32_t* count, std::u16string_view name, platform
     named = true;
     return shown;
   };
-  int32_t good = 0;
-  const int result = check_stream(set.files[size_t(file)], own_slices(set, file), count != nullptr,
-                                  good, opened, step);
+  byte_check check(set, file, count != nullptr, opened);
+  const int result = run_check(check, step);
   if (count == nullptr) return result;
+  int32_t good = check.good();
   if (result == kFileCheckCancelled || result == kFileReadFailed) {
     for (slice_entry& slice : own_slices(set, file)) slice.state = kSliceLost;
     good = 0;
   }
   *count = good;
   mark_leading_slices(file, good, set);
-  return result;
-}
-
-int check_file_bytes(const recovery_set& set, int32_t file, bool counting, int32_t& leading,
-                     platform::File& opened, std::atomic<int64_t>& done,
-                     const std::function<int()>& stop) {
-  const auto step = [&](int64_t now) {
-    done.store(now, std::memory_order_relaxed);
-    return stop();
-  };
-  leading = 0;
-  const int result =
-      check_stream(set.files[size_t(file)], own_slices(set, file), counting, leading, opened, step);
-  if (result == kFileCheckCancelled || result == kFileReadFailed || !counting) leading = 0;
   return result;
 }
 

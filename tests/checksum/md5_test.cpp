@@ -89,6 +89,47 @@ TEST(Md5, FastBlockFunctionEqualsReference) {
   }
 }
 
+// Two streams side by side give each the digest it has alone: pieces of
+// unequal lengths, contexts holding partial blocks, a byte count past 4 GiB.
+TEST(Md5, PairedUpdatesEqualSingleOnes) {
+  std::mt19937 rng(17);
+  std::vector<uint8_t> data(20000);
+  for (auto& b : data) b = uint8_t(rng());
+  struct Case {
+    size_t a_before, b_before;   // bytes each context holds already
+    size_t a_length, b_length;
+    uint32_t a_count_lo;         // the first context's byte count when set
+  };
+  const Case cases[] = {
+      {0, 0, 4096, 4096, 0},       {0, 0, 4096, 6400, 0},  {0, 0, 6400, 64, 0},
+      {0, 0, 100, 4097, 0},        {0, 0, 0, 640, 0},      {3, 0, 4096, 4096, 0},
+      {0, 64 + 5, 4096, 128, 0},   {128, 64, 999, 5000, 0}, {0, 0, 8192, 8192, 0xFFFFFFC0},
+  };
+  for (const Case& c : cases) {
+    md5_context a, b, a_alone, b_alone;
+    md5_init(a);
+    md5_init(b);
+    if (c.a_count_lo != 0) a.count_lo = c.a_count_lo;
+    md5_update(a, data.data() + 7, c.a_before);
+    md5_update(b, data.data() + 11, c.b_before);
+    a_alone = a;
+    b_alone = b;
+    const uint8_t* pa = data.data() + 1000;
+    const uint8_t* pb = data.data() + 9001;   // an odd address: loads of any alignment
+    md5_update_pair(a, pa, c.a_length, b, pb, c.b_length);
+    md5_update(a_alone, pa, c.a_length);
+    md5_update(b_alone, pb, c.b_length);
+    uint8_t da[16], db[16], da_alone[16], db_alone[16];
+    md5_final(a, da);
+    md5_final(b, db);
+    md5_final(a_alone, da_alone);
+    md5_final(b_alone, db_alone);
+    EXPECT_EQ(hex(da), hex(da_alone)) << c.a_before << " " << c.a_length;
+    EXPECT_EQ(hex(db), hex(db_alone)) << c.b_before << " " << c.b_length;
+    EXPECT_EQ(a.count_hi, a_alone.count_hi);
+  }
+}
+
 TEST(Md5, ByteCountCarriesIntoHighWord) {
   md5_context ctx;
   md5_init(ctx);

@@ -94,26 +94,27 @@ TEST_F(Examination, AFailedRepairStepEndsIt) {
 // turn; the report and the states stay those of one file after another.
 TEST_F(Examination, SameReportOnOneToEightThreads) {
   // Intact, damaged, appended, too short, missing and empty files, larger
-  // ones among them so that the checks end out of order.
-  TestSet many{{{"a.bin", garbage(4000, 1)},
+  // ones of several pieces among them so that the checks end out of order
+  // and files are checked side by side.
+  TestSet many{{{"a.bin", garbage(200000, 1)},
                 {"b.bin", garbage(50, 2)},
                 {"c.bin", garbage(3000, 3)},
                 {"d.bin", garbage(70, 4)},
                 {"e.bin", ""},
                 {"f.bin", garbage(999, 5)},
                 {"g.bin", garbage(16, 6)},
-                {"h.bin", garbage(2500, 7)}},
+                {"h.bin", garbage(140000, 7)}},
                16};
   write("set.pa3", many.index_file());
   write_inputs(many);
   std::string damaged = many.files()[0].content;
-  damage(damaged, 1000, 3);
+  damage(damaged, 150000, 3);
   write("a.bin", damaged);
   write("c.bin", many.files()[2].content + "more");
   write("d.bin", many.files()[3].content.substr(0, 60));
   std::filesystem::remove(std::filesystem::path(path("f.bin")));
   damaged = many.files()[7].content;
-  damage(damaged, 2490, 1);
+  damage(damaged, 139990, 1);
   write("h.bin", damaged);
 
   std::string one;
@@ -129,7 +130,10 @@ TEST_F(Examination, SameReportOnOneToEightThreads) {
     if (cpus == 1) one = report;
     EXPECT_EQ(report, one) << cpus << " threads";
   }
-  EXPECT_NE(one.find("Damaged  : \"h.bin\""), std::string::npos) << one;
+  for (const char* line : {"Damaged  : \"a.bin\"", "Complete : \"b.bin\"", "Appended : \"c.bin\"",
+                           "Damaged  : \"d.bin\"", "Missing  : \"f.bin\"", "Complete : \"g.bin\"",
+                           "Damaged  : \"h.bin\""})
+    EXPECT_NE(one.find(line), std::string::npos) << line << "\n" << one;
 }
 
 }  // namespace
