@@ -23,18 +23,22 @@ class ConsoleCapture {
   ConsoleCapture(const ConsoleCapture&) = delete;
   ConsoleCapture& operator=(const ConsoleCapture&) = delete;
   const std::string& text() const { return buffer(); }
-  // The text without progress lines ("%3d%%...\r"), which appear or not
-  // depending on how long the work took.
+  // The text without progress lines ("%3d%%...\r" and what closes one:
+  // "\n" after 100%, else "100%\n"), which appear or not depending on how
+  // long the work took.
   std::string text_without_progress() const {
     std::string out;
     const std::string& all = buffer();
     size_t start = 0;
+    bool after_progress = false;
     while (start < all.size()) {
       size_t end = all.find_first_of("\r\n", start);
       end = end == std::string::npos ? all.size() : end + 1;
       const std::string_view piece(all.data() + start, end - start);
-      const bool progress = piece.back() == '\r' && piece.size() >= 4 && piece[3] == '%';
+      const bool progress = (piece.back() == '\r' && piece.size() >= 4 && piece[3] == '%') ||
+                            (after_progress && (piece == "\n" || piece == "100%\n"));
       if (!progress) out.append(piece);
+      after_progress = progress && piece.back() == '\r';
       start = end;
     }
     return out;
