@@ -54,10 +54,10 @@ warm() { cat "$@" > /dev/null; }   # every run reads from the page cache
 wanted() { [ -z "$only" ] || [[ $only == *",$1,"* ]]; }
 
 # measure <name> <accepted exit codes> <command...>: runs the command $runs
-# times and keeps, in best[name], spread[name], sys[name] and peak[name]
-# (KiB), the figures of the fastest run; the output of its last run stays in
+# times and keeps, in best[name], spread[name], sys[name], cpu[name] (user
+# and system) and peak[name] (KiB), the figures of the fastest run; the output of its last run stays in
 # $work/last.out. A run that exits with another code ends the benchmark.
-declare -A best spread sys peak
+declare -A best spread sys cpu peak
 before=""   # shell code run before each run of the next measure
 load=$(cut -d' ' -f1-3 /proc/loadavg)
 measure() {
@@ -75,6 +75,7 @@ measure() {
     read -r e u s m < <(tail -1 "$work/time")
     if [ -z "$lo" ] || awk -v a="$e" -v b="$lo" 'BEGIN { exit !(a < b) }'; then
       lo=$e sys[$name]=$s peak[$name]=$m
+      cpu[$name]=$(awk -v a="$u" -v b="$s" 'BEGIN { print a + b }')
     fi
     if [ -z "$hi" ] || awk -v a="$e" -v b="$hi" 'BEGIN { exit !(a > b) }'; then hi=$e; fi
   done
@@ -145,7 +146,7 @@ if wanted create30; then
   create_both 30 10000 30
   budget=$(sed -n 's/^Memory usage  : .*(\([0-9]*\)MB)/\1/p' "$work/last.out")
   row "create 10000 blocks 30%" par2-turbo c30_turbo
-  row "" trelka c30_trelka "$(ratio "${best[c30_trelka]}" "${best[c30_turbo]}") turbo, system $(ratio "${sys[c30_trelka]}" "${best[c30_trelka]}") of the time, peak $(( peak[c30_trelka] / 1024 )) MiB of a $budget MiB budget"
+  row "" trelka c30_trelka "$(ratio "${best[c30_trelka]}" "${best[c30_turbo]}") turbo, system $(ratio "${sys[c30_trelka]}" "${cpu[c30_trelka]}") of the processor time ($(ratio "${sys[c30_trelka]}" "${best[c30_trelka]}") of the wall time), peak $(( peak[c30_trelka] / 1024 )) MiB of a $budget MiB budget"
   rm -f turbo30*.par2 set30*.pa3
 fi
 

@@ -56,10 +56,16 @@ int file_fill_data(platform::File& file, int64_t offset, uint8_t value, int64_t 
 
 int file_copy_data(platform::File& source, int64_t source_offset, platform::File& destination,
                    int64_t destination_offset, int64_t count) {
+  // Inside the system where it can, which saves the copy through memory;
+  // what it leaves (a short source, another file system, a failed step, one
+  // file copied into itself) goes through memory from the start of its
+  // piece, so that the padding and the errors are those of the plain copy.
+  int64_t done = source.copy_to(source_offset, destination, destination_offset, count);
+  if (done < count) done -= done % kPiece;
   uint8_t piece[kPiece];
   // Every read and write is positioned on its own, so that source and
   // destination may be one open file.
-  for (int64_t done = 0; done < count;) {
+  while (done < count) {
     const size_t now = static_cast<size_t>(std::min<int64_t>(count - done, kPiece));
     size_t got = 0;
     if (!seek_or_report(source, source_offset + done)) return 1;

@@ -107,6 +107,12 @@ class File {
   bool size(int64_t& bytes);
   bool set_size(int64_t bytes);                    // grows with zeros or truncates; position kept
   bool flush();
+  // Copies up to count bytes from offset on into destination at its
+  // offset inside the system, where it can (Linux: copy_file_range), without
+  // moving either position. The bytes copied: fewer when this file ends or a
+  // step fails, 0 where the system cannot copy between the two (Windows:
+  // always), and the caller copies the rest through memory.
+  int64_t copy_to(int64_t offset, File& destination, int64_t destination_offset, int64_t count);
   // Starts writing the file's data to the disk without waiting, so that a
   // later flush finds less to do; only a hint (Windows: nothing).
   void start_writeback();

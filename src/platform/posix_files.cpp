@@ -146,6 +146,19 @@ bool File::set_size(int64_t bytes) {
 
 bool File::flush() { return fsync(fd_of(handle_)) == 0 || detail::fail_system(); }
 
+int64_t File::copy_to(int64_t offset, File& destination, int64_t destination_offset,
+                      int64_t count) {
+  loff_t in = offset, out = destination_offset;
+  int64_t copied = 0;
+  while (copied < count) {
+    const ssize_t n = copy_file_range(fd_of(handle_), &in, fd_of(destination.handle_), &out,
+                                      static_cast<size_t>(count - copied), 0);
+    if (n <= 0) break;   // the end of this file, or no copy here: the caller reads the rest
+    copied += n;
+  }
+  return copied;
+}
+
 void File::start_writeback() {
 #ifdef SYNC_FILE_RANGE_WRITE
   (void)sync_file_range(fd_of(handle_), 0, 0, SYNC_FILE_RANGE_WRITE);

@@ -183,6 +183,8 @@ bool File::set_size(int64_t bytes) {
 
 bool File::flush() { return FlushFileBuffers(handle_of(handle_)) || detail::fail_system(); }
 
+int64_t File::copy_to(int64_t, File&, int64_t, int64_t) { return 0; }
+
 void File::start_writeback() {}
 
 bool File::try_lock() {

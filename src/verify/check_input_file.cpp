@@ -231,6 +231,9 @@ int check_input_file(uint8_t* buffer, std::string_view shown, int32_t file, int 
   if (check.make_work_file() != 0) return 1;
   const int found = find_slices(check, buffer, input, actual, leading);
   input.close();
+  // What was copied goes to the disk while the other files are searched:
+  // the rebuilt file is flushed before it replaces this one.
+  if (check.work.is_open()) check.work.start_writeback();
   if (found < 0) return -found;
   return settle_incomplete(check, true, found);
 }
