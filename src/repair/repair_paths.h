@@ -1,8 +1,11 @@
-// The paths of an input file during repair, all below the base directory.
+// The state bits repair acts on, and where it reads an input file's data;
+// the paths themselves come from set/set_paths.h.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "set/set_paths.h"
 
 struct recovery_set;
 
@@ -10,12 +13,6 @@ struct recovery_set;
 inline constexpr int32_t kStateRebuild = 0x07;       // missing or damaged: rebuilt in its work file
 inline constexpr int32_t kStateFoundElsewhere = 0x20;  // a complete copy lies at found_name
 
-// Base directory + the file's name.
-std::u16string input_path(const recovery_set& set, int32_t file);
-// The same + "_par.tmp".
-std::u16string work_path(const recovery_set& set, int32_t file);
-// Base directory + the name of the complete copy found elsewhere.
-std::u16string found_path(const recovery_set& set, int32_t file);
 // Where the data of the file's slices is read: its work file while it is
 // being rebuilt, the complete copy while that was not moved into place,
 // else the file itself.

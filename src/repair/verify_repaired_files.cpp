@@ -64,9 +64,7 @@ int32_t install_work_file(recovery_set& set, int32_t f, int checked, KeepOld kee
   cache_mark_repaired(cache_of(set), f, path);
   file.state = 0;
   int32_t recovered = 0;
-  const int64_t slices = (file.size + set.parameters.slice_size - 1) / set.parameters.slice_size;
-  for (int64_t i = 0; i < slices; ++i) {
-    slice_entry& slice = set.slices[size_t(file.first_slice + i)];
+  for (slice_entry& slice : file_slices(set, f)) {
     if ((slice.state & kSliceHowMask) == 0) ++recovered;
     slice.state = kSliceInCompleteFile;
   }

@@ -138,9 +138,15 @@ int count_source_blocks(int& partial, recovery_set& set, bool use_damaged) {
   return available;
 }
 
-std::span<slice_entry> file_slices(recovery_set& set, int32_t file) {
+std::span<slice_entry> file_slices(const recovery_set& set, int32_t file) {
   const file_entry& entry = set.files[size_t(file)];
   if (entry.size <= 0) return {};
   const uint64_t count = slice_count(uint64_t(entry.size), set.parameters.slice_size);
   return set.slices.span().subspan(size_t(entry.first_slice), size_t(count));
+}
+
+int32_t count_slices(const recovery_set& set, int32_t mask) {
+  int32_t count = 0;
+  for (const slice_entry& slice : set.slices.span()) count += (slice.state & mask) != 0;
+  return count;
 }

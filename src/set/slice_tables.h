@@ -73,7 +73,9 @@ int layout_slices(recovery_set& set);
 void build_slice_tables(recovery_set& set);
 
 // The slices of input file `file` (none for an empty file).
-std::span<slice_entry> file_slices(recovery_set& set, int32_t file);
+std::span<slice_entry> file_slices(const recovery_set& set, int32_t file);
+// The slices whose state has a bit of mask set (~0: every available one).
+int32_t count_slices(const recovery_set& set, int32_t mask);
 
 // Sets every source block's state from its slices and returns the number of
 // available source blocks; partial receives how many of them hold damaged

@@ -4,16 +4,13 @@
 
 #include "common/console.h"
 #include "common/paths.h"
-#include "common/settings.h"
-#include "set/recovery_set.h"
+#include "set/set_paths.h"
 
 platform::File* work_files::open(int32_t file) {
   if (file == open_for_) return &opened_;
   opened_.close();
   open_for_ = -1;
-  std::u16string path;
-  work_file_name(
-      settings.base_dir + std::u16string(name_at(set_.names, set_.files[size_t(file)].name)), path);
+  const std::u16string path = work_path(set_, file);
   if (!opened_.open(path, platform::OpenMode::read_write)) {
     print_with_path("cannot open file, %s\n", display_path(path));
     return nullptr;

@@ -7,6 +7,7 @@
 #include "common/settings.h"
 #include "platform/platform.h"
 #include "set/recovery_set.h"
+#include "set/set_paths.h"
 #include "verify/file_states.h"
 #include "verify/find_elsewhere.h"
 #include "verify/report_lines.h"
@@ -37,7 +38,7 @@ const char* status_of(int32_t state) {
 int check_empty_file(std::string_view shown, int32_t file, recovery_set& set) {
   file_entry& entry = set.files[size_t(file)];
   const std::u16string_view name = name_at(set.names, entry.name);
-  const std::u16string path = settings.base_dir + std::u16string(name);
+  const std::u16string path = input_path(set, file);
   const bool folder = !name.empty() && is_separator(name.back());
   entry.state = state_in_place(path, folder);
   std::u16string found;

@@ -6,10 +6,10 @@
 #include "common/console.h"
 #include "common/file_access.h"
 #include "common/paths.h"
-#include "common/settings.h"
 #include "format/bodies.h"
 #include "platform/platform.h"
 #include "set/recovery_set.h"
+#include "set/set_paths.h"
 #include "verify/checks_ahead.h"
 #include "verify/damaged_file_search.h"
 #include "verify/file_states.h"
@@ -46,8 +46,7 @@ struct input_check {
   // Repair's work file, created once. 0, or 1 after the message.
   int make_work_file() {
     if (!repairing() || work.is_open()) return 0;
-    std::u16string name;
-    work_file_name(path, name);
+    const std::u16string name = work_path(set, file);
     work = create_work_file(name, size);
     if (work.is_open()) return 0;
     print_with_path("cannot create file, %s\n", display_path(name));
@@ -108,9 +107,7 @@ int settle_copy(input_check& check, bool damaged, int32_t found, const std::u16s
   mark_all_slices(check, kSliceInCompleteFile);
   if (check.work.is_open()) {
     check.work.close();
-    std::u16string work;
-    work_file_name(check.path, work);
-    platform::delete_file(work);
+    platform::delete_file(work_path(check.set, check.file));
   }
   const int32_t offset = check.set.names.length;
   if (add_file_path(check.set.names, name) != 0) {
@@ -168,7 +165,7 @@ int settle_incomplete(input_check& check, bool damaged, int32_t found) {
 void plan_input_check(int32_t file, recovery_set& set, ahead_check& check) {
   const file_entry& entry = set.files[size_t(file)];
   if (entry.size <= 0) return;
-  std::u16string path = settings.base_dir + std::u16string(name_at(set.names, entry.name));
+  std::u16string path = input_path(set, file);
   platform::File input;
   int64_t actual = 0;
   platform::FileIdentity id;
@@ -189,7 +186,7 @@ int check_input_file(uint8_t* buffer, std::string_view shown, int32_t file, int 
   const uint32_t rest = uint32_t(uint64_t(entry.size) % slice_size);
   input_check check{set,        file,
                     flags,      shown,
-                    settings.base_dir + std::u16string(name_at(set.names, entry.name)),
+                    input_path(set, file),
                     entry.size, int32_t(slice_count(uint64_t(entry.size), slice_size)),
                     rest == 0 ? slice_size : rest, {},
                     {},         false};

@@ -143,12 +143,6 @@ int check_input_files(recovery_set& set, uint8_t* buffer, int flags, uint32_t& d
   return check_ahead(set, std::span(checks.get(), count), finished);
 }
 
-int32_t count_slices(const recovery_set& set, int32_t mask) {
-  int32_t count = 0;
-  for (const slice_entry& slice : set.slices.span()) count += (slice.state & mask) != 0;
-  return count;
-}
-
 // The slices and source blocks available, after matching lost slices with
 // identical ones; fills the source counts of the verdict.
 void count_available(examination& out, int32_t found) {

@@ -36,12 +36,6 @@ int64_t shortest_lost(const recovery_set& set) {
   return shortest == 0 ? 0 : std::min<int64_t>(shortest, slice_size);
 }
 
-int32_t available_slices(const recovery_set& set) {
-  int32_t count = 0;
-  for (const slice_entry& slice : set.slices.span()) count += slice.state != 0;
-  return count;
-}
-
 class additional_search {
  public:
   additional_search(uint8_t* buffer, int32_t recovery_avail, int flags, recovery_set& set)
@@ -73,7 +67,7 @@ class additional_search {
 int additional_search::run() {
   shortest_ = shortest_lost(set_);
   if (shortest_ == 0 || index_.build_full_slices(set_) != 0) return -1;
-  total_ = available_slices(set_);
+  total_ = count_slices(set_, ~0);
   const NameList& externals = settings.external_files;
   for (int at = 0; at < externals.length; at = next_name(externals, at)) {
     const std::u16string path(name_at(externals, at));
@@ -119,7 +113,7 @@ int additional_search::process(const std::u16string& path) {
   if (count < 0) return -2;
   if (count > 0) {
     for (slice_entry& slice : set_.slices.span()) slice.state &= ~kSearchMarks;
-    total_ = available_slices(set_);
+    total_ = count_slices(set_, ~0);
     count += infer_partial_slices_all(file, size, owners_ ? &*owners_ : nullptr, set_);
   }
   file.close();

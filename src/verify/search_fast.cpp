@@ -79,9 +79,7 @@ class fast_search {
   bool short_tail() const { return tail_ < slice_size_; }
   slice_entry& slice(int32_t number) const { return set_.slices[size_t(number)]; }
   static int32_t last_slice_of(const recovery_set& set, int32_t file) {
-    const file_entry& entry = set.files[size_t(file)];
-    return entry.first_slice +
-           int32_t(slice_count(uint64_t(entry.size), set.parameters.slice_size)) - 1;
+    return set.files[size_t(file)].first_slice + int32_t(file_slices(set, file).size()) - 1;
   }
   // The last slice of the input file that slice j belongs to.
   int32_t last_of(int32_t j) const { return any_ ? last_slice_of(set_, slice(j).file) : last_; }

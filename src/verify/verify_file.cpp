@@ -12,12 +12,6 @@
 
 namespace {
 
-std::span<slice_entry> own_slices(const recovery_set& set, int32_t file) {
-  const file_entry& entry = set.files[size_t(file)];
-  const size_t count = size_t(slice_count(uint64_t(entry.size), set.parameters.slice_size));
-  return set.slices.span().subspan(size_t(entry.first_slice), count);
-}
-
 // The check of one file alone; step(done) runs after each piece but the
 // last, and a non-zero answer cancels.
 int run_check(byte_check& check, const std::function<int(int64_t)>& step) {
@@ -34,7 +28,7 @@ int run_check(byte_check& check, const std::function<int(int64_t)>& step) {
 byte_check::byte_check(const recovery_set& set, int32_t file, bool counting,
                        platform::File& opened)
     : entry_(set.files[size_t(file)]),
-      slices_(own_slices(set, file)),
+      slices_(file_slices(set, file)),
       counting_(counting),
       opened_(opened) {
   md5_init(md5_);
@@ -111,7 +105,7 @@ int verify_file(int32_t file, int32_t* count, std::u16string_view name, platform
   if (count == nullptr) return result;
   int32_t good = check.good();
   if (result == kFileCheckCancelled || result == kFileReadFailed) {
-    for (slice_entry& slice : own_slices(set, file)) slice.state = kSliceLost;
+    for (slice_entry& slice : file_slices(set, file)) slice.state = kSliceLost;
     good = 0;
   }
   *count = good;
@@ -120,5 +114,5 @@ int verify_file(int32_t file, int32_t* count, std::u16string_view name, platform
 }
 
 void mark_leading_slices(int32_t file, int32_t leading, recovery_set& set) {
-  for (slice_entry& slice : own_slices(set, file).first(size_t(leading))) slice.state = kSliceFound;
+  for (slice_entry& slice : file_slices(set, file).first(size_t(leading))) slice.state = kSliceFound;
 }

@@ -12,6 +12,34 @@
 #include "common/console.h"
 #include "common/keys.h"
 
+// The output without its progress lines: text rewritten in place (ending
+// in a carriage return) goes, and so does what closed it, a line end after
+// "100%" or a "100%" line. Whether progress shows depends on the clock.
+inline std::string without_progress(std::string_view output) {
+  std::string out;
+  size_t line = 0;          // where the current line starts in out
+  std::string rewritten;    // the progress text the current line replaced, if any
+  for (const char c : output) {
+    if (c == '\r') {
+      rewritten = out.substr(line);
+      out.resize(line);
+      continue;
+    }
+    // Closing a progress line: "\n" after one that shows 100% (with or
+    // without its title), else "100%\n".
+    if (c == '\n' && !rewritten.empty() &&
+        ((out.size() == line && rewritten.starts_with("100%")) || out.substr(line) == "100%")) {
+      out.resize(line);
+    } else {
+      out += c;
+      if (c != '\n') continue;
+      line = out.size();
+    }
+    rewritten.clear();
+  }
+  return out;
+}
+
 // Everything printed while it lives is collected in text().
 class ConsoleCapture {
  public:
@@ -23,26 +51,8 @@ class ConsoleCapture {
   ConsoleCapture(const ConsoleCapture&) = delete;
   ConsoleCapture& operator=(const ConsoleCapture&) = delete;
   const std::string& text() const { return buffer(); }
-  // The text without progress lines ("%3d%%...\r" and what closes one:
-  // "\n" after 100%, else "100%\n"), which appear or not depending on how
-  // long the work took.
-  std::string text_without_progress() const {
-    std::string out;
-    const std::string& all = buffer();
-    size_t start = 0;
-    bool after_progress = false;
-    while (start < all.size()) {
-      size_t end = all.find_first_of("\r\n", start);
-      end = end == std::string::npos ? all.size() : end + 1;
-      const std::string_view piece(all.data() + start, end - start);
-      const bool progress = (piece.back() == '\r' && piece.size() >= 4 && piece[3] == '%') ||
-                            (after_progress && (piece == "\n" || piece == "100%\n"));
-      if (!progress) out.append(piece);
-      after_progress = progress && piece.back() == '\r';
-      start = end;
-    }
-    return out;
-  }
+  // The text without its progress lines (see without_progress).
+  std::string text_without_progress() const { return without_progress(buffer()); }
   // Returns what was printed so far and starts afresh.
   std::string take() {
     std::string out;

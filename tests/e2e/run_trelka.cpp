@@ -28,31 +28,6 @@ std::string utf8(std::u16string_view text) {
   return out;
 }
 
-std::string without_progress(std::string_view output) {
-  std::string out;
-  size_t line = 0;          // where the current line starts in out
-  std::string rewritten;    // the progress text the current line replaced, if any
-  for (const char c : output) {
-    if (c == '\r') {
-      rewritten = out.substr(line);
-      out.resize(line);
-      continue;
-    }
-    // Closing a progress line: "\n" after one that shows 100% (with or
-    // without its title), else "100%\n".
-    if (c == '\n' && !rewritten.empty() &&
-        ((out.size() == line && rewritten.starts_with("100%")) || out.substr(line) == "100%")) {
-      out.resize(line);
-    } else {
-      out += c;
-      if (c != '\n') continue;
-      line = out.size();
-    }
-    rewritten.clear();
-  }
-  return out;
-}
-
 #ifdef _WIN32
 
 std::filesystem::path trelka_exe() {

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/test_support.h"   // without_progress for the output
+
 struct RunResult {
   int exit_code = -1;
   std::string output;   // standard output and standard error, as bytes
@@ -43,7 +45,3 @@ std::string read_all(const std::filesystem::path& path);
 void write_all(const std::filesystem::path& path, std::string_view bytes);
 // UTF-8 of wide text, for comparing with /uo output.
 std::string utf8(std::u16string_view text);
-// The output without its progress lines: text rewritten in place (ending
-// in a carriage return) goes, and so does what closed it, a line end after
-// "100%" or a "100%" line. Whether progress shows depends on the clock.
-std::string without_progress(std::string_view output);

@@ -1,0 +1,30 @@
+#include "set/set_paths.h"
+
+#include "common/name_list.h"
+#include "common/paths.h"
+#include "common/settings.h"
+#include "set/recovery_set.h"
+
+namespace {
+
+std::u16string below_base(const NameList& names, int32_t name) {
+  std::u16string path = settings.base_dir;
+  path += name_at(names, name);
+  return path;
+}
+
+}  // namespace
+
+std::u16string input_path(const recovery_set& set, int32_t file) {
+  return below_base(set.names, set.files[size_t(file)].name);
+}
+
+std::u16string work_path(const recovery_set& set, int32_t file) {
+  std::u16string work;
+  work_file_name(input_path(set, file), work);
+  return work;
+}
+
+std::u16string found_path(const recovery_set& set, int32_t file) {
+  return below_base(set.names, set.files[size_t(file)].found_name);
+}
