@@ -11,8 +11,10 @@
 namespace {
 
 ConsoleSink sink = nullptr;
+thread_local int muted = 0;
 
 void emit(std::string_view bytes) {
+  if (muted > 0) return;
   if (sink != nullptr) {
     sink(bytes);
   } else {
@@ -23,6 +25,9 @@ void emit(std::string_view bytes) {
 }  // namespace
 
 void set_console_sink(ConsoleSink new_sink) { sink = new_sink; }
+
+console_muted::console_muted() { ++muted; }
+console_muted::~console_muted() { --muted; }
 
 void print(const char* format, ...) {
   char small[1024];
@@ -43,7 +48,7 @@ void print(const char* format, ...) {
 }
 
 void console_flush() {
-  if (sink == nullptr) platform::console_flush();
+  if (muted == 0 && sink == nullptr) platform::console_flush();
 }
 
 void print_with_path(const char* format, std::u16string_view path) {

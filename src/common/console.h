@@ -11,6 +11,17 @@ using ConsoleSink = void (*)(std::string_view bytes);
 // Replaces the console (tests); nullptr restores it.
 void set_console_sink(ConsoleSink sink);
 
+// While one lives, what its thread prints is dropped: a thread that works
+// ahead of the main thread prints nothing, and work of its that failed is
+// done again in turn on the main thread, which prints what it must.
+class console_muted {
+ public:
+  console_muted();
+  ~console_muted();
+  console_muted(const console_muted&) = delete;
+  console_muted& operator=(const console_muted&) = delete;
+};
+
 // GCC checks the C99 formats even where MinGW's printf would be the Microsoft
 // one; clang knows only the plain printf archetype.
 #ifdef __clang__

@@ -1,11 +1,18 @@
 #include "verify/check_input_file.h"
 
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <new>
+#include <span>
 #include <string>
 
 #include "cache/verification_cache.h"
 #include "common/console.h"
 #include "common/file_access.h"
+#include "common/memory_budget.h"
 #include "common/paths.h"
+#include "common/settings.h"
 #include "format/bodies.h"
 #include "platform/platform.h"
 #include "set/recovery_set.h"
@@ -29,6 +36,7 @@ struct input_check {
   int flags;
   std::string_view shown;
   std::u16string path;
+  std::u16string work_name;   // repair's work file
   int64_t size;       // recorded
   int32_t slices;     // n
   uint32_t tail;      // length of the last slice
@@ -46,10 +54,9 @@ struct input_check {
   // Repair's work file, created once. 0, or 1 after the message.
   int make_work_file() {
     if (!repairing() || work.is_open()) return 0;
-    const std::u16string name = work_path(set, file);
-    work = create_work_file(name, size);
+    work = create_work_file(work_name, size);
     if (work.is_open()) return 0;
-    print_with_path("cannot create file, %s\n", display_path(name));
+    print_with_path("cannot create file, %s\n", display_path(work_name));
     return 1;
   }
 };
@@ -63,7 +70,7 @@ int record_leading_slices(input_check& check, platform::File& input, int32_t lea
     const int64_t at = int64_t(i) * slice_size;
     const int32_t number = check.entry().first_slice + i;
     check.slice(i).found_at = at;
-    cache_search_add_slice(cache_of(check.set), number, kFoundExact, at);
+    note_found(check.set, {number, kFoundExact, at, false});
     if (!check.repairing()) continue;
     if (file_copy_data(input, at, check.work, at, check.slice(i).length) != 0) {
       print("file_copy_data, %d\n", number);
@@ -73,12 +80,28 @@ int record_leading_slices(input_check& check, platform::File& input, int32_t lea
   return 0;
 }
 
+// The leading slices recorded and the others searched for: the slices
+// found, -1 after a message, -2 when cancelled.
+int search_slices(input_check& check, uint8_t* buffer, platform::File& input, int64_t actual,
+                  int32_t leading) {
+  if (record_leading_slices(check, input, leading) != 0) return -1;
+  platform::File* work = check.work.is_open() ? &check.work : nullptr;
+  return search_damaged_file(buffer, check.file, check.tail, check.path, input, work, actual,
+                             leading, check.flags, check.set);
+}
+
+// Whether the file has slices to search for at all.
+bool searchable(const input_check& check, int64_t actual) {
+  return check.set.parameters.slice_size > kRestorableLength &&
+         actual + kRestorableLength >= check.tail;
+}
+
 // The slices of a damaged file that can be had from it: found (>= 0), or
-// the negated result of the check.
+// the negated result of the check. ahead is the search made ahead, taken.
 int find_slices(input_check& check, uint8_t* buffer, platform::File& input, int64_t actual,
-                int32_t leading) {
+                int32_t leading, const ahead_search* ahead) {
   if (check.set.parameters.slice_size <= kRestorableLength) return check.slices;
-  if (actual + kRestorableLength < check.tail) return 0;
+  if (!searchable(check, actual)) return 0;
   verification_cache& cache = cache_of(check.set);
   platform::File* work = check.work.is_open() ? &check.work : nullptr;
   const int flags = ((check.flags & kSimpleSearch) != 0 ? kCacheSimpleSearch : 0) |
@@ -88,10 +111,12 @@ int find_slices(input_check& check, uint8_t* buffer, platform::File& input, int6
   const bool keep = !check.read_failed;
   if (!keep || cache_search_lookup(cache, input, work, check.file, check.id, flags, found,
                                    check.set) != 1) {
-    found = record_leading_slices(check, input, leading) != 0
-                ? -1
-                : search_damaged_file(buffer, check.file, check.tail, check.path, input, work,
-                                      actual, leading, check.flags, check.set);
+    if (ahead != nullptr) {
+      hand_on_notes(ahead->notes, check.set);
+      found = ahead->found;
+    } else {
+      found = search_slices(check, buffer, input, actual, leading);
+    }
     if (keep) cache_search_finish(cache, check.file, check.id, flags, found);
   }
   return add_partial_slices(found, check.file, input, work, actual, check.set);
@@ -107,7 +132,7 @@ int settle_copy(input_check& check, bool damaged, int32_t found, const std::u16s
   mark_all_slices(check, kSliceInCompleteFile);
   if (check.work.is_open()) {
     check.work.close();
-    platform::delete_file(work_path(check.set, check.file));
+    platform::delete_file(check.work_name);
   }
   const int32_t offset = check.set.names.length;
   if (add_file_path(check.set.names, name) != 0) {
@@ -160,9 +185,70 @@ int settle_incomplete(input_check& check, bool damaged, int32_t found) {
   return 0;
 }
 
+// The paths are given: a checking thread must not read the set's names,
+// which the main thread adds to.
+input_check start_check(recovery_set& set, int32_t file, int flags, std::string_view shown,
+                        std::u16string path, std::u16string work_name) {
+  const file_entry& entry = set.files[size_t(file)];
+  const uint32_t slice_size = set.parameters.slice_size;
+  const uint32_t rest = uint32_t(uint64_t(entry.size) % slice_size);
+  return input_check{set,
+                     file,
+                     flags,
+                     shown,
+                     std::move(path),
+                     std::move(work_name),
+                     entry.size,
+                     int32_t(slice_count(uint64_t(entry.size), slice_size)),
+                     rest == 0 ? slice_size : rest,
+                     {},
+                     {},
+                     false};
+}
+
+// The file's slices as they were before the search made ahead, and no work
+// file: the file is checked in turn as if nothing had been done ahead.
+void give_back(ahead_search& ahead, input_check& check) {
+  const std::span<slice_entry> own = file_slices(check.set, check.file);
+  std::copy(ahead.before.begin(), ahead.before.end(), own.begin());
+  if (ahead.work.is_open()) {
+    ahead.work.close();
+    platform::delete_file(check.work_name);
+  }
+  ahead.notes.clear();
+  ahead.found = kNotSearched;
+}
+
+// On a checking thread, once the file's check ahead has failed: the search
+// find_slices would make in turn. The search changes only the file's own
+// slice entries, which nothing else touches before the file's turn. What
+// fails (a message it would print) is given back, for the turn to do it
+// again and say why.
+void search_ahead(ahead_check& failed, platform::File& input, int flags,
+                  const std::function<int()>& stop, ahead_search& ahead, recovery_set& set) {
+  input_check check = start_check(set, failed.file, flags, {}, failed.path, ahead.work_name);
+  check.id = failed.id;
+  int64_t actual = 0;
+  if (!input.size(actual) || !searchable(check, actual)) return;
+  const std::span<slice_entry> own = file_slices(set, check.file);
+  ahead.before.assign(own.begin(), own.end());
+  search_ahead_scope scope(failed.done, stop, ahead.notes);
+  const size_t bytes = 3 * size_t(set.parameters.slice_size);
+  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[bytes]);
+  int found = -1;
+  if (buffer && check.make_work_file() == 0) {
+    mark_leading_slices(check.file, failed.leading, set);
+    found = search_slices(check, buffer.get(), input, actual, failed.leading);
+  }
+  ahead.work = std::move(check.work);
+  ahead.found = found;
+  if (found < 0) give_back(ahead, check);
+}
+
 }  // namespace
 
-void plan_input_check(int32_t file, recovery_set& set, ahead_check& check) {
+void plan_input_check(int32_t file, int flags, recovery_set& set, ahead_check& check,
+                      ahead_search& search) {
   const file_entry& entry = set.files[size_t(file)];
   if (entry.size <= 0) return;
   std::u16string path = input_path(set, file);
@@ -177,34 +263,43 @@ void plan_input_check(int32_t file, recovery_set& set, ahead_check& check) {
   check.title = path;
   check.path = std::move(path);
   check.counting = true;
+  // The search ahead keeps a buffer of its own on each checking thread; with
+  // the cache on, the searches stay in turn, where its records are made.
+  const uint64_t buffers =
+      3 * uint64_t(set.parameters.slice_size) * uint64_t(settings.cpu_count + 1);
+  if ((flags & kSimpleSearch) != 0 || cache_of(set).on || buffers > memory_budget()) return;
+  search.work_name = work_path(set, file);
+  check.after_failure = [&set, &search, flags](ahead_check& failed, platform::File& opened,
+                                               const std::function<int()>& stop) {
+    search_ahead(failed, opened, flags, stop, search, set);
+  };
 }
 
 int check_input_file(uint8_t* buffer, std::string_view shown, int32_t file, int flags,
-                     const ahead_check& early, recovery_set& set) {
-  const file_entry& entry = set.files[size_t(file)];
-  const uint32_t slice_size = set.parameters.slice_size;
-  const uint32_t rest = uint32_t(uint64_t(entry.size) % slice_size);
-  input_check check{set,        file,
-                    flags,      shown,
-                    input_path(set, file),
-                    entry.size, int32_t(slice_count(uint64_t(entry.size), slice_size)),
-                    rest == 0 ? slice_size : rest, {},
-                    {},         false};
-
+                     const ahead_check& early, recovery_set& set, ahead_search* ahead) {
+  input_check check =
+      start_check(set, file, flags, shown, input_path(set, file), work_path(set, file));
   check.buffer = buffer;
   platform::File input;
   int64_t actual = 0;
   // The state a stored result of the unchanged file gives, or -1.
   int32_t known = -1;
-  if (!input.open(check.path, platform::OpenMode::read) || !input.size(actual) ||
-      cache_lookup_state(cache_of(set), file, known, check.id, input) < 0) {
+  const bool opened = input.open(check.path, platform::OpenMode::read) && input.size(actual) &&
+                      cache_lookup_state(cache_of(set), file, known, check.id, input) >= 0;
+  const bool early_counts =
+      opened && known < 0 && early.result != kNotChecked && early.id == check.id;
+  // A search made ahead of a file that has changed since is given back
+  // before anything else looks at the file's slices.
+  if (ahead != nullptr && ahead->found != kNotSearched && !early_counts) give_back(*ahead, check);
+  if (ahead != nullptr && ahead->found == kNotSearched) ahead = nullptr;
+  if (!opened) {
     input.close();
     return settle_incomplete(check, false, 0);
   }
   int32_t leading = 0;
   if (known == kFileComplete || known == kFileAppended || (known < 0 && actual >= check.size)) {
     int result = kFileIntact;
-    if (known < 0 && early.result != kNotChecked && early.id == check.id) {
+    if (early_counts) {
       result = early.result;
       leading = early.leading;
       mark_leading_slices(file, leading, set);
@@ -225,8 +320,9 @@ int check_input_file(uint8_t* buffer, std::string_view shown, int32_t file, int 
       return 0;
     }
   }
+  if (ahead != nullptr) check.work = std::move(ahead->work);
   if (check.make_work_file() != 0) return 1;
-  const int found = find_slices(check, buffer, input, actual, leading);
+  const int found = find_slices(check, buffer, input, actual, leading, ahead);
   input.close();
   // What was copied goes to the disk while the other files are searched:
   // the rebuilt file is flushed before it replaces this one.

@@ -3,22 +3,43 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+#include "set/recovery_set.h"
+#include "verify/found_slice.h"
 
 struct ahead_check;
-struct recovery_set;
+
+inline constexpr int kNotSearched = -1;
+
+// The search of a damaged input file made on a checking thread as soon as
+// its check ahead failed; it waits there for the file's turn, which takes
+// it while the file is still the one it read and otherwise gives it back.
+struct ahead_search {
+  int found = kNotSearched;            // the slices found, the leading ones included
+  std::vector<slice_entry> before;     // the file's slice entries before the search
+  std::vector<found_note> notes;       // what it counted, to be handed on in turn
+  platform::File work;                 // repair's work file, with what was found
+  std::u16string work_name;            // its path
+};
 
 // Fills check with the full check of the file's bytes when the file is
 // there, long enough and not known to the cache, so that it can be made
-// ahead of the file's turn.
-void plan_input_check(int32_t file, recovery_set& set, ahead_check& check);
+// ahead of the file's turn; with it, where the fast search may run on the
+// checking threads, the search of the file should the check fail, into
+// search. flags as for check_input_file.
+void plan_input_check(int32_t file, int flags, recovery_set& set, ahead_check& check,
+                      ahead_search& search);
 
 // Decides the file's state (complete, appended, damaged, missing), marks
 // its available slices and prints its line. buffer holds 3 slices for the
 // fast search, or is null; shown is the file's name in the console code
 // page; flags are kSimpleSearch and kRepairRun (which creates the work
 // file the file is rebuilt in); early is the check made ahead, taken when
-// it read the file as it is now. 0 done; 1 error (message printed); 2
-// cancelled.
+// it read the file as it is now, with the search made ahead, if any. 0
+// done; 1 error (message printed); 2 cancelled.
 int check_input_file(uint8_t* buffer, std::string_view shown, int32_t file, int flags,
-                     const ahead_check& early, recovery_set& set);
+                     const ahead_check& early, recovery_set& set, ahead_search* ahead = nullptr);

@@ -97,6 +97,8 @@ class checker {
       l.check->result = result;
       l.check->leading = l.check->counting ? l.bytes->good() : 0;
     }
+    if (result == kFileCheckFailed && l.check->after_failure)
+      l.check->after_failure(*l.check, l.opened, hands_.stop);
     l.bytes.reset();
     l.opened.close();
     l.check = nullptr;

@@ -33,11 +33,18 @@ struct ahead_check {
   int32_t leading = 0;
   platform::FileIdentity id;
   std::atomic<int64_t> done{0};
+  // Run on the checking thread when the check found the bytes wrong, with
+  // the file still open and stop() as the checks' own: the search of a
+  // damaged input file, made ahead of its turn too. It may change that
+  // file's slice entries, nothing else of the set.
+  std::function<void(ahead_check&, platform::File&, const std::function<int()>& stop)>
+      after_failure;
 };
 
 // Runs the checks on up to settings.cpu_count threads and finished(i) on
 // the calling thread for each entry in order once its check has ended. The
-// checks read the set's descriptions only; finished may change the rest.
+// checks read the set's descriptions only (and after_failure what it says);
+// finished may change the rest.
 // 0; 2 when the user cancelled; else the first non-zero result of
 // finished, or 1 after the message when no thread can be started.
 int check_ahead(const recovery_set& set, std::span<ahead_check> checks,

@@ -123,18 +123,21 @@ int check_input_files(recovery_set& set, uint8_t* buffer, int flags, uint32_t& d
   console_flush();
   const size_t count = size_t(set.parameters.file_count);
   std::unique_ptr<ahead_check[]> checks(new (std::nothrow) ahead_check[count]);
-  if (!checks) {
-    print("malloc, %d\n", static_cast<int>(sizeof(ahead_check) * count));
+  std::unique_ptr<ahead_search[]> searches(new (std::nothrow) ahead_search[count]);
+  if (!checks || !searches) {
+    print("malloc, %d\n", static_cast<int>((sizeof(ahead_check) + sizeof(ahead_search)) * count));
     return 1;
   }
-  for (int32_t f = 0; f < set.parameters.file_count; ++f) plan_input_check(f, set, checks[size_t(f)]);
+  for (int32_t f = 0; f < set.parameters.file_count; ++f)
+    plan_input_check(f, flags, set, checks[size_t(f)], searches[size_t(f)]);
   const auto finished = [&](size_t i) {
     if (check_keys() != 0) return 2;
     const int32_t f = static_cast<int32_t>(i);
     const file_entry& file = set.files[i];
     const std::string shown = console_text(name_at(set.names, file.name));
     const int result = file.size == 0 ? check_empty_file(shown, f, set)
-                                      : check_input_file(buffer, shown, f, flags, checks[i], set);
+                                      : check_input_file(buffer, shown, f, flags, checks[i], set,
+                                                         &searches[i]);
     if (result != 0) return result;
     add_to_damage_summary(damage, file);
     console_flush();

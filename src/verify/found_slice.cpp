@@ -9,10 +9,34 @@
 namespace {
 
 found_slice_hook found_hook = nullptr;
+thread_local search_ahead_scope* ahead_scope = nullptr;
 
 }  // namespace
 
 void set_found_slice_hook(found_slice_hook hook) { found_hook = hook; }
+
+search_ahead_scope::search_ahead_scope(std::atomic<int64_t>& done, const std::function<int()>& stop,
+                                       std::vector<found_note>& notes)
+    : done_(done), stop_(stop), notes_(notes) {
+  ahead_scope = this;
+}
+
+search_ahead_scope::~search_ahead_scope() { ahead_scope = nullptr; }
+
+search_ahead_scope* search_ahead_scope::current() { return ahead_scope; }
+
+void note_found(recovery_set& set, const found_note& found) {
+  if (ahead_scope != nullptr) {
+    ahead_scope->note(found);
+    return;
+  }
+  cache_search_add_slice(cache_of(set), found.slice, uint8_t(found.kind), found.position);
+  if (found.counted && found_hook != nullptr) found_hook(found.slice, found.kind, found.position);
+}
+
+void hand_on_notes(const std::vector<found_note>& notes, recovery_set& set) {
+  for (const found_note& found : notes) note_found(set, found);
+}
 
 int mark_found(search_marks& marks, int32_t slice, int64_t position, int kind,
                const uint8_t* bytes) {
@@ -43,8 +67,7 @@ int mark_found(search_marks& marks, int32_t slice, int64_t position, int kind,
   if ((entry.state & kSliceFoundNow) == 0) {
     entry.found_at = position;
     ++marks.count;
-    cache_search_add_slice(cache_of(marks.set), slice, uint8_t(kind), position);
-    if (found_hook != nullptr) found_hook(slice, kind, position);
+    note_found(marks.set, {slice, kind, position, true});
   }
   entry.state |= kSliceFoundNow;
   return 0;

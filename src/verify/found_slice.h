@@ -2,9 +2,13 @@
 // their progress.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string_view>
+#include <vector>
 
+#include "common/console.h"
 #include "common/progress.h"
 #include "platform/platform.h"
 
@@ -40,6 +44,49 @@ int mark_found(search_marks& marks, int32_t slice, int64_t position, int kind,
 using found_slice_hook = void (*)(int32_t slice, int kind, int64_t position);
 void set_found_slice_hook(found_slice_hook hook);
 
+// A slice a search counted, as the verification cache keeps it; counted
+// is false for the leading slices, which the search takes as they are.
+struct found_note {
+  int32_t slice;
+  int kind;
+  int64_t position;
+  bool counted;
+};
+
+// While one lives on a thread, the searches made there work ahead of their
+// turn: they print nothing, report their position to done, end (as
+// cancelled) once stop() is non-zero, and keep what they count in notes
+// for the main thread to hand on in turn.
+class search_ahead_scope {
+ public:
+  search_ahead_scope(std::atomic<int64_t>& done, const std::function<int()>& stop,
+                     std::vector<found_note>& notes);
+  ~search_ahead_scope();
+  search_ahead_scope(const search_ahead_scope&) = delete;
+  search_ahead_scope& operator=(const search_ahead_scope&) = delete;
+
+  // The scope of the calling thread, or null.
+  static search_ahead_scope* current();
+  // 0, or -2 once stopped.
+  int report(int64_t position) {
+    done_.store(position, std::memory_order_relaxed);
+    return stop_() != 0 ? -2 : 0;
+  }
+  void note(const found_note& found) { notes_.push_back(found); }
+
+ private:
+  console_muted muted_;
+  std::atomic<int64_t>& done_;
+  const std::function<int()>& stop_;
+  std::vector<found_note>& notes_;
+};
+
+// A slice counted: into the verification cache's record of the search and
+// (when counted) to the test hook; in a search made ahead, into its notes.
+void note_found(recovery_set& set, const found_note& found);
+// What a search made ahead noted, handed on in order on the main thread.
+void hand_on_notes(const std::vector<found_note>& notes, recovery_set& set);
+
 // About once a second, the share of the searched file done; the first report
 // of a search shows the file's name.
 class search_progress {
@@ -47,6 +94,7 @@ class search_progress {
   explicit search_progress(std::u16string_view path) : path_(path) {}
   // 0, or -2 when the user cancelled.
   int report(int64_t done, int64_t whole) {
+    if (search_ahead_scope* ahead = search_ahead_scope::current()) return ahead->report(done);
     if (!pace_.due()) return 0;
     const int percent = percent_done(done, whole);
     if (shown_) return progress_update(percent);

@@ -45,15 +45,23 @@ class InputChecks : public SetOnDisk {
     EXPECT_TRUE(opened.open(path(set.files()[size_t(file)].name), platform::OpenMode::read));
     return verify_file(file, count, u"a.bin", opened, checked);
   }
-  // The line of one checked file, and its state.
-  std::string check(int32_t file, int flags = 0, const ahead_check& early = {}) {
+  // The line of one checked file, and its state; with search_buffer the
+  // fast search's buffer, else the simple search's null.
+  std::string check(int32_t file, int flags = 0, const ahead_check& early = {},
+                    ahead_search* ahead = nullptr, uint8_t* search_buffer = nullptr) {
     ConsoleCapture console;
     const std::string& name = set.files()[size_t(file)].name;
     const int result = set.files()[size_t(file)].content.empty()
                            ? check_empty_file(name, file, checked)
-                           : check_input_file(nullptr, name, file, flags, early, checked);
+                           : check_input_file(search_buffer, name, file, flags, early,
+                                              checked, ahead);
     EXPECT_EQ(result, 0) << console.text();
     return console.text();
+  }
+  // Plans the checks of files 0 and 1 and makes them ahead.
+  void check_ahead_of_turn(int flags, ahead_check (&early)[2], ahead_search (&searches)[2]) {
+    for (int32_t f = 0; f < 2; ++f) plan_input_check(f, flags, checked, early[f], searches[f]);
+    ASSERT_EQ(check_ahead(checked, std::span(early), [](size_t) { return 0; }), 0);
   }
   int32_t state(int32_t file) const { return checked.files[size_t(file)].state; }
   std::string found_at(int32_t file) const {
@@ -175,8 +183,8 @@ TEST_F(InputChecks, ACheckMadeAheadCountsOnlyForTheFileItRead) {
   write("a.bin", content);
   read_checked();
   ahead_check early[2];
-  plan_input_check(0, checked, early[0]);
-  plan_input_check(1, checked, early[1]);
+  ahead_search searches[2];
+  for (int32_t f = 0; f < 2; ++f) plan_input_check(f, kSimpleSearch, checked, early[f], searches[f]);
   write("sub/b.txt", "012345678");   // shorter since planned: not read ahead
   ASSERT_EQ(check_ahead(checked, std::span(early), [](size_t) { return 0; }), 0);
   EXPECT_EQ(early[0].result, kFileCheckFailed);
@@ -194,10 +202,67 @@ TEST_F(InputChecks, ACheckMadeAheadCountsOnlyForTheFileItRead) {
 
   // Planned only for a file that is there and long enough.
   ahead_check none;
+  ahead_search nothing;
   std::filesystem::remove(std::filesystem::path(path("a.bin")));
-  plan_input_check(0, checked, none);
-  plan_input_check(2, checked, none);
+  plan_input_check(0, 0, checked, none, nothing);
+  plan_input_check(2, 0, checked, none, nothing);
   EXPECT_EQ(none.file, -1);
+}
+
+// A damaged file is searched on the checking thread as soon as its check
+// ahead fails: the file's turn then finds what the search in turn would
+// (line, slice states and places, repair's work file) while the file is
+// the one searched, and otherwise the file's slices as they were and no
+// work file.
+TEST_F(InputChecks, ASearchMadeAheadIsTheSearchInTurn) {
+  // Bytes inserted into the second slice: the slices after it are found
+  // shifted, and the tail at the end.
+  std::string content = set.files()[0].content;
+  content.insert(20, "xyz");
+  static uint8_t buffer[3 * kSliceSize];
+  for (const int flags : {0, kRepairRun}) {
+    SCOPED_TRACE(flags);
+    write("a.bin", content);
+    read_checked();
+    const std::string in_turn = check(0, flags, {}, nullptr, buffer);
+    const std::string states = slice_states(0), places = found_at(0);
+    EXPECT_EQ(in_turn, "           53      3/     4 Damaged  : \"a.bin\"\n");
+    EXPECT_EQ(places, "0 -1 35 51 ");
+    const std::string work = flags != 0 ? read("a.bin_par.tmp") : "";
+
+    read_checked();
+    ahead_check early[2];
+    ahead_search searches[2];
+    check_ahead_of_turn(flags, early, searches);
+    EXPECT_EQ(searches[0].found, 3);
+    EXPECT_EQ(searches[1].found, kNotSearched);   // intact
+    EXPECT_EQ(check(0, flags, early[0], &searches[0], buffer), in_turn);
+    EXPECT_EQ(slice_states(0), states);
+    EXPECT_EQ(found_at(0), places);
+    EXPECT_EQ(flags != 0 ? read("a.bin_par.tmp") : "", work);
+
+    // Searched ahead, then damaged elsewhere or mended before its turn (with
+    // a later write time): the turn checks and searches the file anew.
+    // The other damage is too long for the burst repair.
+    std::string other = set.files()[0].content;
+    damage(other, 34, 12);
+    for (const std::string& changed : {other, set.files()[0].content}) {
+      write("a.bin", content);
+      read_checked();
+      check_ahead_of_turn(flags, early, searches);
+      EXPECT_EQ(searches[0].found, 3);
+      write("a.bin", changed);
+      ASSERT_TRUE(
+          platform::set_last_write_time(path("a.bin"), early[0].id.last_write_time + 20000000));
+      const bool mended = changed == set.files()[0].content;
+      EXPECT_EQ(check(0, flags, early[0], &searches[0], buffer),
+                mended ? "           53      4/     4 Complete : \"a.bin\"\n"
+                       : "           53      3/     4 Damaged  : \"a.bin\"\n");
+      EXPECT_EQ(slice_states(0), mended ? "1111" : "2202");
+      EXPECT_EQ(std::filesystem::exists(std::filesystem::path(path("a.bin_par.tmp"))),
+                flags != 0 && !mended);
+    }
+  }
 }
 
 // What stands at an input file's place is only used when it is a file.
