@@ -265,6 +265,27 @@ TEST_F(InputChecks, ASearchMadeAheadIsTheSearchInTurn) {
   }
 }
 
+// A search ahead that fails leaves nothing behind: the file's turn makes it
+// again and prints why it fails.
+TEST_F(InputChecks, ASearchAheadThatFailsIsMadeAgainInTurn) {
+  std::string content = set.files()[0].content;
+  damage(content, 40, 12);
+  write("a.bin", content);
+  std::filesystem::create_directory(std::filesystem::path(path("a.bin_par.tmp")));
+  read_checked();
+  ahead_check early[2];
+  ahead_search searches[2];
+  check_ahead_of_turn(kRepairRun, early, searches);
+  EXPECT_EQ(searches[0].found, kNotSearched);
+  EXPECT_EQ(slice_states(0), "0000");
+  static uint8_t buffer[3 * kSliceSize];
+  ConsoleCapture console;
+  EXPECT_EQ(check_input_file(buffer, "a.bin", 0, kRepairRun, early[0], checked, &searches[0]), 1);
+  std::string shown;
+  platform::utf16_to_utf8(path("a.bin_par.tmp"), shown);
+  EXPECT_TRUE(console.text().ends_with("cannot create file, " + shown + "\n")) << console.text();
+}
+
 // What stands at an input file's place is only used when it is a file.
 TEST_F(InputChecks, FoldersAndOtherEntriesAreNotTheFile) {
   read_checked();
