@@ -228,8 +228,9 @@ void search_ahead(ahead_check& failed, platform::File& input, int flags,
                   const std::function<int()>& stop, ahead_search& ahead, recovery_set& set) {
   input_check check = start_check(set, failed.file, flags, {}, failed.path, ahead.work_name);
   check.id = failed.id;
-  int64_t actual = 0;
-  if (!input.size(actual) || !searchable(check, actual)) return;
+  // The size the check read the file at, which its turn takes it at too.
+  const int64_t actual = failed.id.size;
+  if (!searchable(check, actual)) return;
   const std::span<slice_entry> own = file_slices(set, check.file);
   ahead.before.assign(own.begin(), own.end());
   search_ahead_scope scope(failed.done, stop, ahead.notes);
