@@ -77,7 +77,8 @@ class Handle {
 
 // Starts exe with args in the folder dir, without cmd.exe between, so that
 // arguments and folders reach it as they are; standard output and error go
-// to the file out, standard input is empty. Null when it cannot start.
+// to the file out, standard input is empty. Null when it cannot start, with
+// the system's error code in out.
 HANDLE start_trelka(const std::filesystem::path& dir, const std::vector<std::u16string>& args,
                     const std::filesystem::path& exe, const std::filesystem::path& out) {
   SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
@@ -95,12 +96,23 @@ HANDLE start_trelka(const std::filesystem::path& dir, const std::vector<std::u16
   startup.hStdOutput = output.get();
   startup.hStdError = output.get();
   PROCESS_INFORMATION process = {};
-  if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, dir.c_str(),
-                      &startup, &process)) {
-    return nullptr;
+  // Wine now and then refuses a start with ERROR_INTERNAL_ERROR (about one in
+  // a thousand) before the program runs at all; such a start is tried again.
+  for (int attempt = 0;; ++attempt) {
+    if (CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, dir.c_str(),
+                       &startup, &process)) {
+      CloseHandle(process.hThread);
+      return process.hProcess;
+    }
+    const DWORD error = GetLastError();
+    if (error != ERROR_INTERNAL_ERROR || attempt == 4) {
+      const std::string text = "cannot start trelka: error " + std::to_string(error) + "\n";
+      DWORD written = 0;
+      WriteFile(output.get(), text.data(), DWORD(text.size()), &written, nullptr);
+      return nullptr;
+    }
+    Sleep(100);
   }
-  CloseHandle(process.hThread);
-  return process.hProcess;
 }
 
 // The exit code, or -1 when the process did not end in time (it is ended).
