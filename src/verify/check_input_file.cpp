@@ -227,7 +227,6 @@ void give_back(ahead_search& ahead, input_check& check) {
 void search_ahead(ahead_check& failed, platform::File& input, int flags,
                   const std::function<int()>& stop, ahead_search& ahead, recovery_set& set) {
   input_check check = start_check(set, failed.file, flags, {}, failed.path, ahead.work_name);
-  check.id = failed.id;
   // The size the check read the file at, which its turn takes it at too.
   const int64_t actual = failed.id.size;
   if (!searchable(check, actual)) return;
