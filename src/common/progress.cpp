@@ -152,12 +152,21 @@ void short_name(std::u16string_view path, int width, std::u16string& out) {
 }
 
 namespace {
-uint32_t tick_seconds() { return platform::tick_count() >> 10; }
+progress_clock clock_now = platform::tick_count;
+uint32_t tick_seconds() { return clock_now() >> 10; }
 }  // namespace
+
+progress_clock set_progress_clock(progress_clock clock) {
+  const progress_clock before = clock_now;
+  clock_now = clock != nullptr ? clock : platform::tick_count;
+  return before;
+}
 
 progress_pace::progress_pace(bool due_at_once) : last_(tick_seconds() - (due_at_once ? 1 : 0)) {}
 
 bool progress_pace::due() {
+  // A cancel is seen at once, not at the next second.
+  if (platform::cancel_requested()) return true;
   const uint32_t now = tick_seconds();
   if (now == last_) return false;
   last_ = now;

@@ -31,7 +31,14 @@ inline int percent_done(int64_t done, int64_t whole) {
 }
 
 // Paces progress reports to about one a second: a report is due whenever
-// the millisecond tick count divided by 1024 has changed since the last one.
+// the millisecond tick count divided by 1024 has changed since the last one,
+// and at once when a cancel signal came.
+// The milliseconds that pace progress; tests install a clock of their own
+// so that no report depends on the machine's speed. nullptr restores the
+// system's. Returns the clock it replaces.
+using progress_clock = uint32_t (*)();
+progress_clock set_progress_clock(progress_clock clock);
+
 class progress_pace {
  public:
   // due_at_once: the first call is due, so the keys are looked at at once.

@@ -12,6 +12,7 @@
 #include "common/console.h"
 #include "common/progress.h"
 #include "common/settings.h"
+#include "common/test_hook.h"
 #include "common/text.h"
 #include "create/file_hashing.h"
 #include "common/hashing_crew.h"
@@ -210,6 +211,7 @@ int64_t hash_files(uint8_t* out, uint32_t set_id, file_entry* files, int32_t cou
     if (par2 != nullptr) std::memcpy(p.md5_head, hashes.md5_head, 16);
   };
   const auto finished = [&](size_t i) {
+    reach_step("hashing");
     return put_file_packets(out, set_id, width, static_cast<int32_t>(i), files[i], names[i],
                             packets[i], par2);
   };

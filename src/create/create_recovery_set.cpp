@@ -12,6 +12,7 @@
 #include "common/paths.h"
 #include "common/progress.h"
 #include "common/settings.h"
+#include "common/test_hook.h"
 #include "create/closing_packets.h"
 #include "create/common_packets.h"
 #include "create/collect_file_info.h"
@@ -156,6 +157,7 @@ int run_encoder(const recovery_packet_template& packet, const block_spans& sourc
   static_cast<coding_config&>(config) = machine_coding_config(
       settings.slice_size, settings.source_count, settings.recovery_count, settings.replace_range);
   progress_pace pace(true);   // the first call looks at the keys at once
+  reach_step("encoding");
   coding_status status = encode_recovery_blocks(config, sources, packet, recovery_files, slots,
                                                 [&](int percent) { return pace.update(percent) != 0; });
   if (status.ok()) {

@@ -5,6 +5,7 @@
 #include "common/paths.h"
 #include "common/progress.h"
 #include "common/settings.h"
+#include "common/test_hook.h"
 #include "create/recovery_layout.h"
 #include "format/bodies.h"
 #include "format/packet.h"
@@ -23,6 +24,7 @@ int write_or_report(platform::File& file, uint64_t offset, const uint8_t* data, 
 int create_one(std::u16string& name, int repetition_limit, const set_packets& packets,
                const PacketSizes& sizes, uint32_t header, const RecoveryFile& file,
                platform::File& handle, block_slot* slots) {
+  reach_step("writing");
   if (!handle.open(name, platform::OpenMode::create_always)) {
     print_system_error();
     print_with_path("cannot create file, %s\n", display_path(name));

@@ -303,4 +303,16 @@ void install_cancel_handler();
 bool cancel_requested();
 void clear_cancel_request();
 
+// ---- test hooks --------------------------------------------------------------
+
+// What a test has happen to the process at a chosen step of a run.
+enum class test_action { none, interrupt, terminate, kill, stop };
+// interrupt and terminate: Ctrl-C (Linux: SIGINT) or SIGTERM (Windows: Ctrl-C
+// too) sent to the process itself, returning once the cancel flag is set;
+// kill: the process ends at once, as SIGKILL or TerminateProcess end it;
+// stop: the process stops until the test lets it go on (Linux: SIGSTOP and
+// SIGCONT; Windows: it sets the event "trelka-test-stopped-<pid>" and waits
+// for "trelka-test-go-<pid>").
+void bring_about(test_action action);
+
 }  // namespace platform

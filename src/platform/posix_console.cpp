@@ -110,4 +110,22 @@ bool cancel_requested() { return cancel_flag.load(); }
 
 void clear_cancel_request() { cancel_flag.store(false); }
 
+void bring_about(test_action action) {
+  switch (action) {
+    case test_action::none:
+      return;
+    case test_action::interrupt:
+    case test_action::terminate:
+      // A signal raised by a thread is handled on that thread before raise returns.
+      raise(action == test_action::interrupt ? SIGINT : SIGTERM);
+      return;
+    case test_action::kill:
+      raise(SIGKILL);
+      return;
+    case test_action::stop:
+      raise(SIGSTOP);
+      return;
+  }
+}
+
 }  // namespace platform

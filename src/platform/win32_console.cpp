@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <string>
 
 #include "platform/internal.h"
 #include "platform/platform.h"
@@ -59,5 +60,43 @@ void install_cancel_handler() { SetConsoleCtrlHandler(on_console_control, TRUE);
 bool cancel_requested() { return cancel_flag.load(); }
 
 void clear_cancel_request() { cancel_flag.store(false); }
+
+namespace {
+
+// An event of the test hooks, named for this process.
+HANDLE test_event(const wchar_t* name) {
+  const std::wstring full = name + std::to_wstring(GetCurrentProcessId());
+  return CreateEventW(nullptr, TRUE, FALSE, full.c_str());
+}
+
+}  // namespace
+
+void bring_about(test_action action) {
+  switch (action) {
+    case test_action::none:
+      return;
+    case test_action::interrupt:
+    case test_action::terminate:
+      // The control handler runs on a thread of its own: wait until it has
+      // seen the event. Without a console there is no event to send.
+      if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) on_console_control(CTRL_C_EVENT);
+      for (int i = 0; i < 6000 && !cancel_flag.load(); ++i) Sleep(10);
+      return;
+    case test_action::kill:
+      TerminateProcess(GetCurrentProcess(), 1);
+      return;
+    case test_action::stop: {
+      const HANDLE stopped = test_event(L"trelka-test-stopped-");
+      const HANDLE go = test_event(L"trelka-test-go-");
+      if (stopped != nullptr && go != nullptr) {
+        SetEvent(stopped);
+        WaitForSingleObject(go, INFINITE);
+      }
+      if (stopped != nullptr) CloseHandle(stopped);
+      if (go != nullptr) CloseHandle(go);
+      return;
+    }
+  }
+}
 
 }  // namespace platform

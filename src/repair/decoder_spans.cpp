@@ -7,6 +7,7 @@
 #include "common/coding_run.h"
 #include "common/console.h"
 #include "common/progress.h"
+#include "common/test_hook.h"
 #include "repair/repair_paths.h"
 #include "set/par_handles.h"
 #include "set/recovery_set.h"
@@ -180,6 +181,7 @@ int build_decoder_spans(const recovery_set& set, par_handles& handles, decoder_u
 coding_status decode_with_progress(const std::function<coding_status(const coding_progress&)>& decode) {
   progress_start(0, "recover slice");
   progress_pace pace(true);   // the first call looks at the keys at once
+  reach_step("decoding");
   const coding_status status = decode([&](int percent) { return pace.update(percent) != 0; });
   if (status.ok()) progress_end();
   return status;

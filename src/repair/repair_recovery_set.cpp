@@ -2,6 +2,7 @@
 
 #include "cache/verification_cache.h"
 #include "common/console.h"
+#include "common/test_hook.h"
 #include "format/bodies.h"
 #include "repair/correct_source_blocks.h"
 #include "repair/delete_work_files.h"
@@ -81,6 +82,7 @@ void place_slices_in_own_files(recovery_set& set) {
 // Fills the work files: first what needs no recovery data, then the
 // decoder. 0, or the result that ends the command.
 int restore_work_files(repair_run& run) {
+  reach_step("restoring");
   recovery_set& set = run.verified.set;
   const verdict_counts& counts = run.verified.counts;
   if (set.parameters.slice_size <= kRestorableLength) {

@@ -6,6 +6,7 @@
 #include "common/directories.h"
 #include "common/paths.h"
 #include "common/settings.h"
+#include "common/test_hook.h"
 #include "platform/platform.h"
 #include "repair/keep_old.h"
 #include "repair/move_aside.h"
@@ -104,6 +105,7 @@ int simple_repair(recovery_set& set, uint32_t& count) {
       ++count;
       continue;
     }
+    reach_step("mending");
     const int mended = mend_file(set, f, keep);
     if (mended < 0) continue;
     print_repair_line(mended ? kRepairRestored : kRepairFailed, set, f);

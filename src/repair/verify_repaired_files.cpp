@@ -7,7 +7,9 @@
 #include "cache/verification_cache.h"
 #include "common/console.h"
 #include "common/paths.h"
+#include "common/progress.h"
 #include "common/settings.h"
+#include "common/test_hook.h"
 #include "platform/platform.h"
 #include "repair/incomplete_name.h"
 #include "repair/keep_old.h"
@@ -57,10 +59,12 @@ int32_t install_work_file(recovery_set& set, int32_t f, int checked, KeepOld kee
     print_repair_line(kRepairFailed, set, f);
     return 0;
   }
+  reach_step("installing");
   if (replace_file(path, work, keep) != 0) {
     print_repair_line(kRepairLocked, set, f);
     return 0;
   }
+  reach_step("installed");
   cache_mark_repaired(cache_of(set), f, path);
   file.state = 0;
   int32_t recovered = 0;
@@ -97,6 +101,8 @@ int32_t verify_repaired_files(recovery_set& set) {
   const auto finished = [&](size_t f) {
     const ahead_check& check = checks[f];
     if (check.file < 0) return 0;
+    // Between two installed files a cancel is seen, not only while waiting.
+    if (check_keys() != 0) return 2;
     const int checked = check.result != kNotChecked ? check.result
                                                     : check_work_file(set, check.file, check.path);
     if (checked == kFileCheckCancelled) return 2;

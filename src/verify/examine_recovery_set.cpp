@@ -10,6 +10,7 @@
 #include "common/memory_budget.h"
 #include "common/progress.h"
 #include "common/settings.h"
+#include "common/test_hook.h"
 #include "set/main_packet.h"
 #include "set/set_file_reading.h"
 #include "set/set_packets.h"
@@ -131,6 +132,7 @@ int check_input_files(recovery_set& set, uint8_t* buffer, int flags, uint32_t& d
   for (int32_t f = 0; f < set.parameters.file_count; ++f)
     plan_input_check(f, flags, set, checks[size_t(f)], searches[size_t(f)]);
   const auto finished = [&](size_t i) {
+    reach_step("checking");
     if (check_keys() != 0) return 2;
     const int32_t f = static_cast<int32_t>(i);
     const file_entry& file = set.files[i];

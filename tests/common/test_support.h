@@ -2,7 +2,9 @@
 // console output captured, keys from a script, and a temporary folder.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <random>
@@ -11,6 +13,7 @@
 
 #include "common/console.h"
 #include "common/keys.h"
+#include "common/progress.h"
 
 // The output without its progress lines: text rewritten in place (ending
 // in a carriage return) goes, and so does what closed it, a line end after
@@ -40,7 +43,29 @@ inline std::string without_progress(std::string_view output) {
   return out;
 }
 
-// Everything printed while it lives is collected in text().
+// While it lives, the clock that paces progress is held still (no report
+// after the first one of a pace is ever due) or moves a second on at every
+// reading (every report is due), so no output depends on the machine's speed.
+class PaceClock {
+ public:
+  enum Kind { still, every_reading };
+  explicit PaceClock(Kind kind)
+      : before_(set_progress_clock(kind == still ? still_clock : moving_clock)) {}
+  ~PaceClock() { set_progress_clock(before_); }
+  PaceClock(const PaceClock&) = delete;
+  PaceClock& operator=(const PaceClock&) = delete;
+
+ private:
+  static uint32_t still_clock() { return 0; }
+  static uint32_t moving_clock() {
+    static std::atomic<uint32_t> now{0};
+    return now += 1024;
+  }
+  progress_clock before_;
+};
+
+// Everything printed while it lives is collected in text(); progress is
+// paced by a still clock meanwhile.
 class ConsoleCapture {
  public:
   ConsoleCapture() {
@@ -65,6 +90,7 @@ class ConsoleCapture {
     static std::string text;
     return text;
   }
+  PaceClock clock_{PaceClock::still};
 };
 
 // The keys the progress code reads, pressed in the given order.

@@ -211,6 +211,7 @@ TEST_F(InputFolder, CancelWhileWaitingForTheReader) {
                                     return int('c');
                                   }};
   set_key_source(&keys);
+  const PaceClock every_reading(PaceClock::every_reading);
   set_hashing_read_hook(stuck_at_piece_five);
   std::vector<uint8_t> sums(slice_count(size, 4096) * kSliceChecksumBytes);
   uint8_t md5[16];
@@ -234,7 +235,8 @@ TEST_F(InputFolder, MissingFileIsAnError) {
 // The cancel key stops the hashing; the reader thread is ended and joined
 // before the call returns (a thread left running would crash the test).
 TEST_F(InputFolder, CancelEndsHashing) {
-  const int64_t size = int64_t{3} << 30;  // long enough to see the clock move on
+  const int64_t size = int64_t{64} << 20;
+  const PaceClock every_reading(PaceClock::every_reading);
   std::filesystem::path path = dir_.path() / "big.bin";
   create_test::write_file(path, "");
   std::filesystem::resize_file(path, static_cast<uintmax_t>(size));

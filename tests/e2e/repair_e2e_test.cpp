@@ -319,7 +319,6 @@ TEST_F(RepairE2e, NothingIsWrittenWhereALinkedFolderLeads) {
 }
 #endif
 
-#ifndef _WIN32
 // The damaged files of a run, and a check that each one is either as it was
 // before the run or repaired, with nothing of the repair left behind.
 class Outcome {
@@ -354,58 +353,59 @@ class Outcome {
   std::map<std::string, std::string> originals_, damaged_;
 };
 
-// Ctrl-C or SIGTERM at any moment: every input file is as it was or
-// completely repaired, and no work or scratch file stays.
-TEST_F(RepairE2e, ACancelAtAnyMomentLeavesEachFileAsItWasOrRepaired) {
-  fs::remove_all(root());
-  fs::create_directories(root());
-  originals = {{"a.bin", garbage(3000000, 4)}, {"b.bin", garbage(1000000, 5)}, {"c.bin", garbage(300000, 6)}};
-  for (const auto& [name, content] : originals) write_all(root() / name, content);
-  const RunResult created =
-      run_trelka(root(), {u"c", u"/ss16384", u"/rn90", u"set.pa3", u"a.bin", u"b.bin", u"c.bin"});
-  ASSERT_EQ(created.exit_code, 0) << created.output;
-  fs::remove(root() / "b.bin");
-  for (size_t at : {1000u, 700000u, 2900000u}) change("a.bin", at, 50);
-  write_all(root() / "c.bin", originals["c.bin"] + "more");
-  const Outcome outcome(root(), originals);
-
-  int cancelled = 0;
-  const auto check = [&](const RunResult& result) {
-    // A signal that comes before the program takes the signals over ends it
-    // at once, before it has touched anything.
-    const bool killed = result.exit_code == 128 + SIGTERM && result.output.find("Input File") == std::string::npos;
-    EXPECT_TRUE(result.exit_code == 2 || result.exit_code == 16 || killed) << result.output;
-    if (result.exit_code == 2) {
-      ++cancelled;
-      EXPECT_TRUE(result.output.ends_with("cancel\n")) << result.output;
-    }
-    outcome.expect_untouched_or_repaired(root());
-    outcome.restore();
-  };
-  for (const char* signal : {"INT", "TERM"})
-    for (const char* text : {"Input File count", "recover slice", "verify repair", "Repaired :"}) {
-      SCOPED_TRACE(std::string(signal) + " after " + text);
-      check(run_trelka_signalled(root(), {u"r", u"set.pa3"}, text, signal));
-    }
-  // On a fast machine the texts come too late: the signals go at tenths of
-  // the time a whole repair takes here (at best of three).
-  auto whole = std::chrono::milliseconds::max();
-  for (int i = 0; i < 3; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    const RunResult result = run_trelka(root(), {u"r", u"set.pa3"});
-    whole = std::min(whole, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                std::chrono::steady_clock::now() - start));
-    ASSERT_EQ(result.exit_code, 16) << result.output;
-    outcome.restore();
+// A repair's files: a.bin damaged in three places, b.bin lost, c.bin with
+// bytes appended; large enough that each step takes a while.
+class CancelledRepair : public RepairE2e {
+ protected:
+  void SetUp() override {
+    originals = {{"a.bin", garbage(3000000, 4)}, {"b.bin", garbage(1000000, 5)}, {"c.bin", garbage(300000, 6)}};
+    for (const auto& [name, content] : originals) write_all(root() / name, content);
+    const RunResult created =
+        run_trelka(root(), {u"c", u"/ss16384", u"/rn90", u"set.pa3", u"a.bin", u"b.bin", u"c.bin"});
+    ASSERT_EQ(created.exit_code, 0) << created.output;
+    fs::remove(root() / "b.bin");
+    for (size_t at : {1000u, 700000u, 2900000u}) change("a.bin", at, 50);
+    write_all(root() / "c.bin", originals["c.bin"] + "more");
   }
+};
+
+// Ctrl-C or SIGTERM at each step of the repair: it cancels there, and every
+// input file is as it was or completely repaired, no work file left.
+TEST_F(CancelledRepair, EachStepCancels) {
+  const Outcome outcome(root(), originals);
+  for (const char* signal : {"INT", "TERM"})
+    for (const char* step : {"checking#2", "mending", "restoring", "decoding", "installing", "installed"}) {
+      const std::string hook = std::string(step) + ":" + signal;
+      SCOPED_TRACE(hook);
+      const RunResult result = run_trelka_hooked(root(), {u"r", u"set.pa3"}, hook);
+      EXPECT_EQ(result.exit_code, 2) << result.output;
+      EXPECT_TRUE(result.output.ends_with("cancel\n")) << result.output;
+      outcome.expect_untouched_or_repaired(root());
+      outcome.restore();
+    }
+}
+
+#ifndef _WIN32
+// Signals at moments the test does not choose, tenths of a whole repair's
+// time: whatever they hit, every file is as it was or repaired.
+TEST_F(CancelledRepair, ASignalAtAnyMomentLeavesEachFileAsItWasOrRepaired) {
+  const Outcome outcome(root(), originals);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(run_trelka(root(), {u"r", u"set.pa3"}).exit_code, 16);
+  const auto whole = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  outcome.restore();
   for (int tenth = 0; tenth <= 10; ++tenth) {
     const int ms = static_cast<int>(whole.count() * tenth / 10);
     const char* signal = tenth % 2 == 0 ? "TERM" : "INT";
     SCOPED_TRACE(std::string(signal) + " after " + std::to_string(ms) + " ms");
-    check(run_trelka_signalled_after(root(), {u"r", u"set.pa3"}, ms, signal));
+    const RunResult result = run_trelka_signalled_after(root(), {u"r", u"set.pa3"}, ms, signal);
+    // A signal that comes before the program takes the signals over ends it
+    // at once, before it has touched anything.
+    const bool killed = result.exit_code == 128 + SIGTERM && result.output.find("Input File") == std::string::npos;
+    EXPECT_TRUE(result.exit_code == 2 || result.exit_code == 16 || killed) << result.output;
+    outcome.expect_untouched_or_repaired(root());
+    outcome.restore();
   }
-  // How many land mid-run depends on the machine; at least one must.
-  EXPECT_GT(cancelled, 0);
 }
 
 // A disk that fills during the repair: a clear message, every file as it

@@ -9,6 +9,13 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #endif
 
 std::string read_all(const std::filesystem::path& path) {
@@ -167,9 +174,153 @@ RunResult run_trelka_ctrl_c(const std::filesystem::path& dir,
   return result;
 }
 
+
+struct TrelkaProcess::State {
+  TempDir outputs;
+  std::filesystem::path out = outputs.path() / "out.txt";
+  HANDLE process = nullptr;
+  HANDLE stopped = nullptr;
+  HANDLE go = nullptr;
+  bool ended = false;
+  RunResult result;
+};
+
+namespace {
+
+// An event of the test hooks, named for the process.
+HANDLE hook_event(const wchar_t* name, DWORD pid) {
+  const std::wstring full = name + std::to_wstring(pid);
+  return CreateEventW(nullptr, TRUE, FALSE, full.c_str());
+}
+
+}  // namespace
+
+TrelkaProcess::TrelkaProcess(const std::filesystem::path& dir,
+                             const std::vector<std::u16string>& args, std::string_view hook)
+    : state_(std::make_unique<State>()) {
+  // A hook's Ctrl-C reaches every process of the console this one may share.
+  static const bool handled = SetConsoleCtrlHandler(let_pass, TRUE);
+  (void)handled;
+  const std::wstring value(hook.begin(), hook.end());
+  SetEnvironmentVariableW(L"TRELKA_TEST_HOOK", value.c_str());
+  state_->process = start_trelka(dir, args, trelka_exe(), state_->out);
+  SetEnvironmentVariableW(L"TRELKA_TEST_HOOK", nullptr);
+  if (state_->process == nullptr) return;
+  const DWORD pid = GetProcessId(state_->process);
+  state_->stopped = hook_event(L"trelka-test-stopped-", pid);
+  state_->go = hook_event(L"trelka-test-go-", pid);
+}
+
+TrelkaProcess::~TrelkaProcess() {
+  if (!state_->ended && state_->process != nullptr) TerminateProcess(state_->process, 1);
+  finish();
+  for (HANDLE handle : {state_->process, state_->stopped, state_->go})
+    if (handle != nullptr) CloseHandle(handle);
+}
+
+bool TrelkaProcess::wait_stopped() {
+  if (state_->process == nullptr || state_->stopped == nullptr) return false;
+  const HANDLE either[2] = {state_->stopped, state_->process};
+  return WaitForMultipleObjects(2, either, FALSE, INFINITE) == WAIT_OBJECT_0;
+}
+
+void TrelkaProcess::go_on() {
+  if (state_->go != nullptr) SetEvent(state_->go);
+}
+
+RunResult TrelkaProcess::finish() {
+  if (!state_->ended) {
+    state_->ended = true;
+    if (state_->process != nullptr) state_->result.exit_code = exit_code(state_->process, INFINITE);
+    state_->result.output = read_all(state_->out);
+  }
+  return state_->result;
+}
+
 #else
 
 std::filesystem::path trelka_exe() { return TRELKA_EXE; }
+
+struct TrelkaProcess::State {
+  TempDir outputs;
+  std::filesystem::path out = outputs.path() / "out.txt";
+  pid_t pid = -1;
+  bool ended = false;
+  RunResult result;
+  void ended_with(int status) {
+    ended = true;
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.output = read_all(out);
+  }
+};
+
+TrelkaProcess::TrelkaProcess(const std::filesystem::path& dir,
+                             const std::vector<std::u16string>& args, std::string_view hook)
+    : state_(std::make_unique<State>()) {
+  // Everything the child needs is made before the fork: after it, only
+  // calls that are safe in a copy of a threaded process.
+  std::vector<std::string> words{trelka_exe().string()};
+  for (const std::u16string& arg : args) words.push_back(utf8(arg));
+  std::vector<std::string> environment{"TRELKA_TEST_HOOK=" + std::string(hook)};
+  for (char** variable = environ; *variable != nullptr; ++variable)
+    if (!std::string_view(*variable).starts_with("TRELKA_TEST_HOOK=")) environment.emplace_back(*variable);
+  const auto pointers = [](std::vector<std::string>& texts) {
+    std::vector<char*> out;
+    for (std::string& text : texts) out.push_back(text.data());
+    out.push_back(nullptr);
+    return out;
+  };
+  std::vector<char*> argv = pointers(words), envp = pointers(environment);
+  const std::string folder = dir.string();
+  const int out = open(state_->out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  state_->pid = fork();
+  if (state_->pid == 0) {
+    if (out < 0 || in < 0 || chdir(folder.c_str()) != 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
+        dup2(out, 2) < 0)
+      _exit(126);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  if (out >= 0) close(out);
+  if (in >= 0) close(in);
+}
+
+TrelkaProcess::~TrelkaProcess() {
+  if (!state_->ended && state_->pid > 0) {
+    kill(state_->pid, SIGKILL);
+    finish();
+  }
+}
+
+bool TrelkaProcess::wait_stopped() {
+  if (state_->ended || state_->pid <= 0) return false;
+  int status = 0;
+  while (waitpid(state_->pid, &status, WUNTRACED) < 0)
+    if (errno != EINTR) return false;
+  if (WIFSTOPPED(status)) return true;
+  state_->ended_with(status);
+  return false;
+}
+
+void TrelkaProcess::go_on() {
+  if (!state_->ended && state_->pid > 0) kill(state_->pid, SIGCONT);
+}
+
+void TrelkaProcess::signal(int number) {
+  if (!state_->ended && state_->pid > 0) kill(state_->pid, number);
+}
+
+RunResult TrelkaProcess::finish() {
+  if (!state_->ended && state_->pid > 0) {
+    int status = 0;
+    while (waitpid(state_->pid, &status, 0) < 0)
+      if (errno != EINTR) break;
+    state_->ended_with(status);
+  }
+  return state_->result;
+}
+
 
 namespace {
 
@@ -284,3 +435,8 @@ RunResult run_trelka_signalled_after(const std::filesystem::path& dir,
 }
 
 #endif
+
+RunResult run_trelka_hooked(const std::filesystem::path& dir,
+                            const std::vector<std::u16string>& args, std::string_view hook) {
+  return TrelkaProcess(dir, args, hook).finish();
+}

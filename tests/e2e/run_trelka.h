@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,36 @@ std::filesystem::path trelka_exe();
 // Runs exe with args in the folder dir, standard input empty.
 RunResult run_trelka(const std::filesystem::path& dir, const std::vector<std::u16string>& args,
                      const std::filesystem::path& exe = trelka_exe());
+
+// A trelka run in the background whose test hook (TRELKA_TEST_HOOK, such as
+// "decoding:INT" or "installing#2:STOP") acts at a named step of the run.
+class TrelkaProcess {
+ public:
+  TrelkaProcess(const std::filesystem::path& dir, const std::vector<std::u16string>& args,
+                std::string_view hook);
+  ~TrelkaProcess();
+  TrelkaProcess(const TrelkaProcess&) = delete;
+  TrelkaProcess& operator=(const TrelkaProcess&) = delete;
+  // For a STOP hook: true once the run stopped at its step, false when it
+  // ended without reaching it.
+  bool wait_stopped();
+  // Lets a stopped run go on.
+  void go_on();
+#ifndef _WIN32
+  // Sends the signal (such as SIGKILL) to the run.
+  void signal(int number);
+#endif
+  // Waits for the end.
+  RunResult finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+// Runs trelka to its end with the test hook.
+RunResult run_trelka_hooked(const std::filesystem::path& dir,
+                            const std::vector<std::u16string>& args, std::string_view hook);
+
 #ifdef _WIN32
 // Runs trelka like run_trelka and presses Ctrl-C (the console control event)
 // once its output holds the text (or after a minute without it); exit code

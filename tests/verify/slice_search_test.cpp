@@ -220,8 +220,9 @@ TEST_F(SliceSearch, CancelEndsTheSearch) {
   SearchSet s({random_bytes(4 * slice + 100, 19)}, slice);
   const std::u16string path = dir_ / u"zeros";
   write_file(path, "");
-  const int64_t size = int64_t{3} << 29;   // long enough to see the clock move on
+  const int64_t size = int64_t{64} << 20;
   std::filesystem::resize_file(std::filesystem::path(path), uintmax_t(size));
+  const PaceClock every_reading(PaceClock::every_reading);
   ScriptedKeys keys("c");
   EXPECT_EQ(search_file(Method::fast, s, 0, path, size, false, 0, false).result, -2);
   EXPECT_NE(console_.text().find("cancel\n"), std::string::npos);
