@@ -14,6 +14,7 @@
 #include "cli/usage.h"
 #include "common/console.h"
 #include "common/settings.h"
+#include "common/test_hook.h"
 #include "create/create_recovery_set.h"
 #include "create/trial_recovery_set.h"
 #include "platform/platform.h"
@@ -75,6 +76,7 @@ int run_command(CommandLine& line, const std::vector<std::u16string>& args) {
 }  // namespace
 
 int trelka_main(int argc, char** argv) {
+  hold_clock_if_asked();
   print_banner();
   std::vector<std::u16string> args;
   if (!platform::command_line(argc, argv, args)) {

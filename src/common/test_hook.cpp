@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/progress.h"
 #include "platform/platform.h"
 
 namespace {
@@ -54,4 +55,9 @@ void reach_step(std::string_view step) {
   hook& wanted = configured();
   if (wanted.action == platform::test_action::none || step != wanted.step) return;
   if (wanted.arrivals.fetch_add(1) + 1 == wanted.arrival) platform::bring_about(wanted.action);
+}
+
+void hold_clock_if_asked() {
+  const char* clock = std::getenv("TRELKA_TEST_CLOCK");
+  if (clock != nullptr && std::string_view(clock) == "still") set_progress_clock([] { return uint32_t{0}; });
 }

@@ -15,34 +15,6 @@
 #include "common/keys.h"
 #include "common/progress.h"
 
-// The output without its progress lines: text rewritten in place (ending
-// in a carriage return) goes, and so does what closed it, a line end after
-// "100%" or a "100%" line. Whether progress shows depends on the clock.
-inline std::string without_progress(std::string_view output) {
-  std::string out;
-  size_t line = 0;          // where the current line starts in out
-  std::string rewritten;    // the progress text the current line replaced, if any
-  for (const char c : output) {
-    if (c == '\r') {
-      rewritten = out.substr(line);
-      out.resize(line);
-      continue;
-    }
-    // Closing a progress line: "\n" after one that shows 100% (with or
-    // without its title), else "100%\n".
-    if (c == '\n' && !rewritten.empty() &&
-        ((out.size() == line && rewritten.starts_with("100%")) || out.substr(line) == "100%")) {
-      out.resize(line);
-    } else {
-      out += c;
-      if (c != '\n') continue;
-      line = out.size();
-    }
-    rewritten.clear();
-  }
-  return out;
-}
-
 // While it lives, the clock that paces progress is held still (no report
 // after the first one of a pace is ever due) or moves a second on at every
 // reading (every report is due), so no output depends on the machine's speed.
@@ -76,8 +48,6 @@ class ConsoleCapture {
   ConsoleCapture(const ConsoleCapture&) = delete;
   ConsoleCapture& operator=(const ConsoleCapture&) = delete;
   const std::string& text() const { return buffer(); }
-  // The text without its progress lines (see without_progress).
-  std::string text_without_progress() const { return without_progress(buffer()); }
   // Returns what was printed so far and starts afresh.
   std::string take() {
     std::string out;

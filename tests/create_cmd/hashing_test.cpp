@@ -171,7 +171,7 @@ TEST_P(ChangedWhileRead, IsAnError) {
   uint8_t md5[16];
   hash_progress progress;
   EXPECT_EQ(file_hash_crc(input_path(info), size, 4096, md5, sums.data(), progress), 1);
-  EXPECT_EQ(console_.text_without_progress(), GetParam().message);
+  EXPECT_EQ(console_.text(), GetParam().message);
 }
 
 constexpr int64_t kPieceBytes = 65536;

@@ -68,7 +68,7 @@ TEST_F(ThreadCount, FirstFailingFileInIndexOrderIsReported) {
     std::vector<uint8_t> out(static_cast<size_t>(common_packets_bound()));
     uint32_t set_id = 0;
     EXPECT_EQ(build_common_packets(out.data(), set_id, files), 1);
-    EXPECT_EQ(console_.text_without_progress(), "\nthread_read 65536\nfile_hash_crc, a.bin\n")
+    EXPECT_EQ(console_.text(), "\n  0% : calculate checksum\rthread_read 65536\nfile_hash_crc, a.bin\n")
         << cpus << " threads";
   }
 }

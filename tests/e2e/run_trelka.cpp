@@ -18,6 +18,31 @@
 #include <cerrno>
 #endif
 
+std::string without_progress(std::string_view output) {
+  std::string out;
+  size_t line = 0;          // where the current line starts in out
+  std::string rewritten;    // the progress text the current line replaced, if any
+  for (const char c : output) {
+    if (c == '\r') {
+      rewritten = out.substr(line);
+      out.resize(line);
+      continue;
+    }
+    // Closing a progress line: "\n" after one that shows 100% (with or
+    // without its title), else "100%\n".
+    if (c == '\n' && !rewritten.empty() &&
+        ((out.size() == line && rewritten.starts_with("100%")) || out.substr(line) == "100%")) {
+      out.resize(line);
+    } else {
+      out += c;
+      if (c != '\n') continue;
+      line = out.size();
+    }
+    rewritten.clear();
+  }
+  return out;
+}
+
 std::string read_all(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
@@ -94,6 +119,7 @@ HANDLE start_trelka(const std::filesystem::path& dir, const std::vector<std::u16
   const Handle input(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                  &inherited, OPEN_EXISTING, 0, nullptr));
   if (!output.valid() || !input.valid()) return nullptr;
+  SetEnvironmentVariableW(L"TRELKA_TEST_CLOCK", L"still");
   std::wstring command = quoted_argument(exe.u16string());
   for (const std::u16string& arg : args) command += L' ' + quoted_argument(arg);
   STARTUPINFOW startup = {};
@@ -241,6 +267,11 @@ RunResult TrelkaProcess::finish() {
 
 std::filesystem::path trelka_exe() { return TRELKA_EXE; }
 
+namespace {
+// Every run's progress is paced by a clock that stands still.
+constexpr const char* kStillClock = "TRELKA_TEST_CLOCK=still";
+}  // namespace
+
 struct TrelkaProcess::State {
   TempDir outputs;
   std::filesystem::path out = outputs.path() / "out.txt";
@@ -261,9 +292,12 @@ TrelkaProcess::TrelkaProcess(const std::filesystem::path& dir,
   // calls that are safe in a copy of a threaded process.
   std::vector<std::string> words{trelka_exe().string()};
   for (const std::u16string& arg : args) words.push_back(utf8(arg));
-  std::vector<std::string> environment{"TRELKA_TEST_HOOK=" + std::string(hook)};
-  for (char** variable = environ; *variable != nullptr; ++variable)
-    if (!std::string_view(*variable).starts_with("TRELKA_TEST_HOOK=")) environment.emplace_back(*variable);
+  std::vector<std::string> environment{"TRELKA_TEST_HOOK=" + std::string(hook), kStillClock};
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    const std::string_view text(*variable);
+    if (!text.starts_with("TRELKA_TEST_HOOK=") && !text.starts_with("TRELKA_TEST_CLOCK="))
+      environment.emplace_back(text);
+  }
   const auto pointers = [](std::vector<std::string>& texts) {
     std::vector<char*> out;
     for (std::string& text : texts) out.push_back(text.data());
@@ -344,7 +378,9 @@ std::string trelka_command(const std::filesystem::path& dir, const std::string& 
                            bool exec) {
   std::string command = "cd ";
   command += quoted(dir.string());
-  command += exec ? " && exec " : " && ";
+  command += " && ";
+  command += kStillClock;
+  command += exec ? " exec " : " ";
   command += quoted(exe.string());
   command += words;
   command += " > ";

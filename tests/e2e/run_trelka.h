@@ -1,5 +1,7 @@
 // Starts the built trelka (directly on Windows, through the shell on Linux)
-// and collects what it printed and its exit code.
+// and collects what it printed and its exit code. Every run's progress is
+// paced by a still clock (TRELKA_TEST_CLOCK=still), so what it prints does
+// not depend on the machine's speed.
 #pragma once
 
 #include <filesystem>
@@ -7,8 +9,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "common/test_support.h"   // without_progress for the output
 
 struct RunResult {
   int exit_code = -1;
@@ -71,6 +71,10 @@ RunResult run_trelka_signalled_after(const std::filesystem::path& dir,
                                      const std::vector<std::u16string>& args, int milliseconds,
                                      std::string_view signal);
 #endif
+// The output without its progress lines: text rewritten in place (ending
+// in a carriage return) goes, and so does what closed it, a line end after
+// "100%" or a "100%" line.
+std::string without_progress(std::string_view output);
 // A file's bytes (empty when it cannot be read), and a file made of bytes.
 std::string read_all(const std::filesystem::path& path);
 void write_all(const std::filesystem::path& path, std::string_view bytes);

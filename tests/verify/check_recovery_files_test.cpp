@@ -30,7 +30,7 @@ class CheckRecoveryFiles : public SetOnDisk {
     static uint8_t buffer[kReadBufferBytes];
     ConsoleCapture console;
     EXPECT_EQ(check_recovery_files(read, buffer, handles), 0);
-    return console.text_without_progress();
+    return console.text();
   }
   std::string block(uint16_t index, char fill = 'r') const {
     return recovery_block(set, kSliceSize, index, fill);

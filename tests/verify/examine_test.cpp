@@ -124,7 +124,7 @@ TEST_F(Examination, SameReportOnOneToEightThreads) {
     std::u16string comment;
     ConsoleCapture console;
     ASSERT_EQ(examine_recovery_set(comment, 0, nullptr, done), 0);
-    std::string report = console.text_without_progress();
+    std::string report = console.text();
     for (const file_entry& file : done.set.files.span()) report += std::to_string(file.state) + " ";
     for (const slice_entry& slice : done.set.slices.span()) report += std::to_string(slice.state);
     if (cpus == 1) one = report;

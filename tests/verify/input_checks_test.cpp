@@ -45,8 +45,8 @@ class InputChecks : public SetOnDisk {
     EXPECT_TRUE(opened.open(path(set.files()[size_t(file)].name), platform::OpenMode::read));
     return verify_file(file, count, u"a.bin", opened, checked);
   }
-  // The line of one checked file (a slow check shows progress too); with
-  // search_buffer the fast search's buffer, else the simple search's null.
+  // The line of one checked file; with search_buffer the fast search's
+  // buffer, else the simple search's null.
   std::string check(int32_t file, int flags = 0, const ahead_check& early = {},
                     ahead_search* ahead = nullptr, uint8_t* search_buffer = nullptr) {
     ConsoleCapture console;
@@ -56,7 +56,7 @@ class InputChecks : public SetOnDisk {
                            : check_input_file(search_buffer, name, file, flags, early,
                                               checked, ahead);
     EXPECT_EQ(result, 0) << console.text();
-    return console.text_without_progress();
+    return console.text();
   }
   // Plans the checks of files 0 and 1 and makes them ahead.
   void check_ahead_of_turn(int flags, ahead_check (&early)[2], ahead_search (&searches)[2]) {
