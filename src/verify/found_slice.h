@@ -10,6 +10,7 @@
 
 #include "common/console.h"
 #include "common/progress.h"
+#include "common/test_hook.h"
 #include "platform/platform.h"
 
 struct recovery_set;
@@ -94,6 +95,7 @@ class search_progress {
   explicit search_progress(std::u16string_view path) : path_(path) {}
   // 0, or -2 when the user cancelled.
   int report(int64_t done, int64_t whole) {
+    reach_step("searching");
     if (search_ahead_scope* ahead = search_ahead_scope::current()) return ahead->report(done);
     if (!pace_.due()) return 0;
     const int percent = percent_done(done, whole);

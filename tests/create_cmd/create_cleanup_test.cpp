@@ -1,18 +1,14 @@
 // What create leaves behind when it fails or is cancelled: nothing of the
 // set, and the input files as they were. A full disk is a small tmpfs in a
 // private mount namespace; an unreadable file is one that the user running
-// the program may not read; a cancel is Ctrl-C sent to the running program.
-#include <fcntl.h>
+// the program may not read; a cancel is Ctrl-C or SIGTERM that the program
+// sends itself at a chosen step.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/test_support.h"
@@ -177,77 +173,30 @@ INSTANTIATE_TEST_SUITE_P(
                                             std::filesystem::perms::group_read |
                                             std::filesystem::perms::others_read}));
 
-// Starts the program with its output going to a file; returns its process.
-pid_t start(const std::filesystem::path& dir, const std::vector<std::string>& args,
-            const std::filesystem::path& output) {
-  const pid_t pid = fork();
-  if (pid != 0) return pid;
-  const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  const int in = open("/dev/null", O_RDONLY);
-  if (out < 0 || in < 0 || chdir(dir.c_str()) != 0) _exit(120);
-  dup2(in, 0);
-  dup2(out, 1);
-  dup2(out, 2);
-  std::vector<char*> argv;
-  std::string exe = trelka_exe().string();
-  argv.push_back(exe.data());
-  std::vector<std::string> copies = args;
-  for (std::string& arg : copies) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  execv(exe.c_str(), argv.data());
-  _exit(121);
-}
-
-// Waits until the output shows text; false after a minute.
-bool wait_for_output(const std::filesystem::path& output, const std::string& text) {
-  for (int i = 0; i < 600; ++i) {
-    if (read_file(output).find(text) != std::string::npos) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return false;
-}
-
-struct Cancel {
-  const char* when;  // output after which Ctrl-C comes
-  int64_t size;      // of the (sparse) input file
-  std::vector<std::string> options;
-};
-
-class Cancelled : public ::testing::TestWithParam<Cancel> {};
-
-TEST_P(Cancelled, CtrlCRemovesTheSet) {
+// Ctrl-C or SIGTERM at each step of create (while the inputs are hashed,
+// as the recovery data is computed, as each recovery file is written): it
+// cancels there and leaves the input files as they were and nothing else.
+TEST(Cancelled, EachStepRemovesTheSet) {
   TempDir dir;
-  const std::filesystem::path input = dir.path() / "big.bin";
-  write_file(input, "head");
-  std::filesystem::resize_file(input, static_cast<uintmax_t>(GetParam().size));
-  const std::filesystem::path output = dir.path() / "output.txt";
-  std::vector<std::string> args{"c"};
-  args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
-  args.insert(args.end(), {"x.pa3", "big.bin"});
-  const pid_t pid = start(dir.path(), args, output);
-  ASSERT_GT(pid, 0);
-  const bool seen = wait_for_output(output, GetParam().when);
-  kill(pid, SIGINT);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(seen) << read_file(output);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 2) << read_file(output);
-  EXPECT_NE(read_file(output).find("cancel\n"), std::string::npos);
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-    const std::string name = entry.path().filename().string();
-    EXPECT_TRUE(name == "big.bin" || name == "output.txt") << name << " left behind";
-  }
-  EXPECT_EQ(std::filesystem::file_size(input), static_cast<uintmax_t>(GetParam().size));
-  std::ifstream head(input, std::ios::binary);
-  char first[4] = {};
-  head.read(first, 4);
-  EXPECT_EQ(std::string(first, 4), "head");
+  const std::string a = create_test::random_bytes(3000000, 13), b = create_test::random_bytes(500000, 14);
+  write_file(dir.path() / "a.bin", a);
+  write_file(dir.path() / "b.bin", b);
+  for (const char* signal : {"INT", "TERM"})
+    for (const char* step : {"hashing", "encoding", "writing", "writing#3"}) {
+      const std::string hook = std::string(step) + ":" + signal;
+      SCOPED_TRACE(hook);
+      const RunResult result =
+          run_trelka_hooked(dir.path(), {u"c", u"/rr50", u"/rf3", u"x.pa3", u"a.bin", u"b.bin"}, hook);
+      EXPECT_EQ(result.exit_code, 2) << result.output;
+      EXPECT_TRUE(result.output.ends_with("cancel\n")) << result.output;
+      std::vector<std::string> names;
+      for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+      std::sort(names.begin(), names.end());
+      EXPECT_EQ(names, (std::vector<std::string>{"a.bin", "b.bin"})) << "only the input files";
+      EXPECT_EQ(read_file(dir.path() / "a.bin"), a);
+      EXPECT_EQ(read_file(dir.path() / "b.bin"), b);
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Steps, Cancelled,
-    ::testing::Values(Cancel{"calculate checksum", int64_t{6} << 30, {"/rn10"}},
-                      Cancel{"create recovery slice", int64_t{768} << 20, {"/rr200", "/lc1"}}));
 
 }  // namespace

@@ -154,20 +154,6 @@ TEST_F(Cli, ArgumentThatIsNoUtf8) {
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(result.output, kBanner + "command line is not valid UTF-8\n");
 }
-
-// SIGTERM acts as the c key, as Ctrl-C does (SIGINT during hashing and
-// encoding is tested with the create command, tests/create_cmd).
-TEST_F(Cli, TerminateSignalCancels) {
-  {
-    std::ofstream(dir.path() / "big.bin") << "head";
-  }
-  std::filesystem::resize_file(dir.path() / "big.bin", uintmax_t{768} << 20);   // sparse
-  const RunResult result = run_trelka_signalled(
-      dir.path(), {u"c", u"/rr100", u"/lc1", u"x.pa3", u"big.bin"}, "create recovery slice", "TERM");
-  EXPECT_EQ(result.exit_code, 2) << result.output;
-  EXPECT_TRUE(result.output.ends_with("\ncancel\n")) << result.output;
-  EXPECT_FALSE(std::filesystem::exists(dir.path() / "x.pa3"));
-}
 #endif
 
 }  // namespace

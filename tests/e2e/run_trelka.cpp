@@ -148,20 +148,26 @@ HANDLE start_trelka(const std::filesystem::path& dir, const std::vector<std::u16
   }
 }
 
-// The exit code, or -1 when the process did not end in time (it is ended).
-int exit_code(HANDLE process, DWORD milliseconds) {
+// The exit code once the process has ended; -1 when it cannot be had.
+int exit_code(HANDLE process) {
   DWORD code = 0;
-  if (WaitForSingleObject(process, milliseconds) != WAIT_OBJECT_0 ||
-      !GetExitCodeProcess(process, &code)) {
-    TerminateProcess(process, 1);
-    WaitForSingleObject(process, INFINITE);
+  if (WaitForSingleObject(process, INFINITE) != WAIT_OBJECT_0 || !GetExitCodeProcess(process, &code))
     return -1;
-  }
   return static_cast<int>(code);
 }
 
+// Set while a console control event has come by since the last reset.
+HANDLE ctrl_c_passed() {
+  static const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  return event;
+}
+
 // The test process stays when the console control event comes by.
-BOOL WINAPI let_pass(DWORD event) { return event == CTRL_C_EVENT; }
+BOOL WINAPI let_pass(DWORD event) {
+  if (event != CTRL_C_EVENT) return FALSE;
+  SetEvent(ctrl_c_passed());
+  return TRUE;
+}
 
 }  // namespace
 
@@ -171,35 +177,27 @@ RunResult run_trelka(const std::filesystem::path& dir, const std::vector<std::u1
   const std::filesystem::path out = outputs.path() / "out.txt";
   RunResult result;
   const Handle process(start_trelka(dir, args, exe, out));
-  if (process.valid()) result.exit_code = exit_code(process.get(), INFINITE);
+  if (process.valid()) result.exit_code = exit_code(process.get());
   result.output = read_all(out);
   return result;
 }
 
-RunResult run_trelka_ctrl_c(const std::filesystem::path& dir,
-                            const std::vector<std::u16string>& args, std::string_view text) {
-  // The event goes to every process of a console, and tests run without one:
-  // trelka shares a console made for the run with this process, which the
-  // event passes by.
+TestConsole::TestConsole() {
+  // The event goes to every process of a console, and tests run without
+  // one: this process makes one that the runs it starts share.
   static const bool handled = SetConsoleCtrlHandler(let_pass, TRUE);
   FreeConsole();
-  RunResult result;
-  if (!handled || !AllocConsole()) return result;
-  TempDir outputs;
-  const std::filesystem::path out = outputs.path() / "out.txt";
-  const Handle process(start_trelka(dir, args, trelka_exe(), out));
-  if (process.valid()) {
-    for (int i = 0; i < 1200 && read_all(out).find(text) == std::string::npos; ++i) {
-      if (WaitForSingleObject(process.get(), 50) == WAIT_OBJECT_0) break;
-    }
-    GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
-    result.exit_code = exit_code(process.get(), 60000);
-  }
-  FreeConsole();
-  result.output = read_all(out);
-  return result;
+  made_ = handled && AllocConsole();
+  ResetEvent(ctrl_c_passed());
 }
 
+TestConsole::~TestConsole() {
+  if (made_) FreeConsole();
+}
+
+void TestConsole::ctrl_c() { GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0); }
+
+bool TestConsole::ctrl_c_seen() { return WaitForSingleObject(ctrl_c_passed(), 60000) == WAIT_OBJECT_0; }
 
 struct TrelkaProcess::State {
   TempDir outputs;
@@ -257,7 +255,7 @@ void TrelkaProcess::go_on() {
 RunResult TrelkaProcess::finish() {
   if (!state_->ended) {
     state_->ended = true;
-    if (state_->process != nullptr) state_->result.exit_code = exit_code(state_->process, INFINITE);
+    if (state_->process != nullptr) state_->result.exit_code = exit_code(state_->process);
     state_->result.output = read_all(state_->out);
   }
   return state_->result;
@@ -449,16 +447,6 @@ RunResult run_and_signal(const std::filesystem::path& dir, const std::vector<std
 }
 
 }  // namespace
-
-RunResult run_trelka_signalled(const std::filesystem::path& dir,
-                               const std::vector<std::u16string>& args, std::string_view text,
-                               std::string_view signal) {
-  TempDir outputs;
-  const std::filesystem::path out = outputs.path() / "out.txt", rc = outputs.path() / "rc.txt";
-  const std::string wait = "for i in $(seq 600); do grep -qF " + quoted(std::string(text)) + " " +
-                           quoted(out.string()) + " && break; sleep 0.05; done";
-  return run_and_signal(dir, args, wait, signal, out, rc);
-}
 
 RunResult run_trelka_signalled_after(const std::filesystem::path& dir,
                                      const std::vector<std::u16string>& args, int milliseconds,

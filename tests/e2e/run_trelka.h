@@ -51,22 +51,33 @@ RunResult run_trelka_hooked(const std::filesystem::path& dir,
                             const std::vector<std::u16string>& args, std::string_view hook);
 
 #ifdef _WIN32
-// Runs trelka like run_trelka and presses Ctrl-C (the console control event)
-// once its output holds the text (or after a minute without it); exit code
-// -1 when it has not ended a minute later.
-RunResult run_trelka_ctrl_c(const std::filesystem::path& dir,
-                            const std::vector<std::u16string>& args, std::string_view text);
+// A console made for the runs started while it lives, shared with this
+// process: Ctrl-C there, the console control event (from ctrl_c() or from a
+// run's INT hook), reaches each run as it reaches a program in a console,
+// and passes this process by.
+class TestConsole {
+ public:
+  TestConsole();
+  ~TestConsole();
+  TestConsole(const TestConsole&) = delete;
+  TestConsole& operator=(const TestConsole&) = delete;
+  bool made() const { return made_; }
+  // Presses Ctrl-C.
+  void ctrl_c();
+  // Whether the event came by since the console was made (waiting for it
+  // up to a minute).
+  bool ctrl_c_seen();
+
+ private:
+  bool made_ = false;
+};
 #endif
 #ifndef _WIN32
 // Runs trelka with arguments written for the shell, for bytes that are no
 // UTF-8 text.
 RunResult run_trelka_shell(const std::filesystem::path& dir, const std::string& shell_words);
 // Runs trelka like run_trelka and sends it the signal (a name such as TERM
-// or INT) once its output holds the text (or after 30 s without it).
-RunResult run_trelka_signalled(const std::filesystem::path& dir,
-                               const std::vector<std::u16string>& args, std::string_view text,
-                               std::string_view signal);
-// The same, sending the signal after the given time.
+// or INT) after the given time.
 RunResult run_trelka_signalled_after(const std::filesystem::path& dir,
                                      const std::vector<std::u16string>& args, int milliseconds,
                                      std::string_view signal);

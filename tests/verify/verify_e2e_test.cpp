@@ -371,37 +371,24 @@ TEST_F(VerifyE2e, RecoveryFileThatIsAFolderOrAPipe) {
 #endif
 }
 
-#ifndef _WIN32
-// SIGTERM while a file is hashed cancels the command.
-TEST_F(VerifyE2e, TerminateSignalCancels) {
-  fs::remove_all(root());
-  fs::create_directories(root());
-  write_all(root() / "big.bin", "head");
-  fs::resize_file(root() / "big.bin", uintmax_t{768} << 20);   // sparse
-  const RunResult created = run_trelka(root(), {u"c", u"/rn0", u"set.pa3", u"big.bin"});
-  ASSERT_EQ(created.exit_code, 0) << created.output;
-  const RunResult result =
-      run_trelka_signalled(root(), {u"v", u"set.pa3"}, "Input File count", "TERM");
-  EXPECT_EQ(result.exit_code, 2) << result.output;
-  EXPECT_TRUE(result.output.ends_with("cancel\n")) << result.output;
-}
-
-// Ctrl-C while a damaged file of more than 4 GiB is searched for its slices
-// (a burst at its start stops the full check at once): the search stops,
-// and nothing was written.
-TEST_F(VerifyE2e, InterruptDuringTheSearch) {
+// Ctrl-C or SIGTERM while the input files are checked and while a damaged
+// file is searched for its slices (a burst at its start stops the full
+// check at once): verify cancels there and changes nothing.
+TEST_F(VerifyE2e, EachStepCancels) {
   std::string head = a;
   damage(head, 10, 1);
   damage(head, 30, 1);
   write_all(root() / "a.bin", head);
-  fs::resize_file(root() / "a.bin", uintmax_t{5} << 30);   // sparse
   const std::map<fs::path, std::string> before = snapshot(root());
-  const RunResult result =
-      run_trelka_signalled(root(), {u"v", u"set.pa3"}, "% : \"a.bin\"", "INT");
-  EXPECT_EQ(result.exit_code, 2) << result.output;
-  EXPECT_TRUE(result.output.ends_with("cancel\n")) << result.output;
-  EXPECT_TRUE(snapshot(root()) == before) << "verify changed a file";
+  for (const char* signal : {"INT", "TERM"})
+    for (const char* step : {"checking", "searching"}) {
+      const std::string hook = std::string(step) + ":" + signal;
+      SCOPED_TRACE(hook);
+      const RunResult result = run_trelka_hooked(root(), {u"v", u"set.pa3"}, hook);
+      EXPECT_EQ(result.exit_code, 2) << result.output;
+      EXPECT_TRUE(result.output.ends_with("cancel\n")) << result.output;
+      EXPECT_TRUE(snapshot(root()) == before) << "verify changed a file";
+    }
 }
-#endif
 
 }  // namespace

@@ -1,13 +1,16 @@
-// Ctrl-C, the console control event, while create hashes a file over 4 GiB
-// and while it encodes: trelka ends with 2 and leaves nothing behind, the
-// input file as it was. During a long repair: every input file as it was or
-// completely repaired, no work or scratch file left.
+// Ctrl-C, the console control event, pressed by trelka itself at each step
+// of create and of a long repair: trelka ends with 2; create leaves nothing
+// behind, the input files as they were; repair leaves every input file as
+// it was or completely repaired, no work or scratch file left. Ctrl-C at
+// moments the test does not choose must leave the same, or the repair done.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/test_support.h"
@@ -17,45 +20,31 @@
 
 namespace {
 
-struct Cancel {
-  const char* when;  // output after which Ctrl-C comes
-  int64_t size;      // of the (sparse) input file
-  std::vector<std::u16string> options;
-};
-
-class CtrlC : public ::testing::TestWithParam<Cancel> {};
-
-TEST_P(CtrlC, LeavesNothingBehind) {
-  TempDir dir;
-  const std::u16string input = sample_tree::system_path(dir.path() / "big.bin");
-  {
-    platform::File file;
-    ASSERT_TRUE(file.open(input, platform::OpenMode::create_always));
-    ASSERT_TRUE(file.write("head", 4));
-    ASSERT_TRUE(file.set_size(GetParam().size));
-  }
-  std::vector<std::u16string> args{u"c"};
-  args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
-  args.insert(args.end(), {u"x.pa3", u"big.bin"});
-  const RunResult result = run_trelka_ctrl_c(dir.path(), args, GetParam().when);
-  ASSERT_NE(result.output.find(GetParam().when), std::string::npos) << result.output;
-  EXPECT_EQ(result.exit_code, 2) << result.output;
-  EXPECT_TRUE(result.output.ends_with("cancel\n")) << result.output;
-  EXPECT_EQ(sample_tree::names_under(dir.path()), std::vector<std::u16string>{u"big.bin"})
-      << "only the input file";
-  platform::File file;
-  int64_t size = 0;
-  char head[4] = {};
-  size_t got = 0;
-  ASSERT_TRUE(file.open(input, platform::OpenMode::read));
-  EXPECT_TRUE(file.size(size) && size == GetParam().size);
-  EXPECT_TRUE(file.read(head, 4, got) && std::string(head, got) == "head");
+// Runs trelka to its end in a console of its own; its hook's INT (such as
+// "decoding:INT") presses Ctrl-C there.
+RunResult run_with_ctrl_c(const std::filesystem::path& dir, const std::vector<std::u16string>& args,
+                          const std::string& step) {
+  TestConsole console;
+  EXPECT_TRUE(console.made());
+  const RunResult result = run_trelka_hooked(dir, args, step + ":INT");
+  EXPECT_TRUE(console.ctrl_c_seen()) << "the console control event";
+  return result;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Steps, CtrlC,
-    ::testing::Values(Cancel{"calculate checksum", int64_t{6} << 30, {u"/rn10"}},
-                      Cancel{"create recovery slice", int64_t{256} << 20, {u"/rr200", u"/lc1"}}));
+TEST(CtrlC, EachStepOfCreateLeavesNothingBehind) {
+  TempDir dir;
+  const std::map<std::u16string, std::string> inputs{{u"a.bin", sample_tree::random_bytes(3000000, 7)},
+                                                    {u"b.bin", sample_tree::random_bytes(500000, 8)}};
+  for (const auto& [name, bytes] : inputs) sample_tree::write_file(dir.path() / name, bytes);
+  for (const char* step : {"hashing", "encoding", "writing", "writing#3"}) {
+    SCOPED_TRACE(step);
+    const RunResult result =
+        run_with_ctrl_c(dir.path(), {u"c", u"/rr50", u"/rf3", u"x.pa3", u"a.bin", u"b.bin"}, step);
+    EXPECT_EQ(result.exit_code, 2) << result.output;
+    EXPECT_TRUE(result.output.ends_with("cancel\n")) << result.output;
+    EXPECT_TRUE(sample_tree::files_under(dir.path()) == inputs) << "only the input files, as they were";
+  }
+}
 
 class CtrlCRepair : public ::testing::Test {
  protected:
@@ -109,24 +98,40 @@ class CtrlCRepair : public ::testing::Test {
   std::vector<std::u16string> set_;
 };
 
-TEST_F(CtrlCRepair, LeavesEachFileAsItWasOrRepaired) {
-  // Whether the event lands before the repair ends depends on the machine;
-  // each run must end cancelled or repaired, and at least one cancelled.
-  int cancelled = 0;
-  for (const char* when : {"Input File count", "recover slice", "verify repair", " Repaired : "}) {
-    SCOPED_TRACE(when);
+TEST_F(CtrlCRepair, EachStepLeavesEachFileAsItWasOrRepaired) {
+  for (const char* step : {"checking#2", "mending", "restoring", "decoding", "installing", "installed"}) {
+    SCOPED_TRACE(step);
     damage();
-    const RunResult result = run_trelka_ctrl_c(dir_.path(), {u"r", u"set.pa3"}, when);
-    EXPECT_NE(result.output.find(when), std::string::npos) << result.output;
-    if (result.exit_code == 2) {
-      ++cancelled;
-      EXPECT_TRUE(result.output.ends_with("cancel\n")) << result.output;
-    } else {
-      EXPECT_EQ(result.exit_code, 16) << result.output;
-    }
+    const RunResult result = run_with_ctrl_c(dir_.path(), {u"r", u"set.pa3"}, step);
+    EXPECT_EQ(result.exit_code, 2) << result.output;
+    EXPECT_TRUE(result.output.ends_with("cancel\n")) << result.output;
     expect_untouched_or_repaired();
   }
-  EXPECT_GT(cancelled, 0);
+}
+
+// Ctrl-C from outside at quarters of a whole repair's time: whatever it
+// hits, every file is as it was or repaired.
+TEST_F(CtrlCRepair, ACtrlCAtAnyMomentLeavesEachFileAsItWasOrRepaired) {
+  damage();
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(run_trelka(dir_.path(), {u"r", u"set.pa3"}).exit_code, 16);
+  const auto whole = std::chrono::steady_clock::now() - start;
+  for (int quarter = 1; quarter <= 3; ++quarter) {
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(whole * quarter / 4);
+    SCOPED_TRACE(std::to_string(wait.count()) + " ms");
+    damage();
+    TestConsole console;
+    ASSERT_TRUE(console.made());
+    TrelkaProcess run(dir_.path(), {u"r", u"set.pa3"}, "");
+    std::this_thread::sleep_for(wait);
+    console.ctrl_c();
+    const RunResult result = run.finish();
+    // A Ctrl-C that comes before the program takes it over ends it at
+    // once (STATUS_CONTROL_C_EXIT), before it has touched anything.
+    const bool ended = result.exit_code == int(0xC000013A) && result.output.find("Input File") == std::string::npos;
+    EXPECT_TRUE(result.exit_code == 2 || result.exit_code == 16 || ended) << result.output;
+    expect_untouched_or_repaired();
+  }
 }
 
 }  // namespace
