@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "cache_exercise.h"
 
@@ -67,11 +69,16 @@ inline void expect_all_cached(const cache_exercise::run_result& r, bool misnomer
 // Whether a folder's creation time moves when an entry is added: wine
 // reports the change time there, so the misnomer record, tied to the base
 // directory's creation time to the second, goes stale when a repair makes
-// its work files in a later second.
+// its work files in a later second. The entry is added once the clock is
+// well past the folder's time, so that a change time shows the change
+// whatever the file system's granularity.
 inline bool creation_time_follows_entries(const std::u16string& folder) {
   platform::FileIdentity before, after;
   const std::u16string probe = folder + u"creation-probe";
   if (!platform::path_identity(folder, before)) return false;
+  constexpr uint64_t kPast = 100 * 10000;   // 100 ms in 100 ns units
+  for (int i = 0; i < 6000 && platform::system_time() < before.creation_time + kPast; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   put_file(probe, "x");
   const bool moved = platform::path_identity(folder, after) && after.creation_time != before.creation_time;
   std::filesystem::remove(std::filesystem::path(probe));

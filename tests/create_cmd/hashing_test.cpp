@@ -5,9 +5,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
-#include <thread>
+#include <mutex>
 #include <vector>
 
 #include "checksum/crc.h"
@@ -189,40 +190,62 @@ INSTANTIATE_TEST_SUITE_P(
         Change{0, 41 * kPieceBytes, 1, "input file size has changed\n"}));
 
 // A cancel while the main thread waits for a piece the reader is slow to
-// bring: the keys are only pressed once the reader is stuck in its read.
-std::atomic<bool> reader_stuck{false};
-std::atomic<bool> cancel_seen{false};
+// bring: the reader stops before piece 5 until the cancel is seen. With
+// every reading of the clock due, the main thread looks at the keys after
+// each piece and at each tick of a wait; two looks in a row with the same
+// count of bytes hashed are a wait's, and c is pressed at such a look once
+// the reader is stuck.
+struct SlowReader {
+  static inline std::mutex mutex;
+  static inline std::condition_variable cancelled;
+  static inline bool cancel_seen = false;
+  static inline std::atomic<bool> stuck{false};
+  static inline const hash_progress* progress = nullptr;
+  static inline int64_t done_at_last_look = -1;
 
-void stuck_at_piece_five(size_t piece) {
-  if (piece != 5) return;
-  reader_stuck = true;
-  for (int i = 0; i < 2000 && !cancel_seen; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-}
+  static void stuck_at_piece_five(size_t piece) {
+    if (piece != 5) return;
+    std::unique_lock lock(mutex);
+    stuck = true;
+    cancelled.wait_for(lock, std::chrono::minutes(1), [] { return cancel_seen; });   // a hang's limit
+  }
+  static bool key_waiting() {
+    const int64_t done = progress->done;
+    const bool in_a_wait = done == done_at_last_look;
+    done_at_last_look = done;
+    return stuck && in_a_wait;
+  }
+  static int key_read() {
+    {
+      const std::lock_guard lock(mutex);
+      cancel_seen = true;
+    }
+    cancelled.notify_all();
+    return 'c';
+  }
+};
 
 TEST_F(InputFolder, CancelWhileWaitingForTheReader) {
-  constexpr int64_t size = 20 * 65536;
+  constexpr int64_t size = 20 * kPieceBytes;
   const file_entry info = add("slow.bin", create_test::random_bytes(size, 6));
-  reader_stuck = false;
-  cancel_seen = false;
-  static constexpr KeySource keys{[] { return reader_stuck.load(); },
-                                  [] {
-                                    cancel_seen = true;
-                                    return int('c');
-                                  }};
+  hash_progress progress;
+  SlowReader::progress = &progress;
+  SlowReader::cancel_seen = false;
+  SlowReader::stuck = false;
+  SlowReader::done_at_last_look = -1;
+  static constexpr KeySource keys{SlowReader::key_waiting, SlowReader::key_read};
   set_key_source(&keys);
   const PaceClock every_reading(PaceClock::every_reading);
-  set_hashing_read_hook(stuck_at_piece_five);
+  set_hashing_read_hook(SlowReader::stuck_at_piece_five);
   std::vector<uint8_t> sums(slice_count(size, 4096) * kSliceChecksumBytes);
   uint8_t md5[16];
-  hash_progress progress;
   const int result = file_hash_crc(input_path(info), size, 4096, md5, sums.data(), progress);
   set_hashing_read_hook(nullptr);
   set_key_source(nullptr);
   EXPECT_EQ(result, 2);
-  EXPECT_TRUE(cancel_seen);
-  EXPECT_LE(progress.done, 5 * 65536) << "hashed past the piece that never came";
-  EXPECT_NE(console_.text().find("cancel\n"), std::string::npos);
+  EXPECT_TRUE(SlowReader::cancel_seen);
+  EXPECT_LE(progress.done, 5 * kPieceBytes) << "hashed past the piece that never came";
+  EXPECT_TRUE(console_.text().ends_with("\ncancel\n")) << console_.text();
 }
 
 TEST_F(InputFolder, MissingFileIsAnError) {

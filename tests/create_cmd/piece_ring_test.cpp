@@ -6,6 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <iterator>
+#include <string>
 #include <thread>
 
 namespace {
@@ -85,28 +94,54 @@ TEST(PieceRing, StopEndsTheReadersWait) {
   EXPECT_FALSE(ring.wait_free(1)) << "a stopped reader reads nothing more";
 }
 
-// The same on two threads: a reader asleep for a free buffer wakes on stop.
+// The same on two threads. A thread of these tests sleeps in the system
+// (state S in /proc) only in the ring's waits: true once the thread does,
+// false when a minute passes first.
+bool wait_until_asleep(pid_t thread) {
+  const std::string stat = "/proc/self/task/" + std::to_string(thread) + "/stat";
+  for (int i = 0; i < 60000; ++i) {
+    std::ifstream in(stat);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const size_t name_end = text.rfind(')');   // the state follows the name
+    if (name_end != std::string::npos && text.compare(name_end, 3, ") S") == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+// A reader asleep for a free buffer wakes on stop, and not for a buffer
+// freed that is not its own.
 TEST(PieceRing, StopWakesASleepingReader) {
   piece_ring ring(40);
+  std::promise<pid_t> reader_id;
   bool result = true;
-  std::thread reader([&] { result = ring.wait_free(kRing + 2); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::thread reader([&] {
+    reader_id.set_value(gettid());
+    result = ring.wait_free(kRing + 2);
+  });
+  EXPECT_TRUE(wait_until_asleep(reader_id.get_future().get()));
   ring.release(1);  // frees piece 17's buffer, not 18's
   ring.stop();
   reader.join();
   EXPECT_FALSE(result);
 }
 
-// A reader that fails wakes a main thread asleep for a later batch.
+// A reader that fails wakes a main thread asleep for a later batch; a wait
+// ended by the clock instead would run the tick, which only a hang reaches.
 TEST(PieceRing, FailureWakesASleepingMainThread) {
   piece_ring ring(40);
+  const pid_t main_thread = gettid();
+  std::atomic<bool> waiting{false};
   std::thread reader([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    while (!waiting) std::this_thread::yield();
+    EXPECT_TRUE(wait_until_asleep(main_thread));
     ring.put(1, true);
     ring.put(2, false);
   });
-  EXPECT_EQ(ring.wait_filled(1, [] { return 0; }), 0);
-  EXPECT_EQ(ring.wait_filled(2, [] { return 0; }), 1);
+  const std::function<int()> by_the_clock = [] { return kWouldSleep; };
+  waiting = true;
+  EXPECT_EQ(ring.wait_filled(1, by_the_clock, 60000), 0);
+  EXPECT_EQ(ring.wait_filled(2, by_the_clock, 60000), 1);
   reader.join();
 }
 

@@ -28,7 +28,7 @@ TEST(Event, HandsWorkToAThreadAndBack) {
     EXPECT_FALSE(done.wait_for(0));
     result.store(round);
     go.set();
-    ASSERT_TRUE(done.wait_for(10000));
+    ASSERT_TRUE(done.wait_for(60000));
     done.reset();
     EXPECT_EQ(result.load(), round * 2);
     ++rounds_seen;

@@ -43,7 +43,7 @@ std::vector<std::filesystem::path> record_files(const std::wstring& folder) {
 void wait_for_process(const std::filesystem::path& record_file) {
   DWORD id = static_cast<DWORD>(std::stoul(record_file.stem().wstring()));
   if (HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id)) {
-    WaitForSingleObject(process, 10000);
+    WaitForSingleObject(process, 60000);
     CloseHandle(process);
   }
 }
@@ -52,7 +52,7 @@ void wait_for_process(const std::filesystem::path& record_file) {
 
 std::vector<launch_record> wait_for_launches(const std::wstring& folder, std::size_t count) {
   std::vector<std::filesystem::path> files;
-  for (int waited = 0; waited < 30000; waited += 50) {
+  for (int waited = 0; waited < 60000; waited += 50) {
     files = record_files(folder);
     if (files.size() >= count) break;
     Sleep(50);

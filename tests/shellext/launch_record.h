@@ -11,7 +11,7 @@ struct launch_record {
   std::string list;         // its bytes at launch time
 };
 
-// Waits (up to half a minute) until `count` launches are recorded in `folder` and
+// Waits (up to a minute) until `count` launches are recorded in `folder` and
 // each of those processes has ended; returns the records found by then.
 std::vector<launch_record> wait_for_launches(const std::wstring& folder, std::size_t count);
 
