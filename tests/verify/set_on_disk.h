@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/test_support.h"
 #include "set/recovery_set.h"
 #include "set/test_set.h"
 
@@ -28,6 +29,9 @@ class SetOnDisk : public ::testing::Test {
   int read_set(recovery_set& set) const;
 
   TempDir dir;
+  // Still for the whole test, captured or not: a progress line that a
+  // check opened outside a capture would be closed inside the next one.
+  PaceClock still_clock{PaceClock::still};
 };
 
 // A recovery block packet of the set with its index and filler data.
