@@ -14,8 +14,6 @@ class Progress : public testing::Test {
  protected:
   void SetUp() override {
     settings.console_code_page = platform::kCodePageUtf8;
-    progress_end();   // no line left open by an earlier test
-    console.take();
   }
   void TearDown() override { progress_end(); }
   ConsoleCapture console;

@@ -37,10 +37,12 @@ class PaceClock {
 };
 
 // Everything printed while it lives is collected in text(); progress is
-// paced by a still clock meanwhile.
+// paced by a still clock meanwhile. A progress line left open before it is
+// closed first, outside the capture.
 class ConsoleCapture {
  public:
   ConsoleCapture() {
+    progress_end();
     buffer().clear();
     set_console_sink([](std::string_view bytes) { buffer().append(bytes); });
   }
