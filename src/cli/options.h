@@ -6,6 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
+
+// Linux takes a shell user's command line: a command is its letter or its
+// whole word, "--" ends the options, an argument with a second '/' is a path,
+// and option numbers are digits only. Windows keeps its own.
+inline constexpr bool kShellCommandLine = !platform::kWindows;
+
 // Bits of the command option word, which reaches the drivers in pieces.
 inline constexpr uint32_t kCmdNoIndex = 1u << 0;        // /in
 inline constexpr uint32_t kCmdFileList = 1u << 1;       // /f, /fu
@@ -36,6 +43,11 @@ struct CommandLine {
     return ((options & kCmdNoIndex) ? 1 : 0) | ((options & kCmdPar2) ? 2 : 0);
   }
 };
+
+// The command a first argument names (c, t, v, r or l), or 0 for none.
+// Windows goes by the first character; Linux takes the letter or the whole
+// word (c or create) and nothing else.
+char16_t command_of(std::u16string_view word);
 
 // Reads the options from args[1] on into line and the run settings and finds
 // the recovery-file argument. args[0] is the command. 0, or 1 after printing
