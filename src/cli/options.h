@@ -10,7 +10,8 @@
 
 // Linux takes a shell user's command line: a command is its letter or its
 // whole word, "--" ends the options, an argument with a second '/' is a path,
-// and option numbers are digits only. Windows keeps its own.
+// option numbers are digits only, and paths are taken from the current
+// folder. Windows keeps its own.
 inline constexpr bool kShellCommandLine = !platform::kWindows;
 
 // Bits of the command option word, which reaches the drivers in pieces.

@@ -55,7 +55,8 @@ void print_usage() {
         " A command is its letter or its whole word: c or create, t or trial, ...\n"
         " An argument with a second / is a path, not an option; -- ends the options\n"
         " Numbers are digits only; /vl, /rd, /lp, /ld and /m take one digit\n"
-
+        " Input and external files are taken from the current folder; . or dir/\n"
+        "   is the whole folder; set files named among the inputs are skipped\n"
         " --version: program and version; -h, --help: this text\n");
 }
 
