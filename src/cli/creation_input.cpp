@@ -1,5 +1,6 @@
 #include "cli/creation_input.h"
 
+#include "cli/existing_set.h"
 #include "cli/input_gathering.h"
 #include "cli/input_names.h"
 #include "cli/input_paths.h"
@@ -90,5 +91,9 @@ int prepare_creation(const CommandLine& line, const std::vector<std::u16string>&
     return 1;
   }
   if (!kShellCommandLine && check_name_collision(no_index) != 0) return 1;
-  return plan_recovery_set(line.distribution(), line.repetition_limit());
+  if (plan_recovery_set(line.distribution(), line.repetition_limit()) != 0) return 1;
+  const bool replace = (line.options & kCmdReplaceSet) != 0;
+  if (kShellCommandLine && line.command == u'c' && !replace)
+    return refuse_existing_set(line.layout(), no_index);
+  return 0;
 }

@@ -77,6 +77,10 @@ bool apply_flag(std::u16string_view name, CommandLine& line) {
     settings.console_code_page = platform::kCodePageUtf8;
     return true;
   }
+  if (kShellCommandLine && name == u"o") {
+    line.options |= kCmdReplaceSet;
+    return true;
+  }
   return false;
 }
 

@@ -10,8 +10,8 @@
 
 // Linux takes a shell user's command line: a command is its letter or its
 // whole word, "--" ends the options, an argument with a second '/' is a path,
-// option numbers are digits only, and paths are taken from the current
-// folder. Windows keeps its own.
+// option numbers are digits only, paths are taken from the current folder,
+// and create replaces an existing set only with /o. Windows keeps its own.
 inline constexpr bool kShellCommandLine = !platform::kWindows;
 
 // Bits of the command option word, which reaches the drivers in pieces.
@@ -25,6 +25,7 @@ inline constexpr int kCmdLevelShift = 6;                // /vl, bits 6-7
 inline constexpr int kCmdRepetitionShift = 8;           // /lp, bits 8-10
 inline constexpr int kCmdDistributionShift = 12;        // /rd, bits 12-13
 inline constexpr uint32_t kCmdIndexNames = 1u << 14;    // /ri
+inline constexpr uint32_t kCmdReplaceSet = 1u << 15;    // /o (Linux)
 
 inline constexpr size_t kCommentLimit = 127;            // characters of /c
 

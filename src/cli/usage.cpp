@@ -50,6 +50,7 @@ void print_usage() {
         " /h    : List hash value of input files\n");
   if constexpr (!kShellCommandLine) return;
   print("%s",
+        " /o    : Overwrite an existing recovery set at create\n"
         "\n"
         "Linux\n"
         " A command is its letter or its whole word: c or create, t or trial, ...\n"

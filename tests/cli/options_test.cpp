@@ -241,6 +241,9 @@ TEST_F(Options, Flags) {
   ASSERT_EQ(parse({u"/b", u"/br", u"/uo", u"x"}), 0);
   EXPECT_EQ(settings.option_bits, kOptionBackup | kOptionRecycle);
   EXPECT_EQ(settings.console_code_page, platform::kCodePageUtf8);
+  // Replacing an existing set is asked for on Linux only.
+  EXPECT_EQ(parse({u"-o", u"x"}), platform::kWindows ? 1 : 0);
+  EXPECT_EQ(line.options, platform::kWindows ? 0 : kCmdReplaceSet);
 }
 
 TEST_F(Options, Errors) {
