@@ -48,7 +48,8 @@ printf '%8s %12s %12s %8s\n' files named pattern ratio
 for count in "${counts[@]}"; do
   data="$work/$count"
   mkdir "$data"
-  (cd "$data" && seq -f "file%06g.txt" 1 "$count" | while read -r name; do echo "$name" > "$name"; done)
+  (cd "$data" && seq -f "file%06g.txt" 1 "$count" |
+    while read -r name; do echo "$name" > "$name"; done)
   cd "$data"
   named=$(best "$trelka" t -rr10 set.pa3 *.txt)
   pattern=$(best "$trelka" t -rr10 set.pa3 "*.txt")

@@ -76,12 +76,14 @@ bool holds_packets(std::u16string_view path) {
 }  // namespace
 
 int refuse_existing_set(int layout, bool no_index) {
-  std::vector<std::u16string> written = planned_recovery_files(layout), present, pieces;
-  if (!no_index) written.insert(written.begin(), settings.recovery_path);
+  // The index and recovery files of the plan, those of the name that are
+  // there now, the split pieces.
+  std::vector<std::u16string> paths = planned_recovery_files(layout), present, pieces;
+  if (!no_index) paths.insert(paths.begin(), settings.recovery_path);
   if (!recovery_files_present(present) || planned_split_pieces(pieces) != 0) return 1;
-  written.insert(written.end(), present.begin(), present.end());
-  written.insert(written.end(), pieces.begin(), pieces.end());
-  for (const std::u16string& path : written) {
+  paths.insert(paths.end(), present.begin(), present.end());
+  paths.insert(paths.end(), pieces.begin(), pieces.end());
+  for (const std::u16string& path : paths) {
     if (!exists(path)) continue;
     print_with_path("file exists, %s (replace it with /o)\n", display_path(path));
     return 1;

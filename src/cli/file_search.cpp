@@ -51,10 +51,10 @@ bool selects(std::u16string_view pattern, std::u16string_view name) {
 }
 
 // The entries that pattern matches in folder dir: 0, or 1 after the failure
-// was reported. Linux looks a plain name up directly, since its
-// names are exact: the thousands of names a shell's "*" hands over then
-// cost no folder listing each. Windows lists the folder for the case the
-// name is stored in.
+// was reported. Linux looks a plain name up directly, since its names are
+// exact: the thousands of names a shell's "*" hands over then cost no
+// folder listing each. Windows lists the folder for the case the name is
+// stored in.
 int find_entries(const std::u16string& dir, const std::u16string& pattern,
                  std::vector<platform::DirEntry>& entries) {
   if (platform::kWindows || has_wildcard(pattern)) {

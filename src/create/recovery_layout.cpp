@@ -113,11 +113,13 @@ void recovery_file_name(std::u16string_view index_path, int layout, const NameWi
 
 bool is_recovery_file_name(std::u16string_view index_path, std::u16string_view path) {
   const size_t stem_end = index_stem_end(index_path);
-  const std::u16string_view stem = index_path.substr(0, stem_end), ext = index_path.substr(stem_end);
+  const std::u16string_view stem = index_path.substr(0, stem_end);
+  const std::u16string_view ext = index_path.substr(stem_end);
   if (path.size() <= stem.size() + ext.size() || !names_equal(path.substr(0, stem.size()), stem) ||
       !names_equal(path.substr(path.size() - ext.size()), ext))
     return false;
-  const std::u16string_view number = path.substr(stem.size(), path.size() - stem.size() - ext.size());
+  const std::u16string_view number =
+      path.substr(stem.size(), path.size() - stem.size() - ext.size());
   return is_volume_suffix(number) && number.find_first_not_of(u"0123456789+-_", 4) == number.npos;
 }
 

@@ -24,7 +24,8 @@ const std::string kBanner = "Parchive 3.0 client version 1.2.1.4 by Orvane\n\n";
 std::map<std::string, std::string> files_under(const fs::path& root) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(root))
-    if (entry.is_regular_file()) files[fs::relative(entry.path(), root).string()] = read_all(entry.path());
+    if (entry.is_regular_file())
+      files[fs::relative(entry.path(), root).string()] = read_all(entry.path());
   return files;
 }
 

@@ -90,7 +90,8 @@ TEST_F(Gathering, ListLinesThatLeaveTheBaseAreRefused) {
 TEST_F(Gathering, ListLineWithDotOrEmptyPartsNamesItsTargetOnce) {
   file("inner/deeper/a.txt", 1);
   file("b", 1);
-  ASSERT_EQ(read_list("inner/deeper/..\ninner//deeper/a.txt\ninner/deeper/a.txt\ninner/\n./b\n"), 0);
+  ASSERT_EQ(read_list("inner/deeper/..\ninner//deeper/a.txt\ninner/deeper/a.txt\ninner/\n./b\n"),
+            0);
   EXPECT_EQ(names(), (Names{u"inner/", u"inner/deeper/a.txt", u"b"}));
 }
 
