@@ -64,7 +64,7 @@ int shell_path_in_base(const std::u16string& text, int limit, std::u16string& pa
 
 int input_path_in_base(const std::u16string& text, int path_limit, size_t relative_limit,
                        std::u16string& path) {
-  if constexpr (kShellCommandLine) return shell_path_in_base(text, path_limit, path);
+  if (kShellCommandLine) return shell_path_in_base(text, path_limit, path);
   if (path_kind(text) != 0) return full_path_in_base(text, path_limit, text, path);
   if (text.size() + settings.base_dir.size() > relative_limit) {
     print("filename is too long\n");

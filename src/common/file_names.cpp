@@ -148,11 +148,9 @@ int sanitize_name(std::u16string& name, const NameList* list) {
   int flags = remove_control_characters(name);
   if (name.size() > kLongestName) return kNameInvalid;
   flags |= clean_characters(name);
-  if constexpr (platform::kWindows) flags |= drop_trailing_dots(name);
+  if (platform::kWindows) flags |= drop_trailing_dots(name);
   flags |= keep_inside(name);
-  if constexpr (platform::kWindows) {
-    if (guard_reserved(name, flags) != 0) return kNameInvalid;
-  }
+  if (platform::kWindows && guard_reserved(name, flags) != 0) return kNameInvalid;
   if ((flags & (kNameReplaced | kNameEdited)) == 0 || list == nullptr) return flags;
   if (!name.empty() && !name_in_list(*list, name)) return flags;
   return make_unique(name, *list, flags);
