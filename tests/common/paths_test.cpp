@@ -115,7 +115,7 @@ TEST(WorkFileName, AppendsSuffix) {
 TEST(FullPath, ForbiddenCharactersOnWindowsOnlyAndWildcards) {
   const std::u16string root = platform::kWindows ? u"C:\\a\\" : u"/a/";
   std::u16string out;
-  for (std::u16string_view name : {u"b|c", u"b<c", u"b>c", u"b\"c", u"dir./x"}) {
+  for (std::u16string_view name : {u"b|c", u"b<c", u"b>c", u"b\"c"}) {
     const int length = full_path(out, 1024, root + std::u16string(name));
     EXPECT_EQ(length < 0, platform::kWindows) << std::string(name.begin(), name.end());
   }
@@ -140,6 +140,7 @@ TEST(FullPath, LinuxForm) {
   EXPECT_EQ(full_path(out, 1024, u"/a/./b/../c"), 4);
   EXPECT_EQ(out, u"/a/c");
   EXPECT_EQ(display_path(u"/a/c"), u"/a/c");
+  EXPECT_EQ(full_path(out, 1024, u"/a/dir./x"), 9);   // a folder name may end in a dot
   // The limit counts the terminator: 1003 characters fit in 1004.
   const std::u16string fits = u"/" + std::u16string(1002, u'a');
   EXPECT_EQ(full_path(out, 1004, fits), 1003);
