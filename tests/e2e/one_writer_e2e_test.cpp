@@ -3,7 +3,8 @@
 // changes nothing, whichever of the set's files or paths it names, and
 // verify goes on working; a create shows no file under a name of the set
 // before the set is complete, and what a killed create left is cleared by
-// the next run, never a user's file of a look-alike name.
+// the next run, never a user's file of a look-alike name. A set that names
+// one file twice is refused before anything is written.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 
 #include "common/test_support.h"
 #include "e2e/run_trelka.h"
+#include "platform/platform.h"
 #include "set/test_set.h"
 
 namespace fs = std::filesystem;
@@ -183,6 +185,42 @@ TEST_F(OneWriter, AKilledCreateLeavesNothingThatLooksFinished) {
     for (const auto& [name, bytes] : users) EXPECT_EQ(read_all(root() / name), bytes) << name;
     EXPECT_EQ(run_trelka(root(), {u"v", u"set.pa3"}).exit_code, 0);
     expect_originals();
+  }
+}
+
+// File descriptions that name one file twice: verify and repair refuse the
+// set, and nothing is written. A name that becomes another only when it is
+// made a path is given a name of its own instead.
+TEST_F(OneWriter, ASetThatNamesOneFileTwiceIsRefused) {
+  const struct {
+    const char* first;
+    const char* second;
+    bool twice;   // the same file on this system
+  } cases[] = {
+      {"a.txt", "a.txt", true},
+      {"A.txt", "a.txt", platform::kWindows},
+      {"sub/./a.txt", "sub/a.txt", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.first) + " and " + c.second);
+    fs::remove_all(root());
+    fs::create_directories(root() / "sub");
+    const TestSet set({{c.first, "first"}, {c.second, "other"}}, 4);
+    write_all(root() / "set.pa3", set.index_file());
+    write_all(root() / c.second, "first");
+    const auto before = snapshot(root());
+    std::string shown = fs::path(c.second).make_preferred().string();
+    for (const char16_t* command : {u"v", u"r"}) {
+      const RunResult result = run_trelka(root(), {command, u"set.pa3"});
+      if (c.twice) {
+        EXPECT_EQ(result.exit_code, 1) << result.output;
+        EXPECT_TRUE(result.output.ends_with("\nfilename is duplicated, " + shown + "\n"))
+            << result.output;
+        EXPECT_TRUE(snapshot(root()) == before);
+      } else {
+        EXPECT_EQ(result.exit_code, command[0] == u'v' ? 4 : 16) << result.output;
+      }
+    }
   }
 }
 
