@@ -189,8 +189,9 @@ TEST_F(OneWriter, AKilledCreateLeavesNothingThatLooksFinished) {
 }
 
 // File descriptions that name one file twice: verify and repair refuse the
-// set, and nothing is written. A name that becomes another only when it is
-// made a path is given a name of its own instead.
+// set, and nothing is written. A name that becomes the other only when it
+// is made a path: Linux gives it a name of its own ("a(1).txt"); Windows,
+// which turns the other's "/" into a backslash only later, finds the two the same.
 TEST_F(OneWriter, ASetThatNamesOneFileTwiceIsRefused) {
   const struct {
     const char* first;
@@ -199,7 +200,7 @@ TEST_F(OneWriter, ASetThatNamesOneFileTwiceIsRefused) {
   } cases[] = {
       {"a.txt", "a.txt", true},
       {"A.txt", "a.txt", platform::kWindows},
-      {"sub/./a.txt", "sub/a.txt", false},
+      {"sub/./a.txt", "sub/a.txt", platform::kWindows},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.first) + " and " + c.second);
