@@ -17,7 +17,7 @@ int cache_lookup_misnomer(verification_cache& cache, int32_t file, int64_t expec
   const int64_t at = cache_offset(cache, kSectionMisnomer, key, kMisnomerRecordBytes);
   uint8_t record[kMisnomerRecordBytes];
   if (at == 0 || !cache_read(cache, at, record, sizeof record)) return 0;
-  std::string utf8(get_le16(record + 20), '\0');
+  std::string utf8(get_le16(record + 28), '\0');
   if (!cache_read(cache, at + int64_t(kMisnomerRecordBytes), utf8.data(), utf8.size())) return 0;
   std::u16string found;
   platform::FileIdentity copy;
@@ -27,7 +27,8 @@ int cache_lookup_misnomer(verification_cache& cache, int32_t file, int64_t expec
       platform::path_identity(settings.base_dir + found, copy) && copy.size == expected_size &&
       get_le32(record + 4) == platform::unix_time32(copy.creation_time) &&
       get_le32(record + 8) == platform::unix_time32(copy.last_write_time) &&
-      get_le32(record + 12) == copy.index_low && get_le32(record + 16) == copy.index_high) {
+      get_le64(record + 12) == copy.change_time && get_le32(record + 20) == copy.index_low &&
+      get_le32(record + 24) == copy.index_high) {
     name = std::move(found);
     return 1;
   }
@@ -48,9 +49,10 @@ void cache_store_misnomer(verification_cache& cache, int32_t file, std::u16strin
   put_le32(fixed, platform::unix_time32(base.creation_time));
   put_le32(fixed + 4, platform::unix_time32(copy.creation_time));
   put_le32(fixed + 8, platform::unix_time32(copy.last_write_time));
-  put_le32(fixed + 12, copy.index_low);
-  put_le32(fixed + 16, copy.index_high);
-  put_le16(fixed + 20, uint16_t(utf8.size()));
+  put_le64(fixed + 12, copy.change_time);
+  put_le32(fixed + 20, copy.index_low);
+  put_le32(fixed + 24, copy.index_high);
+  put_le16(fixed + 28, uint16_t(utf8.size()));
   record += utf8;
   int64_t at = 0;
   if (cache_append(cache, record.data(), record.size(), at))

@@ -98,7 +98,7 @@ bool has_unchanged_par_file(verification_cache& cache, const recovery_set& set) 
         !platform::file_identity(par, id))
       continue;
     const int64_t record = cache.profile.get_number(kSectionPar, file_key(id));
-    uint8_t fixed[16];
+    uint8_t fixed[kSizeTimesBytes];
     if (record >= int64_t(kRecordHeaderBytes) &&
         cache.record.read(record, fixed, sizeof fixed) == record_read::ok &&
         same_size_times(fixed, id))

@@ -107,9 +107,10 @@ int cache_par_load(verification_cache& cache, int32_t par_number, cached_par_cou
   uint8_t fixed[kParRecordBytes];
   if (!cache.on || at == 0 || !cache_read(cache, at, fixed, sizeof fixed)) return -1;
   const int64_t file_size = int64_t(get_le64(fixed));
-  const int32_t packets = int32_t(get_le32(fixed + 16));
-  const uint32_t count = get_le32(fixed + 20);
-  const int32_t partial = int32_t(get_le32(fixed + 24));
+  const uint8_t* stored = fixed + kParCountsAt;
+  const int32_t packets = int32_t(get_le32(stored));
+  const uint32_t count = get_le32(stored + 4);
+  const int32_t partial = int32_t(get_le32(stored + 8));
   // A set without a replace range (slices of 0 bytes) has no block size and no blocks.
   const uint32_t range = uint32_t(set.parameters.replace_range);
   const uint64_t data_size =
@@ -127,7 +128,7 @@ int cache_par_load(verification_cache& cache, int32_t par_number, cached_par_cou
   };
   std::vector<record_entry> entries;
   if (!cache_read_entries(cache, at + int64_t(kParRecordBytes), count, valid, entries)) return -1;
-  counts = {packets, int32_t(count), partial, fixed[28]};
+  counts = {packets, int32_t(count), partial, stored[12]};
   int taken = 0;
   for (const record_entry& entry : entries) {
     recovery_entry& block = set.recovery[entry.index];

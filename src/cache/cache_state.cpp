@@ -17,16 +17,18 @@ constexpr int32_t kAppended = 16;
 constexpr int32_t kDamaged = 2;
 
 bool same_file(const uint8_t* record, const platform::FileIdentity& id) {
-  return get_le32(record + 16) == id.volume_serial && get_le32(record + 20) == id.index_low &&
-         get_le32(record + 24) == id.index_high;
+  const uint8_t* volume = record + kStateVolumeAt;
+  return get_le32(volume) == id.volume_serial && get_le32(volume + 4) == id.index_low &&
+         get_le32(volume + 8) == id.index_high;
 }
 
 void put_state(uint8_t* record, const platform::FileIdentity& id, int32_t state) {
   put_size_times(record, id);
-  put_le32(record + 16, id.volume_serial);
-  put_le32(record + 20, id.index_low);
-  put_le32(record + 24, id.index_high);
-  record[28] = uint8_t(state);
+  uint8_t* volume = record + kStateVolumeAt;
+  put_le32(volume, id.volume_serial);
+  put_le32(volume + 4, id.index_low);
+  put_le32(volume + 8, id.index_high);
+  record[kStateAt] = uint8_t(state);
 }
 
 int64_t block_bytes(const verification_cache& cache) {
@@ -58,7 +60,7 @@ int64_t find_record(verification_cache& cache, int32_t file, const platform::Fil
     const int64_t at = block + int64_t(file) * int64_t(kStateRecordBytes);
     if (!cache_read(cache, at, record, kStateRecordBytes)) break;
     holds_file = same_file(record, id);
-    if (holds_file || record[28] == kFree) return block;
+    if (holds_file || record[kStateAt] == kFree) return block;
   }
   return 0;
 }
@@ -111,9 +113,9 @@ int cache_lookup_state(verification_cache& cache, int32_t file, int32_t& state,
     cache.state_block = block;
   }
   if (holds_file) {
-    if (!same_size_times(record, id) || (record[28] != kComplete && record[28] != kAppended))
-      return 0;
-    state = record[28];
+    const uint8_t stored = record[kStateAt];
+    if (!same_size_times(record, id) || (stored != kComplete && stored != kAppended)) return 0;
+    state = stored;
     return 1;
   }
   const std::u16string key = numbered_key(file, id);

@@ -65,10 +65,11 @@ void put_size_times(uint8_t* out, const platform::FileIdentity& id) {
   put_le64(out, uint64_t(id.size));
   put_le32(out + 8, platform::unix_time32(id.creation_time));
   put_le32(out + 12, platform::unix_time32(id.last_write_time));
+  put_le64(out + 16, id.change_time);
 }
 
 bool same_size_times(const uint8_t* in, const platform::FileIdentity& id) {
-  uint8_t expected[16];
+  uint8_t expected[kSizeTimesBytes];
   put_size_times(expected, id);
   return std::memcmp(in, expected, sizeof expected) == 0;
 }

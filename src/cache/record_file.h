@@ -10,7 +10,9 @@
 
 #include "platform/platform.h"
 
-inline constexpr uint16_t kRecordFormat = 18;
+// 19: every file identity holds the change time too; a cache of format 18
+// starts afresh rather than trust a file whose last-write time was put back.
+inline constexpr uint16_t kRecordFormat = 19;
 
 // Header: format (2), CRC-32 of the record file from offset 6 (4), CRC-32
 // of the profile file (4), slice size (4), input file count (4), recovery
@@ -25,21 +27,26 @@ inline constexpr int64_t kCapacityAt = 22;
 inline constexpr size_t kFileEntryBytes = 30;
 // A slice checksum: slice CRC-32, CRC-64 low and high words.
 inline constexpr size_t kChecksumBytes = 12;
-// A PAR file record: size (8), creation and last-write times (4 + 4), packet
-// count, entry count, partial count (4 each), damage flags (1).
-inline constexpr size_t kParRecordBytes = 29;
-inline constexpr int64_t kParCountsAt = 16;
-// A state record: size (8), times (4 + 4), volume serial, file index low and
-// high (4 each), state (1); 0xFF throughout when free.
-inline constexpr size_t kStateRecordBytes = 29;
-// A search record: size (8), times (4 + 4), entry count (4, signed; -1
-// while the search runs).
-inline constexpr size_t kSearchRecordBytes = 20;
-inline constexpr int64_t kSearchCountAt = 16;
+// How the PAR, state and search records begin: size (8), creation and
+// last-write times (4 + 4), change time (8, 100 ns units).
+inline constexpr size_t kSizeTimesBytes = 24;
+// A PAR file record: size and times, packet count, entry count, partial
+// count (4 each), damage flags (1).
+inline constexpr int64_t kParCountsAt = kSizeTimesBytes;
+inline constexpr size_t kParRecordBytes = kSizeTimesBytes + 13;
+// A state record: size and times, volume serial, file index low and high
+// (4 each), state (1); 0xFF throughout when free.
+inline constexpr size_t kStateVolumeAt = kSizeTimesBytes;
+inline constexpr size_t kStateAt = kSizeTimesBytes + 12;
+inline constexpr size_t kStateRecordBytes = kSizeTimesBytes + 13;
+// A search record: size and times, entry count (4, signed; -1 while the
+// search runs).
+inline constexpr int64_t kSearchCountAt = kSizeTimesBytes;
+inline constexpr size_t kSearchRecordBytes = kSizeTimesBytes + 4;
 // A misnomer record: creation time of the base directory (4), creation and
-// last-write times (4 + 4), file index low and high (4 + 4) of the found
-// file, name length (2), then the name in UTF-8.
-inline constexpr size_t kMisnomerRecordBytes = 22;
+// last-write times (4 + 4), change time (8), file index low and high (4 + 4)
+// of the found file, name length (2), then the name in UTF-8.
+inline constexpr size_t kMisnomerRecordBytes = 30;
 // Recovery block and found-slice entries: index (2), position (8), kind (1).
 inline constexpr size_t kEntryBytes = 11;
 // Entries and checksums move in batches of this many.
@@ -86,7 +93,7 @@ bool record_cut_entries(record_file& record, open_record& open);
 // Cuts the whole record off and forgets it.
 bool record_drop(record_file& record, open_record& open);
 
-// Size, creation and last-write times, as the PAR, state and search records
-// begin (16 bytes).
+// Size and times, as the PAR, state and search records begin
+// (kSizeTimesBytes).
 void put_size_times(uint8_t* out, const platform::FileIdentity& id);
 bool same_size_times(const uint8_t* in, const platform::FileIdentity& id);

@@ -3,8 +3,9 @@
 // For each set a record file "3_<set ID>.bin" holds the records and a
 // profile file of the same name ending in ".ini" their offsets, both in the
 // cache folder (option /vd). Every record is tied to the identity of the file
-// it describes (volume, file index, size, creation and last-write times), so
-// a changed, replaced or moved file is examined again. Two CRC-32 values in
+// it describes (volume, file index, size, creation, last-write and change
+// times), so a changed, replaced or moved file is examined again, also when
+// its last-write time was put back. Two CRC-32 values in
 // the record file's header, brought up to date at cache_close, and the set's
 // parameters make the next run start afresh from anything broken or foreign.
 //

@@ -9,6 +9,7 @@
 #include "codec/encoder.h"
 #include "common/coding_run.h"
 #include "common/console.h"
+#include "common/file_access.h"
 #include "common/paths.h"
 #include "common/progress.h"
 #include "common/settings.h"
@@ -17,6 +18,7 @@
 #include "create/common_packets.h"
 #include "create/collect_file_info.h"
 #include "create/input_files.h"
+#include "create/new_set_files.h"
 #include "create/recovery_files.h"
 #include "create/source_map.h"
 #include "create/split_files.h"
@@ -83,21 +85,14 @@ int build_packets(std::u16string_view comment, bool par2, file_entry* files, Pac
   return 0;
 }
 
-// Writes the index file. A file that could not be written whole is removed:
-// no partial set stays behind.
-int write_index_file(const PacketBuffer& packets) {
-  const std::u16string& path = settings.recovery_path;
-  platform::File index;
-  if (!index.open(path, platform::OpenMode::create_always)) {
-    print_system_error();
-    print_with_path("cannot create file, %s\n", display_path(path));
-    return 1;
-  }
-  if (!index.write(packets.bytes.get(), static_cast<size_t>(packets.common + packets.closing))) {
-    print_system_error();
-    print_with_path("file_write_data, %s\n", display_path(path));
-    index.close();
-    platform::delete_file(path);
+// Writes the index file: the closing packets first, at the end, so that
+// the file keeps ending with a creator packet.
+int write_index_file(const PacketBuffer& packets, platform::File& index) {
+  const uint8_t* bytes = packets.bytes.get();
+  if (file_write_data(index, static_cast<int64_t>(packets.common), bytes + packets.common,
+                      static_cast<size_t>(packets.closing)) != 0 ||
+      file_write_data(index, 0, bytes, static_cast<size_t>(packets.common)) != 0) {
+    print_with_path("file_write_data, %s\n", display_path(settings.recovery_path));
     return 1;
   }
   return 0;
@@ -167,56 +162,18 @@ int run_encoder(const recovery_packet_template& packet, const block_spans& sourc
   return report_encoder(status, sources);
 }
 
-// The recovery files from their creation on; whatever fails or is cancelled
-// after that removes them and the index file.
-class RecoveryFiles {
- public:
-  RecoveryFiles(int layout, bool no_index) : layout_(layout), no_index_(no_index) {}
-  ~RecoveryFiles() {
-    if (failed_) delete_recovery_files(name_, layout_, no_index_, handles_.get());
-  }
-  RecoveryFiles(const RecoveryFiles&) = delete;
-  RecoveryFiles& operator=(const RecoveryFiles&) = delete;
-
-  int allocate_records() {
-    slots_ = allocate<block_slot>(static_cast<size_t>(settings.recovery_count), "malloc, %d\n");
-    if (!slots_) return 1;
-    handles_ =
-        allocate<platform::File>(static_cast<size_t>(settings.recovery_file_count), "calloc, %d\n");
-    return handles_ ? 0 : 1;
-  }
-  int create(int repetition_limit, const PacketBuffer& packets) {
-    set_packets laid;
-    laid.common = packets.bytes.get();
-    laid.common_length = packets.common;
-    laid.closing = packets.bytes.get() + packets.common;
-    laid.closing_length = packets.closing;
-    // From here until the encoder has finished, any way out removes the set.
-    failed_ = true;
-    return create_recovery_files(name_, repetition_limit, layout_, laid, handles_.get(),
-                                 slots_.get());
-  }
-  int encode(const PacketTemplate& packet, const block_spans& sources) {
-    const int result = run_encoder(packet.record, sources, handles_.get(), slots_.get());
-    failed_ = result != 0;
-    return result;
-  }
-
- private:
-  int layout_;
-  bool no_index_;
-  bool failed_ = false;
-  std::u16string name_;
-  std::unique_ptr<block_slot[]> slots_;
-  std::unique_ptr<platform::File[]> handles_;
-};
-
 // The recovery blocks: files, source block map, encoder. 0, 1 or 2.
-int make_recovery_blocks(int repetition_limit, int layout, bool no_index, PacketBuffer& packets,
-                         const file_entry* files) {
-  RecoveryFiles recovery(layout, no_index);
-  if (recovery.allocate_records() != 0) return 1;
-  int result = recovery.create(repetition_limit, packets);
+int make_recovery_blocks(int repetition_limit, int layout, PacketBuffer& packets,
+                         const file_entry* files, new_set_files& output) {
+  std::unique_ptr<block_slot[]> slots =
+      allocate<block_slot>(static_cast<size_t>(settings.recovery_count), "malloc, %d\n");
+  if (!slots) return 1;
+  set_packets laid;
+  laid.common = packets.bytes.get();
+  laid.common_length = packets.common;
+  laid.closing = packets.bytes.get() + packets.common;
+  laid.closing_length = packets.closing;
+  int result = create_recovery_files(repetition_limit, layout, laid, output, slots.get());
   if (result != 0) return result;
   PacketTemplate packet;
   build_template(packets.set_id, packet);
@@ -231,7 +188,7 @@ int make_recovery_blocks(int repetition_limit, int layout, bool no_index, Packet
     if (source_block_spans(map.get(), files, sources) != 0) return 1;
   }
   progress_start(0, "create recovery slice");
-  return recovery.encode(packet, sources);
+  return run_encoder(packet.record, sources, output.recovery_files(), slots.get());
 }
 
 int split_files(const file_entry* files) {
@@ -247,6 +204,11 @@ int create_recovery_set(std::u16string& comment, int repetition_limit, int layou
   const bool no_index = (flags & kFlagNoIndex) != 0;
   const bool par2 = (flags & kFlagPar2) != 0;
   crc_tables_init();
+  // Every file of the set is written under a name of this run and moved
+  // into place at the end; from here on any way out removes them.
+  new_set_files output(layout, no_index);
+  set_lock lock;
+  if (output.claim(lock) != 0) return 1;
   std::unique_ptr<file_entry[]> files =
       allocate<file_entry>(static_cast<size_t>(settings.file_count), "malloc, %d\n");
   if (!files) return 1;
@@ -261,13 +223,14 @@ int create_recovery_set(std::u16string& comment, int repetition_limit, int layou
   if (no_index) {
     print("skip\n");
   } else {
-    if (write_index_file(packets) != 0) return 1;
+    if (write_index_file(packets, output.index()) != 0) return 1;
     progress_end();
   }
   if (settings.recovery_count > 0) {
-    result = make_recovery_blocks(repetition_limit, layout, no_index, packets, files.get());
+    result = make_recovery_blocks(repetition_limit, layout, packets, files.get(), output);
     if (result != 0) return result;
   }
+  if (output.install(lock) != 0) return 1;
   if (settings.split_size != 0) {
     result = split_files(files.get());
     if (result != 0) return result;

@@ -1,13 +1,13 @@
 // Creating the recovery files at their final size, with the common and
 // closing packets in place and the position of every recovery block packet
-// recorded for the encoder; and removing a set whose creation failed.
+// recorded for the encoder.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "codec/coding_records.h"
-#include "platform/platform.h"
+#include "create/new_set_files.h"
 
 // The packets every recovery file carries besides its recovery blocks.
 struct set_packets {
@@ -17,13 +17,8 @@ struct set_packets {
   uint64_t closing_length = 0;
 };
 
-// Creates the recovery_file_count recovery files (name is a path buffer),
-// opens them into files and fills one slot per recovery block with the
-// offset of its packet body and its file. 0; 1 error; 2 cancelled. Files
-// created before a failure stay open, for delete_recovery_files.
-int create_recovery_files(std::u16string& name, int repetition_limit, int layout,
-                          const set_packets& packets, platform::File* files, block_slot* slots);
-
-// Removes the index file (unless no_index) and every recovery file whose
-// handle is open; files never opened are not touched.
-void delete_recovery_files(std::u16string& name, int layout, bool no_index, platform::File* files);
+// Creates the recovery_file_count recovery files among the new set's files
+// and fills one slot per recovery block with the offset of its packet body
+// and its file. 0; 1 error; 2 cancelled.
+int create_recovery_files(int repetition_limit, int layout, const set_packets& packets,
+                          new_set_files& output, block_slot* slots);

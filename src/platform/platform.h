@@ -40,6 +40,7 @@ enum class ErrorKind {
   exists,      // the target of a create or rename is taken
   not_found,   // the file or a folder on its path is missing
   aborted,     // the system or the user called the operation off
+  in_use,      // another holder has the lock (or, on Windows, the file) asked for
 };
 ErrorKind error_kind(int code);
 
@@ -83,6 +84,12 @@ enum class OpenMode {
   open_private,   // existing or new file, read and write, not truncated; never
                   // opened through a symbolic link, and a new file is for its
                   // owner only (Linux: mode 0600)
+  create_movable, // new file, read and write, fails when it exists; it can be
+                  // renamed while open (Windows: delete sharing), so that it is
+                  // moved into place with its lock still held
+  hold,           // existing file, read only, opened to hold a lock on it:
+                  // others may still read, write, rename and delete it
+                  // (Windows: every sharing)
 };
 
 class File {
@@ -117,9 +124,12 @@ class File {
   // later flush finds less to do; only a hint (Windows: nothing).
   void start_writeback();
   // Exclusive lock without waiting, held until close; false when another
-  // holder has it. Windows locks a byte far past any data, so reads and writes
-  // through other handles are not blocked by it.
+  // holder has it (error_kind in_use), or when the file system has no locks.
+  // Windows locks a byte far past any data, so reads and writes through
+  // other handles are not blocked by it.
   bool try_lock();
+  // The same lock, waiting while another holder has it.
+  bool lock();
 
   intptr_t native() const { return handle_; }
 
@@ -157,6 +167,11 @@ struct FileIdentity {
   uint32_t index_low = 0;
   uint64_t creation_time = 0;    // 100 ns units since 1601
   uint64_t last_write_time = 0;
+  // When the file's content or attributes last changed, in the same units;
+  // unlike the last-write time it cannot be set back (Linux: the inode's
+  // change time; Windows: 0, the identity is what GetFileInformationByHandle
+  // gives).
+  uint64_t change_time = 0;
   int64_t size = 0;
   bool operator==(const FileIdentity&) const = default;
 };
@@ -201,6 +216,9 @@ bool delete_file(std::u16string_view path);
 bool delete_unlocked_file(std::u16string_view path);
 // Fails when to exists (error_kind exists).
 bool move_file(std::u16string_view from, std::u16string_view to);
+// Renames from to to, replacing a file (or link) that holds the name; a
+// folder there is not replaced.
+bool move_file_over(std::u16string_view from, std::u16string_view to);
 // Puts replacement in place of target; with a backup name the old target is
 // kept under it (Linux: rename target to backup, then replacement to target,
 // undoing the first rename when the second fails). A target that is a link is
@@ -275,6 +293,7 @@ void free_pages(void* memory, size_t bytes);
 // ---- system information ------------------------------------------------------
 
 int processor_count();                     // online processors, not capped
+uint32_t process_id();
 bool available_memory(uint64_t& bytes);   // Linux: MemAvailable
 uint32_t tick_count();                     // milliseconds, wraps
 uint64_t system_time();                    // 100 ns units since 1601

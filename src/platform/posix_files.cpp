@@ -56,6 +56,8 @@ bool File::open(std::u16string_view path, OpenMode mode) {
     case OpenMode::temporary: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
     case OpenMode::open_always: flags |= O_RDWR | O_CREAT; break;
     case OpenMode::open_private: flags |= O_RDWR | O_CREAT | O_NOFOLLOW; break;
+    case OpenMode::create_movable: flags |= O_RDWR | O_CREAT | O_EXCL; break;
+    case OpenMode::hold: flags |= O_RDONLY; break;
   }
   const int fd = ::open(native.c_str(), flags, mode == OpenMode::open_private ? 0600 : 0666);
   if (fd < 0) return detail::fail_system();
@@ -169,6 +171,13 @@ bool File::try_lock() {
   return flock(fd_of(handle_), LOCK_EX | LOCK_NB) == 0 || detail::fail_system();
 }
 
+bool File::lock() {
+  for (;;) {
+    if (flock(fd_of(handle_), LOCK_EX) == 0) return true;
+    if (errno != EINTR) return detail::fail_system();
+  }
+}
+
 bool file_info(std::u16string_view path, FileInfo& info) {
   std::string native;
   if (!detail::native_path(path, native)) return false;
@@ -230,6 +239,7 @@ bool statx_identity(int folder, const char* path, int flags, FileIdentity& id) {
   id.creation_time =
       detail::filetime(to_timespec((sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_ctime));
   id.last_write_time = detail::filetime(to_timespec(sx.stx_mtime));
+  id.change_time = detail::filetime(to_timespec(sx.stx_ctime));
   id.size = S_ISDIR(sx.stx_mode) ? 0 : static_cast<int64_t>(sx.stx_size);
   return true;
 }
@@ -366,6 +376,13 @@ bool move_file(std::u16string_view from, std::u16string_view to) {
   std::string target;
   if (!detail::native_path(from, source) || !detail::native_path(to, target)) return false;
   return detail::rename_no_replace(source, target);
+}
+
+bool move_file_over(std::u16string_view from, std::u16string_view to) {
+  std::string source;
+  std::string target;
+  if (!detail::native_path(from, source) || !detail::native_path(to, target)) return false;
+  return std::rename(source.c_str(), target.c_str()) == 0 || detail::fail_system();
 }
 
 namespace {

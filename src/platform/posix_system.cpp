@@ -62,6 +62,7 @@ ErrorKind error_kind(int code) {
     case EEXIST: return ErrorKind::exists;
     case ENOENT: return ErrorKind::not_found;
     case ECANCELED: return ErrorKind::aborted;
+    case EWOULDBLOCK: return ErrorKind::in_use;
     default: return ErrorKind::other;
   }
 }
@@ -112,6 +113,8 @@ int processor_count() {
   const long count = sysconf(_SC_NPROCESSORS_ONLN);
   return count > 0 ? static_cast<int>(count) : 1;
 }
+
+uint32_t process_id() { return static_cast<uint32_t>(getpid()); }
 
 bool available_memory(uint64_t& bytes) {
   std::ifstream meminfo("/proc/meminfo");

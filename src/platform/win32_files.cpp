@@ -83,6 +83,14 @@ bool File::open(std::u16string_view path, OpenMode mode) {
       disposition = CREATE_ALWAYS;
       flags = FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE;
       break;
+    case OpenMode::create_movable:
+      share = FILE_SHARE_READ | FILE_SHARE_DELETE;
+      disposition = CREATE_NEW;
+      break;
+    case OpenMode::hold:
+      access = GENERIC_READ;
+      share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+      break;
     case OpenMode::open_private:
       disposition = OPEN_ALWAYS;
       // The link itself is opened, so that it can be refused below.
@@ -187,15 +195,21 @@ int64_t File::copy_to(int64_t, File&, int64_t, int64_t) { return 0; }
 
 void File::start_writeback() {}
 
-bool File::try_lock() {
-  // One byte at 2^62, where no file reaches: byte-range locks on Windows
-  // block other handles' reads and writes of the range.
+namespace {
+
+// One byte at 2^62, where no file reaches: byte-range locks on Windows
+// block other handles' reads and writes of the range.
+bool lock_far_byte(HANDLE h, DWORD flags) {
   OVERLAPPED where = {};
   where.OffsetHigh = 0x40000000;
-  return LockFileEx(handle_of(handle_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
-                    &where) ||
-         detail::fail_system();
+  return LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | flags, 0, 1, 0, &where) || detail::fail_system();
 }
+
+}  // namespace
+
+bool File::try_lock() { return lock_far_byte(handle_of(handle_), LOCKFILE_FAIL_IMMEDIATELY); }
+
+bool File::lock() { return lock_far_byte(handle_of(handle_), 0); }
 
 bool entry_info(std::u16string_view path, FileInfo& info) {
   std::wstring native;
@@ -349,6 +363,14 @@ bool move_file(std::u16string_view from, std::u16string_view to) {
   std::wstring target;
   if (!detail::wide_path(from, source) || !detail::wide_path(to, target)) return false;
   return MoveFileW(source.c_str(), target.c_str()) || detail::fail_system();
+}
+
+bool move_file_over(std::u16string_view from, std::u16string_view to) {
+  std::wstring source;
+  std::wstring target;
+  if (!detail::wide_path(from, source) || !detail::wide_path(to, target)) return false;
+  return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) ||
+         detail::fail_system();
 }
 
 bool replace_file(std::u16string_view target, std::u16string_view replacement,

@@ -63,6 +63,8 @@ ErrorKind error_kind(int code) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND: return ErrorKind::not_found;
     case ERROR_CANCELLED: return ErrorKind::aborted;
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_SHARING_VIOLATION: return ErrorKind::in_use;
     default: return ErrorKind::other;
   }
 }
@@ -159,6 +161,8 @@ int processor_count() {
   GetSystemInfo(&info);
   return info.dwNumberOfProcessors > 0 ? static_cast<int>(info.dwNumberOfProcessors) : 1;
 }
+
+uint32_t process_id() { return GetCurrentProcessId(); }
 
 bool available_memory(uint64_t& bytes) {
   MEMORYSTATUSEX status = {};

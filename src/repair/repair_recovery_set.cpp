@@ -2,6 +2,7 @@
 
 #include "cache/verification_cache.h"
 #include "common/console.h"
+#include "common/settings.h"
 #include "common/test_hook.h"
 #include "format/bodies.h"
 #include "repair/correct_source_blocks.h"
@@ -12,6 +13,7 @@
 #include "repair/simple_repair.h"
 #include "repair/verify_repaired_files.h"
 #include "set/par_handles.h"
+#include "set/set_lock.h"
 #include "verify/damage_summary.h"
 #include "verify/examine_recovery_set.h"
 
@@ -159,6 +161,9 @@ int repair_verified_set(repair_run& run) {
 }  // namespace
 
 int repair_recovery_set(std::u16string& comment, int level) {
+  // One writer per set: held until the run ends, whichever way.
+  set_lock lock;
+  if (lock_recovery_set(settings.recovery_path, u"", lock) != 0) return 1;
   par_handles handles;
   examination verified;
   const cache_closer closer(verified.cache);

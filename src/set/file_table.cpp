@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/console.h"
 #include "common/file_names.h"
+#include "common/paths.h"
 #include "common/progress.h"
 #include "common/settings.h"
 #include "common/text.h"
 #include "format/packet.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -119,4 +122,24 @@ int sanitize_file_names(std::span<file_entry> files, NameList& names) {
     }
   }
   return result;
+}
+
+int32_t file_named_twice(std::span<const file_entry> files, const NameList& names) {
+  struct named {
+    std::u16string_view name;
+    int32_t file;
+  };
+  std::vector<named> sorted;
+  sorted.reserve(files.size());
+  for (size_t i = 0; i < files.size(); ++i)
+    if (files[i].name >= 0) sorted.push_back({name_at(names, files[i].name), int32_t(i)});
+  // Sorted by the same-file rule, a name that occurs twice has its twin beside it.
+  std::sort(sorted.begin(), sorted.end(), [](const named& a, const named& b) {
+    if constexpr (platform::kWindows) return compare_ignore_case(a.name, b.name) < 0;
+    return a.name < b.name;
+  });
+  for (size_t i = 1; i < sorted.size(); ++i)
+    if (names_equal(sorted[i - 1].name, sorted[i].name))
+      return std::max(sorted[i - 1].file, sorted[i].file);
+  return -1;
 }

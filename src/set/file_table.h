@@ -39,6 +39,11 @@ int set_entry_name(std::span<file_entry> files, NameList& names, size_t index,
                    std::u16string_view name);
 void drop_entry_name(std::span<file_entry> files, NameList& names, size_t index);
 
+// The index of a file whose name another file of the table has too (by the
+// same-file rule of names_equal), or -1. A set that names one file twice
+// would have each description's data written over the other's.
+int32_t file_named_twice(std::span<const file_entry> files, const NameList& names);
+
 // Makes every present name usable as a path below the base directory,
 // printing what it changed. 0, 1 when a name cannot be made valid, 2 when
 // the user cancelled.

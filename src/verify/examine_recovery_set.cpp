@@ -11,6 +11,7 @@
 #include "common/progress.h"
 #include "common/settings.h"
 #include "common/test_hook.h"
+#include "set/file_table.h"
 #include "set/main_packet.h"
 #include "set/set_file_reading.h"
 #include "set/set_packets.h"
@@ -60,6 +61,11 @@ int read_set(recovery_set& set, uint8_t* buffer, std::u16string& comment, int fl
       print("filename is too long\n");
       return 1;
     }
+  }
+  if (const int32_t twice = file_named_twice(set.files.span(), set.names); twice >= 0) {
+    const int32_t name = set.files[size_t(twice)].name;
+    print_with_path("filename is duplicated, %s\n", name_at(set.names, name));
+    return 1;
   }
   cache_store_files(cache, set);
   if (layout_slices(set) != 0) {

@@ -180,6 +180,37 @@ TEST_F(CacheVerify, AChangedFileIsTheOnlyOneReadAgain) {
   }
 }
 
+#ifndef _WIN32
+// Bytes changed in place and the last-write time put back, as dd and
+// touch -r do: the same size and times, but the change time moved, so the
+// file is read again and found damaged.
+TEST_F(CacheVerify, AChangeUnderAPutBackLastWriteTimeIsReadAgain) {
+  const run_result first = verify();
+  EXPECT_NE(first.report.find("Complete : \"a.bin\""), std::string::npos) << first.report;
+  platform::FileIdentity stored;
+  ASSERT_TRUE(platform::path_identity(path("a.bin"), stored));
+  platform::FileIdentity edited;
+  // Edited again until the file system's clock shows it: a change within
+  // the tick of the last one would leave the change time as it was.
+  do {
+    std::fstream file(std::filesystem::path(path("a.bin")),
+                      std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(100);
+    file.put(char(set.files()[0].content[100] ^ 0x5A));
+    file.close();
+    ASSERT_TRUE(platform::set_last_write_time(path("a.bin"), stored.last_write_time));
+    ASSERT_TRUE(platform::path_identity(path("a.bin"), edited));
+  } while (edited.change_time == stored.change_time);
+  EXPECT_EQ(edited.size, stored.size);
+  EXPECT_EQ(edited.last_write_time, stored.last_write_time);
+
+  const run_result second = verify();
+  EXPECT_EQ(second.exit_code, 4) << second.report;
+  EXPECT_NE(second.report.find("Damaged  : \"a.bin\""), std::string::npos) << second.report;
+  EXPECT_EQ(std::count(second.read.begin(), second.read.end(), "a.bin"), 1);
+}
+#endif
+
 // A cache broken between runs is not taken: the run reads every input file
 // again, reports as the first one did, and leaves a cache the next run uses.
 TEST_F(CacheVerify, ABrokenCacheIsRebuilt) {

@@ -24,21 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Every entry of a folder tree: its kind, and a file's bytes.
-std::map<fs::path, std::string> snapshot(const fs::path& root) {
-  std::map<fs::path, std::string> entries;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    const fs::file_status status = entry.symlink_status();
-    std::string& seen = entries[fs::relative(entry.path(), root)];
-    seen = std::to_string(int(status.type()));
-    if (fs::is_regular_file(status)) {
-      seen += ':';
-      seen += read_all(entry.path());
-    }
-  }
-  return entries;
-}
-
 // Work files and scratch files anywhere in the tree.
 std::vector<fs::path> leftovers(const fs::path& root) {
   std::vector<fs::path> found;

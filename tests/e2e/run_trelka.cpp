@@ -54,6 +54,20 @@ void write_all(const std::filesystem::path& path, std::string_view bytes) {
   std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
 }
 
+std::map<std::filesystem::path, std::string> snapshot(const std::filesystem::path& root) {
+  std::map<std::filesystem::path, std::string> entries;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    const std::filesystem::file_status status = entry.symlink_status();
+    std::string& seen = entries[std::filesystem::relative(entry.path(), root)];
+    seen = std::to_string(int(status.type()));
+    if (std::filesystem::is_regular_file(status)) {
+      seen += ':';
+      seen += read_all(entry.path());
+    }
+  }
+  return entries;
+}
+
 std::string utf8(std::u16string_view text) {
   std::string out;
   platform::utf16_to_utf8(text, out);

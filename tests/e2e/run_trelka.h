@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -89,5 +90,8 @@ std::string without_progress(std::string_view output);
 // A file's bytes (empty when it cannot be read), and a file made of bytes.
 std::string read_all(const std::filesystem::path& path);
 void write_all(const std::filesystem::path& path, std::string_view bytes);
+// Every entry of a folder tree by its path below root: its kind, and a
+// file's bytes.
+std::map<std::filesystem::path, std::string> snapshot(const std::filesystem::path& root);
 // UTF-8 of wide text, for comparing with /uo output.
 std::string utf8(std::u16string_view text);

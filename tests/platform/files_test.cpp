@@ -208,6 +208,36 @@ TEST_F(FileTest, TryLockKeepsASecondHolderOut) {
   EXPECT_TRUE(second.try_lock());
 }
 
+// What the writer's lock on a recovery set relies on: a new file moved over
+// an old one while open takes its lock along to the old one's name.
+TEST_F(FileTest, ANewFileMovedIntoPlaceKeepsItsLock) {
+  write_file(u"set.pa3", "old");
+  File held;   // the old file, held only for its lock, as long as the new one is written
+  ASSERT_TRUE(held.open(path(u"set.pa3"), OpenMode::hold));
+  ASSERT_TRUE(held.try_lock());
+  File made;
+  ASSERT_TRUE(made.open(path(u"set.pa3.tmp"), OpenMode::create_movable));
+  ASSERT_TRUE(made.lock());
+  ASSERT_TRUE(made.write("new", 3));
+  File other;
+  EXPECT_FALSE(other.open(path(u"set.pa3.tmp"), OpenMode::create_movable));
+  held.close();
+  ASSERT_TRUE(platform::move_file_over(path(u"set.pa3.tmp"), path(u"set.pa3")));
+  EXPECT_EQ(read_file(u"set.pa3"), "new");
+  EXPECT_FALSE(exists(u"set.pa3.tmp"));
+  ASSERT_TRUE(other.open(path(u"set.pa3"), OpenMode::hold));
+  EXPECT_FALSE(other.try_lock());
+  EXPECT_EQ(platform::error_kind(platform::last_error()), platform::ErrorKind::in_use);
+  made.close();
+  EXPECT_TRUE(other.try_lock());
+
+  // A folder is not replaced.
+  ASSERT_TRUE(platform::make_directory(path(u"folder")));
+  write_file(u"file", "f");
+  EXPECT_FALSE(platform::move_file_over(path(u"file"), path(u"folder")));
+  EXPECT_EQ(read_file(u"file"), "f");
+}
+
 #ifdef _WIN32
 TEST_F(FileTest, WritersLetOthersReadButNotWrite) {
   File writer;

@@ -42,7 +42,7 @@ TEST_F(IdentityTest, PathAndHandleAgreeForFilesAndFolders) {
   EXPECT_FALSE(platform::path_identity(path(u"missing"), folder));
 }
 
-TEST_F(IdentityTest, LastWriteTimeCanBeSetBack) {
+TEST_F(IdentityTest, LastWriteTimeCanBeSetBackButNotTheChangeTime) {
   write_file(u"old.bin", "x");
   const uint64_t now = platform::system_time();
   const uint64_t past = now - 13 * 3600 * kSecond;
@@ -53,6 +53,10 @@ TEST_F(IdentityTest, LastWriteTimeCanBeSetBack) {
   platform::FileInfo info;
   ASSERT_TRUE(platform::file_info(path(u"old.bin"), info));
   EXPECT_EQ(info.last_write, id.last_write_time);
+  // The change time cannot be put back: setting the last-write time is a change.
+  if (!platform::kWindows) {
+    EXPECT_GE(id.change_time, now - kSecond);
+  }
   EXPECT_FALSE(platform::set_last_write_time(path(u"missing"), past));
 }
 
