@@ -24,6 +24,7 @@
 #include "verify/found_slice.h"
 #include "verify/partial_slices.h"
 #include "verify/report_lines.h"
+#include "verify/search_scope.h"
 #include "verify/search_similar_files.h"
 #include "verify/verify_file.h"
 #include "verify/work_file.h"
@@ -128,18 +129,14 @@ void mark_all_slices(input_check& check, int32_t state) {
 
 // A complete copy was found at name: its slices are all there, and repair
 // moves it into place instead of rebuilding. 0, or 1 after the message.
-int settle_copy(input_check& check, bool damaged, int32_t found, const std::u16string& name) {
+int settle_copy(input_check& check, bool damaged, int32_t found, const std::u16string& name,
+                search_scope& scope) {
   mark_all_slices(check, kSliceInCompleteFile);
   if (check.work.is_open()) {
     check.work.close();
     platform::delete_file(check.work_name);
   }
-  const int32_t offset = check.set.names.length;
-  if (add_file_path(check.set.names, name) != 0) {
-    print("add_file_path\n");
-    return 1;
-  }
-  check.entry().found_name = offset;
+  if (scope.add_found_name(check.file, name) != 0) return 1;
   check.entry().state = kFileMoved;
   if (damaged) {
     print_input_line(check.size, found, check.slices, kStatusDamaged, check.shown);
@@ -154,7 +151,7 @@ int settle_copy(input_check& check, bool damaged, int32_t found, const std::u16s
 }
 
 // A file that is not complete where it belongs: damaged (open) or missing.
-int settle_incomplete(input_check& check, bool damaged, int32_t found) {
+int settle_incomplete(input_check& check, bool damaged, int32_t found, search_scope& scope) {
   const uint32_t slice_size = check.set.parameters.slice_size;
   if (damaged && found == check.slices) {
     check.entry().state = kFileDamaged;
@@ -162,9 +159,9 @@ int settle_incomplete(input_check& check, bool damaged, int32_t found) {
     return 0;
   }
   std::u16string copy;
-  const int located = locate_complete_copy(check.file, check.set, copy);
+  const int located = locate_complete_copy(check.file, check.set, scope, copy);
   if (located == 2) return 2;
-  if (located == 1) return settle_copy(check, damaged, found, copy);
+  if (located == 1) return settle_copy(check, damaged, found, copy, scope);
   check.entry().state = damaged ? kFileDamaged : kFileMissing;
   if (damaged) {
     print_input_line(check.size, found, check.slices, kStatusDamaged, check.shown);
@@ -176,8 +173,9 @@ int settle_incomplete(input_check& check, bool damaged, int32_t found) {
     print_input_line(check.size, 0, check.slices, kStatusMissing, check.shown);
   }
   if (check.size > kRestorableLength) {
-    const int similar = search_similar_files(check.buffer, check.file, check.flags, check.work,
-                                             [&check] { return check.make_work_file(); }, check.set);
+    const int similar =
+        search_similar_files(check.buffer, check.file, check.flags, check.work,
+                             [&check] { return check.make_work_file(); }, check.set, scope);
     if (similar != 0) return similar;
   }
   if (check.make_work_file() != 0) return 1;
@@ -276,7 +274,8 @@ void plan_input_check(int32_t file, int flags, recovery_set& set, ahead_check& c
 }
 
 int check_input_file(uint8_t* buffer, std::string_view shown, int32_t file, int flags,
-                     const ahead_check& early, recovery_set& set, ahead_search* ahead) {
+                     const ahead_check& early, recovery_set& set, search_scope& scope,
+                     ahead_search* ahead) {
   input_check check =
       start_check(set, file, flags, shown, input_path(set, file), work_path(set, file));
   check.buffer = buffer;
@@ -294,7 +293,7 @@ int check_input_file(uint8_t* buffer, std::string_view shown, int32_t file, int 
   if (ahead != nullptr && ahead->found == kNotSearched) ahead = nullptr;
   if (!opened) {
     input.close();
-    return settle_incomplete(check, false, 0);
+    return settle_incomplete(check, false, 0, scope);
   }
   int32_t leading = 0;
   if (known == kFileComplete || known == kFileAppended || (known < 0 && actual >= check.size)) {
@@ -328,5 +327,5 @@ int check_input_file(uint8_t* buffer, std::string_view shown, int32_t file, int 
   // the rebuilt file is flushed before it replaces this one.
   if (check.work.is_open()) check.work.start_writeback();
   if (found < 0) return -found;
-  return settle_incomplete(check, true, found);
+  return settle_incomplete(check, true, found, scope);
 }

@@ -14,6 +14,7 @@
 #include "verify/check_recovery_files.h"
 #include "verify/checks_ahead.h"
 #include "verify/file_states.h"
+#include "verify/search_scope.h"
 #include "verify/set_on_disk.h"
 #include "verify/verify_file.h"
 #include "verify/work_file.h"
@@ -51,10 +52,11 @@ class InputChecks : public SetOnDisk {
                     ahead_search* ahead = nullptr, uint8_t* search_buffer = nullptr) {
     ConsoleCapture console;
     const std::string& name = set.files()[size_t(file)].name;
+    search_scope scope(checked);
     const int result = set.files()[size_t(file)].content.empty()
-                           ? check_empty_file(name, file, checked)
+                           ? check_empty_file(name, file, checked, scope)
                            : check_input_file(search_buffer, name, file, flags, early,
-                                              checked, ahead);
+                                              checked, scope, ahead);
     EXPECT_EQ(result, 0) << console.text();
     return console.text_without_progress();
   }
@@ -280,7 +282,10 @@ TEST_F(InputChecks, ASearchAheadThatFailsIsMadeAgainInTurn) {
   EXPECT_EQ(slice_states(0), "0000");
   static uint8_t buffer[3 * kSliceSize];
   ConsoleCapture console;
-  EXPECT_EQ(check_input_file(buffer, "a.bin", 0, kRepairRun, early[0], checked, &searches[0]), 1);
+  search_scope scope(checked);
+  EXPECT_EQ(check_input_file(buffer, "a.bin", 0, kRepairRun, early[0], checked, scope,
+                             &searches[0]),
+            1);
   std::string shown;
   platform::utf16_to_utf8(path("a.bin_par.tmp"), shown);
   EXPECT_TRUE(console.text().ends_with("cannot create file, " + shown + "\n")) << console.text();
@@ -336,7 +341,9 @@ TEST_F(InputChecks, AWorkFileThatCannotBeCreatedEndsTheCheck) {
   std::filesystem::remove_all(std::filesystem::path(path("sub")));
   write("sub", "a file where the folder was");
   ConsoleCapture console;
-  EXPECT_EQ(check_input_file(nullptr, "sub/b.txt", 1, kRepairRun, ahead_check{}, checked), 1);
+  search_scope scope(checked);
+  EXPECT_EQ(check_input_file(nullptr, "sub/b.txt", 1, kRepairRun, ahead_check{}, checked, scope),
+            1);
   const std::u16string work = path("sub/b.txt_par.tmp");
   std::string shown;
   platform::utf16_to_utf8(work, shown);
