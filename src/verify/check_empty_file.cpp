@@ -40,7 +40,9 @@ int check_empty_file(std::string_view shown, int32_t file, recovery_set& set,
   const std::u16string_view name = name_at(set.names, entry.name);
   const std::u16string path = input_path(set, file);
   const bool folder = !name.empty() && is_separator(name.back());
-  entry.state = state_in_place(path, folder);
+  const bool linked = behind_linked_folder(set, file);
+  if (linked) print_linked_folder(path);
+  entry.state = linked ? -1 : state_in_place(path, folder);
   std::u16string found;
   if (entry.state < 0) {
     // Found elsewhere in the base directory: it is moved back by repair.

@@ -42,6 +42,8 @@ struct input_check {
   int32_t slices;     // n
   uint32_t tail;      // length of the last slice
   platform::File work;
+  // A folder on the file's path is a link: nothing is read there.
+  bool linked = false;
   // The file's identity as the cache read it; with a failed read of the
   // file the search of it is not kept (the read may succeed next time).
   platform::FileIdentity id;
@@ -172,7 +174,7 @@ int settle_incomplete(input_check& check, bool damaged, int32_t found, search_sc
   } else {
     print_input_line(check.size, 0, check.slices, kStatusMissing, check.shown);
   }
-  if (check.size > kRestorableLength) {
+  if (check.size > kRestorableLength && !check.linked) {
     const int similar =
         search_similar_files(check.buffer, check.file, check.flags, check.work,
                              [&check] { return check.make_work_file(); }, check.set, scope);
@@ -248,7 +250,7 @@ void search_ahead(ahead_check& failed, platform::File& input, int flags,
 void plan_input_check(int32_t file, int flags, recovery_set& set, ahead_check& check,
                       ahead_search& search) {
   const file_entry& entry = set.files[size_t(file)];
-  if (entry.size <= 0) return;
+  if (entry.size <= 0 || behind_linked_folder(set, file)) return;
   std::u16string path = input_path(set, file);
   platform::File input;
   int64_t actual = 0;
@@ -279,11 +281,14 @@ int check_input_file(uint8_t* buffer, std::string_view shown, int32_t file, int 
   input_check check =
       start_check(set, file, flags, shown, input_path(set, file), work_path(set, file));
   check.buffer = buffer;
+  check.linked = behind_linked_folder(set, file);
+  if (check.linked) print_linked_folder(check.path);
   platform::File input;
   int64_t actual = 0;
   // The state a stored result of the unchanged file gives, or -1.
   int32_t known = -1;
-  const bool opened = input.open(check.path, platform::OpenMode::read) && input.size(actual) &&
+  const bool opened = !check.linked && input.open(check.path, platform::OpenMode::read) &&
+                      input.size(actual) &&
                       cache_lookup_state(cache_of(set), file, known, check.id, input) >= 0;
   const bool early_counts =
       opened && known < 0 && early.result != kNotChecked && early.id == check.id;

@@ -41,8 +41,9 @@ void plan_input_check(int32_t file, int flags, recovery_set& set, ahead_check& c
 // page; flags are kSimpleSearch and kRepairRun (which creates the work
 // file the file is rebuilt in); early is the check made ahead, taken when
 // it read the file as it is now, with the search made ahead, if any; scope
-// serves the searches beyond the file's place. 0 done; 1 error (message
-// printed); 2 cancelled.
+// serves the searches beyond the file's place. A file behind a linked
+// folder is not read: it is missing, and a line says why. 0 done; 1 error
+// (message printed); 2 cancelled.
 int check_input_file(uint8_t* buffer, std::string_view shown, int32_t file, int flags,
                      const ahead_check& early, recovery_set& set, search_scope& scope,
                      ahead_search* ahead = nullptr);

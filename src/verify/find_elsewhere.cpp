@@ -1,6 +1,7 @@
 #include "verify/find_elsewhere.h"
 
 #include "cache/verification_cache.h"
+#include "common/directories.h"
 #include "common/paths.h"
 #include "common/settings.h"
 #include "platform/platform.h"
@@ -32,7 +33,10 @@ int is_complete_copy(const std::u16string& name, int32_t file, recovery_set& set
 int locate_complete_copy(int32_t file, recovery_set& set, search_scope& scope,
                          std::u16string& name) {
   const int64_t size = set.files[size_t(file)].size;
-  if (cache_lookup_misnomer(cache_of(set), file, size, name) == 1) return 1;
+  // A folder on the way the cache knows may have become a link since.
+  if (cache_lookup_misnomer(cache_of(set), file, size, name) == 1 &&
+      !leads_through_link(settings.base_dir, settings.base_dir + name))
+    return 1;
   for (const tree_listing::entry* copy : scope.tree().files_of_size(size)) {
     const int found = is_complete_copy(copy->name, file, set, scope);
     if (found == 1) name = copy->name;

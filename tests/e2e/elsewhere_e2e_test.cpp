@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -149,6 +150,48 @@ TEST_F(ElsewhereE2e, LinkedFoldersAreNotSearched) {
   EXPECT_EQ(read_all(outside.path() / "copies/a.bin"), originals["a.bin"]);
   EXPECT_TRUE(fs::exists(outside.path() / "copies/empty"));
   EXPECT_TRUE(fs::is_directory(outside.path() / "copies/folder"));
+#endif
+}
+
+// A folder of the base directory that is a link to a folder elsewhere is
+// not read through: its files are missing where they belong, with a line
+// that says why, and neither they nor files beside them with similar names
+// are read. A linked file on a path of real folders is read through.
+TEST_F(ElsewhereE2e, NothingIsReadThroughALinkedFolder) {
+#ifdef _WIN32
+  GTEST_SKIP() << "symbolic links need rights that a test run rarely has";
+#else
+  TempDir outside;
+  fs::create_directories(outside.path() / "sub");
+  write_all(outside.path() / "sub/b.bin", originals["sub/b.bin"]);
+  write_all(outside.path() / "sub/b.bin.001", originals["sub/b.bin"]);
+  write_all(outside.path() / "a.bin", originals["a.bin"]);
+  fs::remove_all(root() / "sub");
+  fs::create_symlink(outside.path() / "sub", root() / "sub");
+  fs::remove(root() / "a.bin");
+  fs::create_symlink(outside.path() / "a.bin", root() / "a.bin");
+
+  const std::string verified = run(12, {u"v", u"set.pa3"}).output;
+  const std::string b_path = (root() / "sub/b.bin").string();
+  for (const std::string& line : std::vector<std::string>{
+           "        50000     13/    13 Complete : \"a.bin\"\n",
+           "        30000      8/     8 Complete : \"c.bin\"\n",
+           "a folder on the path is a symbolic link, " + b_path + "\n"
+           "        20000      0/     5 Missing  : \"sub/b.bin\"\n",
+       })
+    EXPECT_NE(verified.find(line), std::string::npos) << line << "\n" << verified;
+  EXPECT_EQ(verified.find("Found"), std::string::npos) << verified;
+
+  // Repair refuses before it changes anything.
+  const std::string repaired = run(1, {u"r", u"set.pa3"}).output;
+  EXPECT_NE(repaired.find("\na folder on the path is a symbolic link\ncannot create file, " + b_path),
+            std::string::npos)
+      << repaired;
+  EXPECT_EQ(read_all(outside.path() / "sub/b.bin"), originals["sub/b.bin"]);
+  EXPECT_EQ(read_all(outside.path() / "sub/b.bin.001"), originals["sub/b.bin"]);
+  EXPECT_EQ(read_all(outside.path() / "a.bin"), originals["a.bin"]);
+  EXPECT_EQ(std::distance(fs::directory_iterator(outside.path() / "sub"), fs::directory_iterator()), 2);
+  EXPECT_TRUE(fs::is_symlink(root() / "a.bin"));
 #endif
 }
 
