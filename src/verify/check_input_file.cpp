@@ -247,8 +247,14 @@ void search_ahead(ahead_check& failed, platform::File& input, int flags,
 
 }  // namespace
 
-void plan_input_check(int32_t file, int flags, recovery_set& set, ahead_check& check,
-                      ahead_search& search) {
+bool may_search_ahead(const recovery_set& set, int flags) {
+  const uint64_t buffers =
+      3 * uint64_t(set.parameters.slice_size) * uint64_t(settings.cpu_count + 1);
+  return (flags & kSimpleSearch) == 0 && !cache_of(set).on && buffers <= memory_budget();
+}
+
+void plan_input_check(int32_t file, int flags, bool searches_ahead, recovery_set& set,
+                      ahead_check& check, ahead_search& search) {
   const file_entry& entry = set.files[size_t(file)];
   if (entry.size <= 0 || behind_linked_folder(set, file)) return;
   std::u16string path = input_path(set, file);
@@ -263,11 +269,7 @@ void plan_input_check(int32_t file, int flags, recovery_set& set, ahead_check& c
   check.title = path;
   check.path = std::move(path);
   check.counting = true;
-  // The search ahead keeps a buffer of its own on each checking thread; with
-  // the cache on, the searches stay in turn, where its records are made.
-  const uint64_t buffers =
-      3 * uint64_t(set.parameters.slice_size) * uint64_t(settings.cpu_count + 1);
-  if ((flags & kSimpleSearch) != 0 || cache_of(set).on || buffers > memory_budget()) return;
+  if (!searches_ahead) return;
   search.work_name = work_path(set, file);
   check.after_failure = [&set, &search, flags](ahead_check& failed, platform::File& opened,
                                                const std::function<int()>& stop) {

@@ -131,8 +131,9 @@ int check_input_files(recovery_set& set, uint8_t* buffer, int flags, search_scop
     print("malloc, %d\n", static_cast<int>((sizeof(ahead_check) + sizeof(ahead_search)) * count));
     return 1;
   }
+  const bool searches_ahead = may_search_ahead(set, flags);
   for (int32_t f = 0; f < set.parameters.file_count; ++f)
-    plan_input_check(f, flags, set, checks[size_t(f)], searches[size_t(f)]);
+    plan_input_check(f, flags, searches_ahead, set, checks[size_t(f)], searches[size_t(f)]);
   const auto finished = [&](size_t i) {
     reach_step("checking");
     if (check_keys() != 0) return 2;

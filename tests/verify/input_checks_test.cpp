@@ -62,7 +62,9 @@ class InputChecks : public SetOnDisk {
   }
   // Plans the checks of files 0 and 1 and makes them ahead.
   void check_ahead_of_turn(int flags, ahead_check (&early)[2], ahead_search (&searches)[2]) {
-    for (int32_t f = 0; f < 2; ++f) plan_input_check(f, flags, checked, early[f], searches[f]);
+    const bool searches_ahead = may_search_ahead(checked, flags);
+    for (int32_t f = 0; f < 2; ++f)
+      plan_input_check(f, flags, searches_ahead, checked, early[f], searches[f]);
     ASSERT_EQ(check_ahead(checked, std::span(early), [](size_t) { return 0; }), 0);
   }
   int32_t state(int32_t file) const { return checked.files[size_t(file)].state; }
@@ -186,7 +188,8 @@ TEST_F(InputChecks, ACheckMadeAheadCountsOnlyForTheFileItRead) {
   read_checked();
   ahead_check early[2];
   ahead_search searches[2];
-  for (int32_t f = 0; f < 2; ++f) plan_input_check(f, kSimpleSearch, checked, early[f], searches[f]);
+  for (int32_t f = 0; f < 2; ++f)
+    plan_input_check(f, kSimpleSearch, false, checked, early[f], searches[f]);
   write("sub/b.txt", "012345678");   // shorter since planned: not read ahead
   ASSERT_EQ(check_ahead(checked, std::span(early), [](size_t) { return 0; }), 0);
   EXPECT_EQ(early[0].result, kFileCheckFailed);
@@ -206,8 +209,8 @@ TEST_F(InputChecks, ACheckMadeAheadCountsOnlyForTheFileItRead) {
   ahead_check none;
   ahead_search nothing;
   std::filesystem::remove(std::filesystem::path(path("a.bin")));
-  plan_input_check(0, 0, checked, none, nothing);
-  plan_input_check(2, 0, checked, none, nothing);
+  plan_input_check(0, 0, true, checked, none, nothing);
+  plan_input_check(2, 0, true, checked, none, nothing);
   EXPECT_EQ(none.file, -1);
 }
 
