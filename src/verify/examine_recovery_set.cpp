@@ -238,7 +238,8 @@ int examine_recovery_set(std::u16string& comment, int level, const repair_steps*
     // The lookups of the searches, kept while the input files are checked
     // and the other files searched; the recovery files' list changes after.
     search_scope scope(set);
-    if (const int result = check_input_files(set, search.get(), out.flags, scope, out.counts.damage))
+    if (const int result =
+            check_input_files(set, search.get(), out.flags, scope, out.counts.damage))
       return result;
     found = count_slices(set, ~0);
     print("\nInput File Slice found\t: %d\n", found);

@@ -45,10 +45,11 @@ tree_listing::tree_listing(const recovery_set& set, const NameIndex& input_names
                            const NameIndex& recovery_files) {
   std::unordered_set<int64_t> sizes;
   for (const file_entry& file : set.files.span()) sizes.insert(file.size);
-  list_folder(u"", [&](const std::u16string& name, int64_t size) {
+  const file_filter may_be_copy = [&](const std::u16string& name, int64_t size) {
     return sizes.contains(size) && !is_input_name(input_names, name, kTakenByWorkFile) &&
            !recovery_files.contains(settings.base_dir + name);
-  }, entries_);
+  };
+  list_folder(u"", may_be_copy, entries_);
   for (uint32_t at = 0; at < entries_.size(); ++at) {
     by_leaf_.push_back(at);
     if (!entries_[at].folder) by_size_.push_back(at);
@@ -75,21 +76,20 @@ std::vector<const tree_listing::entry*> tree_listing::picked(
 }
 
 std::vector<const tree_listing::entry*> tree_listing::files_of_size(int64_t size) const {
-  const auto first = std::lower_bound(
-      by_size_.begin(), by_size_.end(), size,
-      [&](uint32_t at, int64_t wanted) { return entries_[at].size < wanted; });
-  const auto last = std::upper_bound(
-      first, by_size_.end(), size,
-      [&](int64_t wanted, uint32_t at) { return wanted < entries_[at].size; });
-  return picked({first, last});
+  const auto below = [&](uint32_t at, int64_t wanted) { return entries_[at].size < wanted; };
+  const auto above = [&](int64_t wanted, uint32_t at) { return wanted < entries_[at].size; };
+  const auto first = std::lower_bound(by_size_.begin(), by_size_.end(), size, below);
+  return picked({first, std::upper_bound(first, by_size_.end(), size, above)});
 }
 
-std::vector<const tree_listing::entry*> tree_listing::entries_named(std::u16string_view leaf) const {
-  const auto first = std::lower_bound(
-      by_leaf_.begin(), by_leaf_.end(), leaf,
-      [&](uint32_t at, std::u16string_view wanted) { return compare_names(leaf_of(at), wanted) < 0; });
-  const auto last = std::upper_bound(
-      first, by_leaf_.end(), leaf,
-      [&](std::u16string_view wanted, uint32_t at) { return compare_names(wanted, leaf_of(at)) < 0; });
-  return picked({first, last});
+std::vector<const tree_listing::entry*> tree_listing::entries_named(
+    std::u16string_view leaf) const {
+  const auto below = [&](uint32_t at, std::u16string_view wanted) {
+    return compare_names(leaf_of(at), wanted) < 0;
+  };
+  const auto above = [&](std::u16string_view wanted, uint32_t at) {
+    return compare_names(wanted, leaf_of(at)) < 0;
+  };
+  const auto first = std::lower_bound(by_leaf_.begin(), by_leaf_.end(), leaf, below);
+  return picked({first, std::upper_bound(first, by_leaf_.end(), leaf, above)});
 }

@@ -184,19 +184,20 @@ TEST_F(ElsewhereE2e, NothingIsReadThroughALinkedFolder) {
 
   // Repair refuses before it changes anything.
   const std::string repaired = run(1, {u"r", u"set.pa3"}).output;
-  EXPECT_NE(repaired.find("\na folder on the path is a symbolic link\ncannot create file, " + b_path),
-            std::string::npos)
-      << repaired;
+  const std::string refused = "\na folder on the path is a symbolic link\ncannot create file, ";
+  EXPECT_NE(repaired.find(refused + b_path), std::string::npos) << repaired;
   EXPECT_EQ(read_all(outside.path() / "sub/b.bin"), originals["sub/b.bin"]);
   EXPECT_EQ(read_all(outside.path() / "sub/b.bin.001"), originals["sub/b.bin"]);
   EXPECT_EQ(read_all(outside.path() / "a.bin"), originals["a.bin"]);
-  EXPECT_EQ(std::distance(fs::directory_iterator(outside.path() / "sub"), fs::directory_iterator()), 2);
+  EXPECT_EQ(std::distance(fs::directory_iterator(outside.path() / "sub"), fs::directory_iterator()),
+            2);
   EXPECT_TRUE(fs::is_symlink(root() / "a.bin"));
 #endif
 }
 
 // A report line of the input-file table.
-std::string input_line(size_t size, int found, int max, const char* status, const std::string& name) {
+std::string input_line(size_t size, int found, int max, const char* status,
+                       const std::string& name) {
   char line[256];
   std::snprintf(line, sizeof line, "%13zu %6d/%6d %s : \"%s\"\n", size, found, max, status,
                 name.c_str());

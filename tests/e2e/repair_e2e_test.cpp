@@ -307,7 +307,8 @@ TEST_F(RepairE2e, NothingIsWrittenWhereALinkedFolderLeads) {
     EXPECT_NE(result.output.find("\na folder on the path is a symbolic link\ncannot create file, "),
               std::string::npos)
         << result.output;
-    EXPECT_EQ(snapshot(outside.path()), (std::map<fs::path, std::string>{{"c.txt", "1:" + content}}));
+    EXPECT_EQ(snapshot(outside.path()),
+              (std::map<fs::path, std::string>{{"c.txt", "1:" + content}}));
     EXPECT_EQ(leftovers(root()), std::vector<fs::path>{});
   }
 }

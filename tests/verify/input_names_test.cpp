@@ -40,7 +40,8 @@ TEST(InputNames, ModesWidenWhatIsTaken) {
       {u"a_par.tmp.1", kTakenByPiece, true},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(is_input_name(index, c.name, c.mode), c.taken) << std::u16string(c.name).size() << c.mode;
+    EXPECT_EQ(is_input_name(index, c.name, c.mode), c.taken)
+        << std::u16string(c.name).size() << c.mode;
   // The same-file rule of the platform: case counts on Linux only.
   EXPECT_EQ(is_input_name(index, u"MOVIE.AVI", 0), platform::kWindows);
   EXPECT_EQ(is_input_name(index, u"Movie.avi_PAR.tmp", kTakenByWorkFile), platform::kWindows);
