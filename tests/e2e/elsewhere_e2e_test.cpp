@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
@@ -192,6 +193,34 @@ TEST_F(ElsewhereE2e, NothingIsReadThroughALinkedFolder) {
   EXPECT_EQ(std::distance(fs::directory_iterator(outside.path() / "sub"), fs::directory_iterator()),
             2);
   EXPECT_TRUE(fs::is_symlink(root() / "a.bin"));
+#endif
+}
+
+// A copy the verification cache found before, in a folder that has since
+// become a link to where the copy now lies, is not taken from there.
+TEST_F(ElsewhereE2e, ACachedCopyBehindALinkedFolderIsNotTaken) {
+#ifdef _WIN32
+  GTEST_SKIP() << "symbolic links need rights that a test run rarely has";
+#else
+  TempDir cache;
+  TempDir outside;
+  fs::create_directories(root() / "other");
+  fs::rename(root() / "a.bin", root() / "other/a.bin");
+  // The cache keeps what it learnt of files older than the run.
+  const auto earlier = fs::file_time_type::clock::now() - std::chrono::hours(2);
+  fs::last_write_time(root() / "other/a.bin", earlier);
+  for (const auto& entry : fs::directory_iterator(root()))
+    if (entry.path().extension() == ".pa3") fs::last_write_time(entry.path(), earlier);
+  const std::vector<std::u16string> cached = {u"v", u"-vs7", u"-vd" + cache.u16(), u"set.pa3"};
+  const std::string moved = "        50000     13/    13 Moved    : \"other/a.bin\"\n";
+  EXPECT_NE(run(4, cached).output.find(moved), std::string::npos);
+
+  fs::rename(root() / "other", outside.path() / "other");
+  fs::create_symlink(outside.path() / "other", root() / "other");
+  const std::string verified = run(12, cached).output;
+  EXPECT_NE(verified.find("        50000      0/    13 Missing  : \"a.bin\"\n"), std::string::npos)
+      << verified;
+  EXPECT_EQ(verified.find("Moved"), std::string::npos) << verified;
 #endif
 }
 
