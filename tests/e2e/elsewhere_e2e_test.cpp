@@ -228,8 +228,8 @@ TEST_F(ElsewhereE2e, ACachedCopyBehindALinkedFolderIsNotTaken) {
 std::string input_line(size_t size, int found, int max, const char* status,
                        const std::string& name) {
   char line[256];
-  std::snprintf(line, sizeof line, "%13zu %6d/%6d %s : \"%s\"\n", size, found, max, status,
-                name.c_str());
+  std::snprintf(line, sizeof line, "%13lld %6d/%6d %s : \"%s\"\n", static_cast<long long>(size),
+                found, max, status, name.c_str());
   return as_shown(line);
 }
 
