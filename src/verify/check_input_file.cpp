@@ -42,13 +42,12 @@ struct input_check {
   int32_t slices;     // n
   uint32_t tail;      // length of the last slice
   platform::File work;
-  // A folder on the file's path is a link: nothing is read there.
-  bool linked = false;
   // The file's identity as the cache read it; with a failed read of the
   // file the search of it is not kept (the read may succeed next time).
   platform::FileIdentity id;
   bool read_failed = false;
   uint8_t* buffer = nullptr;   // the fast search's 3 slices, or null
+  bool linked = false;         // a folder on the path is a link: nothing is read there
 
   file_entry& entry() { return set.files[size_t(file)]; }
   slice_entry& slice(int32_t i) { return set.slices[size_t(entry().first_slice + i)]; }
