@@ -8,7 +8,10 @@
 #     -s  data size in MiB (default 1024: four files of 256 MiB)
 #     -n  runs of every timing (default 3)
 #     -j  only these jobs: create, create30, verify, verify1, damaged,
-#         repair, lost, cache (default all)
+#         repair, lost, cache, many (default all)
+#
+# The job many has data of its own: 20,000 files of 1 to 100 bytes, verified
+# intact and with 500 of them deleted, and repaired.
 #
 # Jobs whose trelka command is not built yet are listed as skipped. The
 # machine should be idle: check `uptime` first. trelka comes from $TRELKA,
@@ -234,6 +237,30 @@ if wanted cache; then
   else
     skip "verify -vs7 again" "trelka v is not built yet"
   fi
+fi
+
+if wanted many; then
+  # Every missing file is looked for elsewhere in the base directory.
+  mkdir "$work/many" "$work/many-gone"
+  cd "$work/many"
+  python3 - "$work/many-gone.txt" <<'MAKE'
+import os, random, sys
+random.seed(1)
+for i in range(20000):
+    with open(f"f{i:05d}.dat", "wb") as f:
+        f.write(os.urandom(random.randint(1, 100)))
+with open(sys.argv[1], "w") as gone:
+    gone.writelines(f"f{i:05d}.dat\n" for i in sorted(random.sample(range(20000), 500)))
+MAKE
+  "$peer" create -q -q -r5 -n1 many.par2 ./*.dat > /dev/null
+  "$trelka" c -rr100 many.pa3 '*.dat' > /dev/null
+  against_turbo "verify, 20000 small files" mv "0" "0" verify many.par2 many.pa3
+  xargs -a "$work/many-gone.txt" mv -t "$work/many-gone"
+  against_turbo "verify, 500 of them missing" mm "1" "4" verify many.par2 many.pa3
+  before="xargs -a $work/many-gone.txt rm -f"
+  against_turbo "repair, 500 of them missing" mr "0" "16" repair many.par2 many.pa3
+  before=""
+  cd "$work/data"
 fi
 
 printf 'data: %d MiB in 4 files; best of %d runs; load average at the start: %s\n' "$mib" "$runs" "$load"

@@ -51,6 +51,12 @@ bool names_equal(std::u16string_view a, std::u16string_view b) {
   return a == b;
 }
 
+int compare_names(std::u16string_view a, std::u16string_view b) {
+  if constexpr (platform::kWindows) return compare_ignore_case(a, b);
+  const int c = a.compare(b);
+  return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
 int compare_ignore_case(std::u16string_view a, std::u16string_view b) {
   size_t n = a.size() < b.size() ? a.size() : b.size();
   for (size_t i = 0; i < n; ++i) {

@@ -13,6 +13,9 @@ bool is_separator(char16_t c);
 
 // "Is this the same file": ASCII case ignored on Windows, exact on Linux.
 bool names_equal(std::u16string_view a, std::u16string_view b);
+// The order that goes with names_equal: names equal by it compare 0, and
+// the names that begin with a given text follow one another.
+int compare_names(std::u16string_view a, std::u16string_view b);
 // Ordering with ASCII letters folded to lower case, on every platform.
 int compare_ignore_case(std::u16string_view a, std::u16string_view b);
 bool ends_with_ignore_case(std::u16string_view text, std::u16string_view suffix);

@@ -1,5 +1,6 @@
 #include "set/set_paths.h"
 
+#include "common/directories.h"
 #include "common/name_list.h"
 #include "common/paths.h"
 #include "common/settings.h"
@@ -27,4 +28,10 @@ std::u16string work_path(const recovery_set& set, int32_t file) {
 
 std::u16string found_path(const recovery_set& set, int32_t file) {
   return below_base(set.names, set.files[size_t(file)].found_name);
+}
+
+bool behind_linked_folder(const recovery_set& set, int32_t file) {
+  std::u16string path = input_path(set, file);
+  if (!path.empty() && is_separator(path.back())) path.pop_back();
+  return leads_through_link(settings.base_dir, path);
 }

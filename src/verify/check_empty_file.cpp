@@ -2,15 +2,14 @@
 
 #include <string>
 
-#include "common/console.h"
 #include "common/paths.h"
-#include "common/settings.h"
 #include "platform/platform.h"
 #include "set/recovery_set.h"
 #include "set/set_paths.h"
 #include "verify/file_states.h"
 #include "verify/find_elsewhere.h"
 #include "verify/report_lines.h"
+#include "verify/search_scope.h"
 
 namespace {
 
@@ -35,26 +34,24 @@ const char* status_of(int32_t state) {
 
 }  // namespace
 
-int check_empty_file(std::string_view shown, int32_t file, recovery_set& set) {
+int check_empty_file(std::string_view shown, int32_t file, recovery_set& set,
+                     search_scope& scope) {
   file_entry& entry = set.files[size_t(file)];
   const std::u16string_view name = name_at(set.names, entry.name);
   const std::u16string path = input_path(set, file);
   const bool folder = !name.empty() && is_separator(name.back());
-  entry.state = state_in_place(path, folder);
+  const bool linked = behind_linked_folder(set, file);
+  if (linked) print_linked_folder(path);
+  entry.state = linked ? -1 : state_in_place(path, folder);
   std::u16string found;
   if (entry.state < 0) {
     // Found elsewhere in the base directory: it is moved back by repair.
-    entry.state = find_empty_entry(settings.base_dir, folder, file, set, found);
+    entry.state = find_empty_entry(folder, file, set, scope, found);
     if (entry.state == 0) entry.state = folder ? kFolderMissing : kFileMissing;
   }
   print_input_line(0, 0, 0, status_of(entry.state), shown);
   if (entry.state != kFileMoved && entry.state != kFolderMoved) return 0;
-  const int32_t offset = set.names.length;
-  if (add_file_path(set.names, found) != 0) {
-    print("add_file_path\n");
-    return 1;
-  }
-  entry.found_name = offset;
+  if (scope.add_found_name(file, found) != 0) return 1;
   print_input_line(0, 0, 0, kStatusMoved, console_text(found));
   return 0;
 }

@@ -24,6 +24,7 @@
 #include "verify/found_slice.h"
 #include "verify/partial_slices.h"
 #include "verify/report_lines.h"
+#include "verify/search_scope.h"
 #include "verify/search_similar_files.h"
 #include "verify/verify_file.h"
 #include "verify/work_file.h"
@@ -46,6 +47,7 @@ struct input_check {
   platform::FileIdentity id;
   bool read_failed = false;
   uint8_t* buffer = nullptr;   // the fast search's 3 slices, or null
+  bool linked = false;         // a folder on the path is a link: nothing is read there
 
   file_entry& entry() { return set.files[size_t(file)]; }
   slice_entry& slice(int32_t i) { return set.slices[size_t(entry().first_slice + i)]; }
@@ -128,18 +130,14 @@ void mark_all_slices(input_check& check, int32_t state) {
 
 // A complete copy was found at name: its slices are all there, and repair
 // moves it into place instead of rebuilding. 0, or 1 after the message.
-int settle_copy(input_check& check, bool damaged, int32_t found, const std::u16string& name) {
+int settle_copy(input_check& check, bool damaged, int32_t found, const std::u16string& name,
+                search_scope& scope) {
   mark_all_slices(check, kSliceInCompleteFile);
   if (check.work.is_open()) {
     check.work.close();
     platform::delete_file(check.work_name);
   }
-  const int32_t offset = check.set.names.length;
-  if (add_file_path(check.set.names, name) != 0) {
-    print("add_file_path\n");
-    return 1;
-  }
-  check.entry().found_name = offset;
+  if (scope.add_found_name(check.file, name) != 0) return 1;
   check.entry().state = kFileMoved;
   if (damaged) {
     print_input_line(check.size, found, check.slices, kStatusDamaged, check.shown);
@@ -154,7 +152,7 @@ int settle_copy(input_check& check, bool damaged, int32_t found, const std::u16s
 }
 
 // A file that is not complete where it belongs: damaged (open) or missing.
-int settle_incomplete(input_check& check, bool damaged, int32_t found) {
+int settle_incomplete(input_check& check, bool damaged, int32_t found, search_scope& scope) {
   const uint32_t slice_size = check.set.parameters.slice_size;
   if (damaged && found == check.slices) {
     check.entry().state = kFileDamaged;
@@ -162,9 +160,9 @@ int settle_incomplete(input_check& check, bool damaged, int32_t found) {
     return 0;
   }
   std::u16string copy;
-  const int located = locate_complete_copy(check.file, check.set, copy);
+  const int located = locate_complete_copy(check.file, check.set, scope, copy);
   if (located == 2) return 2;
-  if (located == 1) return settle_copy(check, damaged, found, copy);
+  if (located == 1) return settle_copy(check, damaged, found, copy, scope);
   check.entry().state = damaged ? kFileDamaged : kFileMissing;
   if (damaged) {
     print_input_line(check.size, found, check.slices, kStatusDamaged, check.shown);
@@ -175,9 +173,10 @@ int settle_incomplete(input_check& check, bool damaged, int32_t found) {
   } else {
     print_input_line(check.size, 0, check.slices, kStatusMissing, check.shown);
   }
-  if (check.size > kRestorableLength) {
-    const int similar = search_similar_files(check.buffer, check.file, check.flags, check.work,
-                                             [&check] { return check.make_work_file(); }, check.set);
+  if (check.size > kRestorableLength && !check.linked) {
+    const int similar =
+        search_similar_files(check.buffer, check.file, check.flags, check.work,
+                             [&check] { return check.make_work_file(); }, check.set, scope);
     if (similar != 0) return similar;
   }
   if (check.make_work_file() != 0) return 1;
@@ -247,10 +246,16 @@ void search_ahead(ahead_check& failed, platform::File& input, int flags,
 
 }  // namespace
 
-void plan_input_check(int32_t file, int flags, recovery_set& set, ahead_check& check,
-                      ahead_search& search) {
+bool may_search_ahead(const recovery_set& set, int flags) {
+  const uint64_t buffers =
+      3 * uint64_t(set.parameters.slice_size) * uint64_t(settings.cpu_count + 1);
+  return (flags & kSimpleSearch) == 0 && !cache_of(set).on && buffers <= memory_budget();
+}
+
+void plan_input_check(int32_t file, int flags, bool searches_ahead, recovery_set& set,
+                      ahead_check& check, ahead_search& search) {
   const file_entry& entry = set.files[size_t(file)];
-  if (entry.size <= 0) return;
+  if (entry.size <= 0 || behind_linked_folder(set, file)) return;
   std::u16string path = input_path(set, file);
   platform::File input;
   int64_t actual = 0;
@@ -263,11 +268,7 @@ void plan_input_check(int32_t file, int flags, recovery_set& set, ahead_check& c
   check.title = path;
   check.path = std::move(path);
   check.counting = true;
-  // The search ahead keeps a buffer of its own on each checking thread; with
-  // the cache on, the searches stay in turn, where its records are made.
-  const uint64_t buffers =
-      3 * uint64_t(set.parameters.slice_size) * uint64_t(settings.cpu_count + 1);
-  if ((flags & kSimpleSearch) != 0 || cache_of(set).on || buffers > memory_budget()) return;
+  if (!searches_ahead) return;
   search.work_name = work_path(set, file);
   check.after_failure = [&set, &search, flags](ahead_check& failed, platform::File& opened,
                                                const std::function<int()>& stop) {
@@ -276,15 +277,19 @@ void plan_input_check(int32_t file, int flags, recovery_set& set, ahead_check& c
 }
 
 int check_input_file(uint8_t* buffer, std::string_view shown, int32_t file, int flags,
-                     const ahead_check& early, recovery_set& set, ahead_search* ahead) {
+                     const ahead_check& early, recovery_set& set, search_scope& scope,
+                     ahead_search* ahead) {
   input_check check =
       start_check(set, file, flags, shown, input_path(set, file), work_path(set, file));
   check.buffer = buffer;
+  check.linked = behind_linked_folder(set, file);
+  if (check.linked) print_linked_folder(check.path);
   platform::File input;
   int64_t actual = 0;
   // The state a stored result of the unchanged file gives, or -1.
   int32_t known = -1;
-  const bool opened = input.open(check.path, platform::OpenMode::read) && input.size(actual) &&
+  const bool opened = !check.linked && input.open(check.path, platform::OpenMode::read) &&
+                      input.size(actual) &&
                       cache_lookup_state(cache_of(set), file, known, check.id, input) >= 0;
   const bool early_counts =
       opened && known < 0 && early.result != kNotChecked && early.id == check.id;
@@ -294,7 +299,7 @@ int check_input_file(uint8_t* buffer, std::string_view shown, int32_t file, int 
   if (ahead != nullptr && ahead->found == kNotSearched) ahead = nullptr;
   if (!opened) {
     input.close();
-    return settle_incomplete(check, false, 0);
+    return settle_incomplete(check, false, 0, scope);
   }
   int32_t leading = 0;
   if (known == kFileComplete || known == kFileAppended || (known < 0 && actual >= check.size)) {
@@ -328,5 +333,5 @@ int check_input_file(uint8_t* buffer, std::string_view shown, int32_t file, int 
   // the rebuilt file is flushed before it replaces this one.
   if (check.work.is_open()) check.work.start_writeback();
   if (found < 0) return -found;
-  return settle_incomplete(check, true, found);
+  return settle_incomplete(check, true, found, scope);
 }

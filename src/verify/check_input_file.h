@@ -12,6 +12,7 @@
 #include "verify/found_slice.h"
 
 struct ahead_check;
+class search_scope;
 
 inline constexpr int kNotSearched = -1;
 
@@ -26,20 +27,29 @@ struct ahead_search {
   std::u16string work_name;            // its path
 };
 
+// Whether the fast search of a damaged file may run on the checking
+// threads: not in the simple search, nor with the cache on (its records are
+// made in turn), nor when a buffer per thread exceeds the memory budget.
+// flags as for check_input_file.
+bool may_search_ahead(const recovery_set& set, int flags);
+
 // Fills check with the full check of the file's bytes when the file is
 // there, long enough and not known to the cache, so that it can be made
-// ahead of the file's turn; with it, where the fast search may run on the
-// checking threads, the search of the file should the check fail, into
-// search. flags as for check_input_file.
-void plan_input_check(int32_t file, int flags, recovery_set& set, ahead_check& check,
-                      ahead_search& search);
+// ahead of the file's turn; with it, when searches_ahead (may_search_ahead),
+// the search of the file should the check fail, into search. flags as for
+// check_input_file.
+void plan_input_check(int32_t file, int flags, bool searches_ahead, recovery_set& set,
+                      ahead_check& check, ahead_search& search);
 
 // Decides the file's state (complete, appended, damaged, missing), marks
 // its available slices and prints its line. buffer holds 3 slices for the
 // fast search, or is null; shown is the file's name in the console code
 // page; flags are kSimpleSearch and kRepairRun (which creates the work
 // file the file is rebuilt in); early is the check made ahead, taken when
-// it read the file as it is now, with the search made ahead, if any. 0
-// done; 1 error (message printed); 2 cancelled.
+// it read the file as it is now, with the search made ahead, if any; scope
+// serves the searches beyond the file's place. A file behind a linked
+// folder is not read: it is missing, and a line says why. 0 done; 1 error
+// (message printed); 2 cancelled.
 int check_input_file(uint8_t* buffer, std::string_view shown, int32_t file, int flags,
-                     const ahead_check& early, recovery_set& set, ahead_search* ahead = nullptr);
+                     const ahead_check& early, recovery_set& set, search_scope& scope,
+                     ahead_search* ahead = nullptr);

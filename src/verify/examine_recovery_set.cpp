@@ -25,6 +25,7 @@
 #include "verify/partial_use.h"
 #include "verify/report_lines.h"
 #include "verify/search_additional_files.h"
+#include "verify/search_scope.h"
 
 namespace {
 
@@ -122,7 +123,8 @@ buffer_ptr search_buffer(const recovery_set& set, int level) {
 }
 
 // 0, or the result that ends the command.
-int check_input_files(recovery_set& set, uint8_t* buffer, int flags, uint32_t& damage) {
+int check_input_files(recovery_set& set, uint8_t* buffer, int flags, search_scope& scope,
+                      uint32_t& damage) {
   print("\nInput File Slice count\t: %d\n", set.parameters.slice_count);
   print("Source Block count\t: %d\n", set.parameters.source_count);
   print("\nInput File count: %d\n", set.parameters.file_count);
@@ -135,17 +137,18 @@ int check_input_files(recovery_set& set, uint8_t* buffer, int flags, uint32_t& d
     print("malloc, %d\n", static_cast<int>((sizeof(ahead_check) + sizeof(ahead_search)) * count));
     return 1;
   }
+  const bool searches_ahead = may_search_ahead(set, flags);
   for (int32_t f = 0; f < set.parameters.file_count; ++f)
-    plan_input_check(f, flags, set, checks[size_t(f)], searches[size_t(f)]);
+    plan_input_check(f, flags, searches_ahead, set, checks[size_t(f)], searches[size_t(f)]);
   const auto finished = [&](size_t i) {
     reach_step("checking");
     if (check_keys() != 0) return 2;
     const int32_t f = static_cast<int32_t>(i);
     const file_entry& file = set.files[i];
     const std::string shown = console_text(name_at(set.names, file.name));
-    const int result = file.size == 0 ? check_empty_file(shown, f, set)
+    const int result = file.size == 0 ? check_empty_file(shown, f, set, scope)
                                       : check_input_file(buffer, shown, f, flags, checks[i], set,
-                                                         &searches[i]);
+                                                         scope, &searches[i]);
     if (result != 0) return result;
     add_to_damage_summary(damage, file);
     console_flush();
@@ -192,12 +195,13 @@ void count_available(examination& out, int32_t found) {
 // The lost slices in the external files and, at levels 2 and 3, in the
 // other files of the base directory. 0, or 2 when the user cancelled.
 int search_elsewhere(recovery_set& set, uint8_t* buffer, int level, const examination& out,
-                     int32_t& found) {
+                     search_scope& scope, int32_t& found) {
   if ((settings.external_files.empty() && (level & 2) == 0) ||
       set.parameters.slice_size <= kRestorableLength ||
       found + out.counts.recovery_avail >= set.parameters.slice_count || buffer == nullptr)
     return 0;
-  const int total = search_additional_files(buffer, out.counts.recovery_avail, out.flags, set);
+  const int total =
+      search_additional_files(buffer, out.counts.recovery_avail, out.flags, set, scope);
   if (total == -2) return 2;
   if (total >= found) {
     print("\nInput File Slice extra\t: %d\n", total - found);
@@ -235,11 +239,19 @@ int examine_recovery_set(std::u16string& comment, int level, const repair_steps*
 
   buffer_ptr search = search_buffer(set, level);
   if (!search) out.flags |= kSimpleSearch;
-  if (const int result = check_input_files(set, search.get(), out.flags, out.counts.damage))
-    return result;
-  int32_t found = count_slices(set, ~0);
-  print("\nInput File Slice found\t: %d\n", found);
-  if (const int result = search_elsewhere(set, search.get(), level, out, found)) return result;
+  int32_t found = 0;
+  {
+    // The lookups of the searches, kept while the input files are checked
+    // and the other files searched; the recovery files' list changes after.
+    search_scope scope(set);
+    if (const int result =
+            check_input_files(set, search.get(), out.flags, scope, out.counts.damage))
+      return result;
+    found = count_slices(set, ~0);
+    print("\nInput File Slice found\t: %d\n", found);
+    if (const int result = search_elsewhere(set, search.get(), level, out, scope, found))
+      return result;
+  }
   set.par.paths.clear();
   search.reset();
   count_available(out, found);

@@ -7,27 +7,23 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 
+class search_scope;
 struct recovery_set;
 
-// Searches dir (a folder of the base directory, ending in a separator) and
-// its subfolders, depth first, for a file of input file `file`'s size that
-// passes its full check; PAR files and names taken by input files (or
-// their work files) are passed over. 1 found (name receives its name
-// relative to the base directory, and the cache learns where it is), 0 not
-// found, 2 cancelled.
-int find_complete_copy(std::u16string_view dir, int32_t file, recovery_set& set,
-                       std::u16string& name);
-// Where the cache says a complete copy was found before, if it is still
-// there unchanged; else find_complete_copy over the whole base directory.
-int locate_complete_copy(int32_t file, recovery_set& set, std::u16string& name);
+// A complete copy of input file `file`: where the cache says one was found
+// before, if it is still there unchanged; else the first file of the tree
+// of the file's size (depth first) that passes its full check, PAR files
+// and names taken by input files (or their work files) passed over. 1
+// found (name receives its name relative to the base directory, and the
+// cache learns where it is), 0 not found, 2 cancelled.
+int locate_complete_copy(int32_t file, recovery_set& set, search_scope& scope,
+                         std::u16string& name);
 
-// Searches dir and its subfolders for an entry named like input entry
-// `file` (of size 0): with folder set a folder (one that does not hold the
-// recovery file and is no input folder's beginning), else an empty file
-// whose name no input file takes. kFolderMoved or kFileMoved (name
-// receives its name relative to the base directory, a folder's with its
-// trailing separator), or 0.
-int find_empty_entry(std::u16string_view dir, bool folder, int32_t file, const recovery_set& set,
+// An entry of the tree named like input entry `file` (of size 0): with
+// folder set a folder (one that does not hold the recovery file and is no
+// input folder's beginning), else an empty file whose name no input file
+// takes. kFolderMoved or kFileMoved (name receives its name relative to the
+// base directory, a folder's with its trailing separator), or 0.
+int find_empty_entry(bool folder, int32_t file, const recovery_set& set, search_scope& scope,
                      std::u16string& name);

@@ -1,6 +1,6 @@
 #include "verify/input_names.h"
 
-#include "common/name_list.h"
+#include "common/name_index.h"
 #include "common/paths.h"
 
 namespace {
@@ -14,16 +14,10 @@ bool is_taken_by(std::u16string_view rest, int mode) {
 
 }  // namespace
 
-bool is_input_name(const NameList& names, std::u16string_view name, int mode) {
-  for (int at = 0; at < names.length; at = next_name(names, at)) {
-    const std::u16string_view input = name_at(names, at);
-    if (name.size() >= input.size()) {
-      if (names_equal(name.substr(0, input.size()), input) &&
-          is_taken_by(name.substr(input.size()), mode))
-        return true;
-    } else if ((mode & kTakenByPrefix) != 0 && names_equal(input.substr(0, name.size()), name)) {
+bool is_input_name(const NameIndex& names, std::u16string_view name, int mode) {
+  // Each way name can be an input name and a rest is one lookup.
+  for (size_t length = 1; length <= name.size(); ++length)
+    if (is_taken_by(name.substr(length), mode) && names.contains(name.substr(0, length)))
       return true;
-    }
-  }
-  return false;
+  return (mode & kTakenByPrefix) != 0 && names.has_longer(name);
 }

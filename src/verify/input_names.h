@@ -4,14 +4,14 @@
 
 #include <string_view>
 
-struct NameList;
+class NameIndex;
 
 // Mode bits of is_input_name.
 inline constexpr int kTakenByWorkFile = 1;   // also an input name + "_par.tmp"
 inline constexpr int kTakenByPiece = 2;      // also an input name + '.' or '_' and more
 inline constexpr int kTakenByPrefix = 4;     // also the beginning of a longer input name
 
-// True when the relative name is the name of an entry of the name table,
-// or, by the mode bits, a name derived from one. Names compare by the
-// platform's same-file rule.
-bool is_input_name(const NameList& names, std::u16string_view name, int mode);
+// True when the relative name is the name of an entry of the name table
+// (names indexes it), or, by the mode bits, a name derived from one. Names
+// compare by the platform's same-file rule.
+bool is_input_name(const NameIndex& names, std::u16string_view name, int mode);

@@ -3,6 +3,7 @@
 #include <cinttypes>
 
 #include "common/console.h"
+#include "common/paths.h"
 #include "common/progress.h"
 #include "common/settings.h"
 #include "common/text.h"
@@ -13,6 +14,11 @@ void print_input_line(int64_t size, int32_t found, int32_t total, const char* st
   progress_end();
   print("%13" PRId64 " %6d/%6d %s : \"%.*s\"\n", size, found, total, status,
         static_cast<int>(name.size()), name.data());
+}
+
+void print_linked_folder(std::u16string_view path) {
+  progress_end();
+  print_with_path("a folder on the path is a symbolic link, %s\n", display_path(path));
 }
 
 std::string console_text(std::u16string_view text) {

@@ -19,5 +19,9 @@ inline constexpr const char* kStatusFound = "Found   ";
 void print_input_line(int64_t size, int32_t found, int32_t total, const char* status,
                       std::string_view name);
 
+// Why an input file is not read where it belongs (path in the long form):
+// a folder on its path is a symbolic link.
+void print_linked_folder(std::u16string_view path);
+
 // Text in the console code page, control characters shown as spaces.
 std::string console_text(std::u16string_view text);

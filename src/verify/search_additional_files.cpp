@@ -8,6 +8,7 @@
 
 #include "cache/verification_cache.h"
 #include "common/console.h"
+#include "common/name_index.h"
 #include "common/paths.h"
 #include "common/progress.h"
 #include "common/settings.h"
@@ -18,6 +19,7 @@
 #include "verify/input_names.h"
 #include "verify/partial_slices.h"
 #include "verify/report_lines.h"
+#include "verify/search_scope.h"
 #include "verify/slice_index.h"
 
 namespace {
@@ -38,8 +40,14 @@ int64_t shortest_lost(const recovery_set& set) {
 
 class additional_search {
  public:
-  additional_search(uint8_t* buffer, int32_t recovery_avail, int flags, recovery_set& set)
-      : buffer_(buffer), recovery_avail_(recovery_avail), flags_(flags), set_(set) {
+  additional_search(uint8_t* buffer, int32_t recovery_avail, int flags, recovery_set& set,
+                    search_scope& scope)
+      : buffer_(buffer),
+        recovery_avail_(recovery_avail),
+        flags_(flags),
+        set_(set),
+        scope_(scope),
+        externals_(settings.external_files) {
     if ((flags & kRepairRun) != 0) owners_.emplace(set);
   }
 
@@ -57,6 +65,8 @@ class additional_search {
   const int32_t recovery_avail_;
   const int flags_;
   recovery_set& set_;
+  search_scope& scope_;
+  const NameIndex externals_;
   std::optional<work_files> owners_;
   slice_index index_;
   int64_t shortest_ = 0;
@@ -83,8 +93,7 @@ int additional_search::run() {
     // is read there.
     if (entry.is_directory || entry.is_link) continue;
     const std::u16string path = settings.base_dir + entry.name;
-    if (!wanted(path, entry.size, kTakenByWorkFile | kTakenByPiece) ||
-        name_in_list(externals, path) != 0)
+    if (!wanted(path, entry.size, kTakenByWorkFile | kTakenByPiece) || externals_.contains(path))
       continue;
     if (const int done = process(path)) return done < 0 ? done : total_;
   }
@@ -92,11 +101,11 @@ int additional_search::run() {
 }
 
 bool additional_search::wanted(const std::u16string& path, int64_t size, int taken_modes) const {
-  if (size < shortest_ - int64_t(kRestorableLength) || name_in_list(set_.par.paths, path) != 0)
+  if (size < shortest_ - int64_t(kRestorableLength) || scope_.recovery_files().contains(path))
     return false;
   return !starts_with_dir(path, settings.base_dir) ||
-         !is_input_name(set_.names, std::u16string_view(path).substr(settings.base_dir.size()),
-                        taken_modes);
+         !is_input_name(scope_.input_names(),
+                        std::u16string_view(path).substr(settings.base_dir.size()), taken_modes);
 }
 
 int additional_search::process(const std::u16string& path) {
@@ -152,7 +161,7 @@ int additional_search::search(platform::File& file, const std::u16string& path, 
 }  // namespace
 
 int search_additional_files(uint8_t* buffer, int32_t recovery_avail, int flags,
-                            recovery_set& set) {
-  additional_search search(buffer, recovery_avail, flags, set);
+                            recovery_set& set, search_scope& scope) {
+  additional_search search(buffer, recovery_avail, flags, set, scope);
   return search.run();
 }

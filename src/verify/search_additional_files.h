@@ -11,15 +11,17 @@
 #include "platform/platform.h"
 
 struct recovery_set;
+class search_scope;
 class slice_index;
 class work_files;
 
 // Searches the additional files (buffer of 3 slices, recovery_avail intact
-// recovery blocks, flags: the level, kSimpleSearch, kRepairRun), listing
-// each file in which it found slices. The number of available slices
-// afterwards; -1 when there was nothing to look for; -2 when cancelled.
+// recovery blocks, flags: the level, kSimpleSearch, kRepairRun; scope:
+// the names passed over), listing each file in which it found slices. The
+// number of available slices afterwards; -1 when there was nothing to look
+// for; -2 when cancelled.
 int search_additional_files(uint8_t* buffer, int32_t recovery_avail, int flags,
-                            recovery_set& set);
+                            recovery_set& set, search_scope& scope);
 
 // The fast search of the open file (size bytes, at least a slice) from its
 // start for the full slices of any input file, with the index of them all;

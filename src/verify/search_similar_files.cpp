@@ -15,6 +15,7 @@
 #include "verify/input_names.h"
 #include "verify/partial_slices.h"
 #include "verify/report_lines.h"
+#include "verify/search_scope.h"
 #include "verify/similar_names.h"
 
 namespace {
@@ -22,15 +23,13 @@ namespace {
 // The files of the folder named like name by the first pattern, or, when
 // it lists nothing, by the second.
 std::vector<platform::DirEntry> similar_entries(const std::u16string& folder,
-                                                std::u16string_view name) {
-  std::vector<platform::DirEntry> entries;
-  if (platform::list_directory(folder, similar_name_pattern(name), entries) && !entries.empty())
-    return entries;
-  entries.clear();
+                                                std::u16string_view name,
+                                                folder_listings& folders) {
+  std::vector<platform::DirEntry> entries = folders.matching(folder, similar_name_pattern(name));
+  if (!entries.empty()) return entries;
   std::u16string pattern;
-  if (wide_char_pattern(name, folder.size() + name.size(), pattern) &&
-      !platform::list_directory(folder, pattern, entries))
-    entries.clear();
+  if (wide_char_pattern(name, folder.size() + name.size(), pattern))
+    entries = folders.matching(folder, pattern);
   return entries;
 }
 
@@ -55,7 +54,8 @@ int search_candidate(uint8_t* buffer, int32_t file, uint32_t tail, int flags,
 }  // namespace
 
 int search_similar_files(uint8_t* buffer, int32_t file, int flags, platform::File& work,
-                         const std::function<int()>& make_work_file, recovery_set& set) {
+                         const std::function<int()>& make_work_file, recovery_set& set,
+                         search_scope& scope) {
   const file_entry& entry = set.files[size_t(file)];
   const uint32_t slice_size = set.parameters.slice_size;
   const int64_t size = entry.size;
@@ -67,12 +67,12 @@ int search_similar_files(uint8_t* buffer, int32_t file, int flags, platform::Fil
   const std::u16string name = relative.substr(name_at_part);
   const std::u16string folder = settings.base_dir + relative.substr(0, name_at_part);
   console_flush();
-  for (const platform::DirEntry& found : similar_entries(folder, name)) {
+  for (const platform::DirEntry& found : similar_entries(folder, name, scope.folders())) {
     if (found.is_directory || found.is_link || !is_similar_name(found.name, name)) continue;
     const std::u16string path = folder + found.name;
     const std::u16string_view candidate_name = std::u16string_view(path).substr(settings.base_dir.size());
-    if (path.size() >= size_t(kPathLimit) || name_in_list(set.par.paths, path) != 0 ||
-        is_input_name(set.names, candidate_name, kTakenByWorkFile))
+    if (path.size() >= size_t(kPathLimit) || scope.recovery_files().contains(path) ||
+        is_input_name(scope.input_names(), candidate_name, kTakenByWorkFile))
       continue;
     // Of a size that may hold some of its slices: from its tail (less a
     // byte) to the whole file and a slice more.

@@ -7,13 +7,16 @@
 
 #include "platform/platform.h"
 
+class search_scope;
 struct recovery_set;
 
 // Searches the similar files of input file `file` (its folder, listed with
 // the patterns of similar_names.h) that may hold its slices by their size,
 // printing a Found line for each that held some. buffer and flags as for
 // check_input_file; work is repair's work file, made by make_work_file
-// (0, or 1 after its message) before the first candidate is searched.
+// (0, or 1 after its message) before the first candidate is searched;
+// scope holds the folder's listing and the names passed over.
 // 0 done; 1 error (message printed); 2 cancelled.
 int search_similar_files(uint8_t* buffer, int32_t file, int flags, platform::File& work,
-                         const std::function<int()>& make_work_file, recovery_set& set);
+                         const std::function<int()>& make_work_file, recovery_set& set,
+                         search_scope& scope);

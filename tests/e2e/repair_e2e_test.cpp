@@ -276,29 +276,24 @@ TEST_F(RepairE2e, ALinkIsReplacedAndItsTargetLeftAlone) {
   EXPECT_EQ(read_all(outside.path() / "a.bin"), elsewhere);
 }
 
-// A folder of the set that is now a link to a folder elsewhere: nothing is
-// written there, neither a file rebuilt nor one cut back.
+// A folder of the set that is now a link to a folder elsewhere: what lies
+// there is neither read nor written, whether damaged, appended or intact;
+// repair refuses before it changes anything.
 TEST_F(RepairE2e, NothingIsWrittenWhereALinkedFolderLeads) {
-  const struct {
-    const char* what;
-    std::string content;
-    int exit_code;
-    const char* message;
-  } cases[] = {
-      {"damaged", garbage(5000, 8), 1,
-       "\na folder on the path is a symbolic link\ncannot create file, "},
-      {"appended", originals["sub/c.txt"] + "more", 20, " Failed   : \"sub/c.txt\"\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
+  for (const std::string& content :
+       {garbage(5000, 8), originals["sub/c.txt"] + "more", originals["sub/c.txt"]}) {
+    SCOPED_TRACE(content.size());
     TempDir outside;
-    write_all(outside.path() / "c.txt", c.content);
+    write_all(outside.path() / "c.txt", content);
     fs::remove_all(root() / "sub");
     fs::create_symlink(outside.path(), root() / "sub");
     fs::remove(root() / "b.bin");
-    const RunResult result = repair(c.exit_code);
-    EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
-    EXPECT_EQ(snapshot(outside.path()), (std::map<fs::path, std::string>{{"c.txt", "1:" + c.content}}));
+    const RunResult result = repair(1);
+    EXPECT_NE(result.output.find("\na folder on the path is a symbolic link\ncannot create file, "),
+              std::string::npos)
+        << result.output;
+    EXPECT_EQ(snapshot(outside.path()),
+              (std::map<fs::path, std::string>{{"c.txt", "1:" + content}}));
     EXPECT_EQ(leftovers(root()), std::vector<fs::path>{});
   }
 }

@@ -14,6 +14,7 @@
 #include "verify/check_recovery_files.h"
 #include "verify/checks_ahead.h"
 #include "verify/file_states.h"
+#include "verify/search_scope.h"
 #include "verify/set_on_disk.h"
 #include "verify/verify_file.h"
 #include "verify/work_file.h"
@@ -51,16 +52,19 @@ class InputChecks : public SetOnDisk {
                     ahead_search* ahead = nullptr, uint8_t* search_buffer = nullptr) {
     ConsoleCapture console;
     const std::string& name = set.files()[size_t(file)].name;
+    search_scope scope(checked);
     const int result = set.files()[size_t(file)].content.empty()
-                           ? check_empty_file(name, file, checked)
+                           ? check_empty_file(name, file, checked, scope)
                            : check_input_file(search_buffer, name, file, flags, early,
-                                              checked, ahead);
+                                              checked, scope, ahead);
     EXPECT_EQ(result, 0) << console.text();
     return console.text();
   }
   // Plans the checks of files 0 and 1 and makes them ahead.
   void check_ahead_of_turn(int flags, ahead_check (&early)[2], ahead_search (&searches)[2]) {
-    for (int32_t f = 0; f < 2; ++f) plan_input_check(f, flags, checked, early[f], searches[f]);
+    const bool searches_ahead = may_search_ahead(checked, flags);
+    for (int32_t f = 0; f < 2; ++f)
+      plan_input_check(f, flags, searches_ahead, checked, early[f], searches[f]);
     ASSERT_EQ(check_ahead(checked, std::span(early), [](size_t) { return 0; }), 0);
   }
   int32_t state(int32_t file) const { return checked.files[size_t(file)].state; }
@@ -184,7 +188,8 @@ TEST_F(InputChecks, ACheckMadeAheadCountsOnlyForTheFileItRead) {
   read_checked();
   ahead_check early[2];
   ahead_search searches[2];
-  for (int32_t f = 0; f < 2; ++f) plan_input_check(f, kSimpleSearch, checked, early[f], searches[f]);
+  for (int32_t f = 0; f < 2; ++f)
+    plan_input_check(f, kSimpleSearch, false, checked, early[f], searches[f]);
   write("sub/b.txt", "012345678");   // shorter since planned: not read ahead
   ASSERT_EQ(check_ahead(checked, std::span(early), [](size_t) { return 0; }), 0);
   EXPECT_EQ(early[0].result, kFileCheckFailed);
@@ -204,8 +209,8 @@ TEST_F(InputChecks, ACheckMadeAheadCountsOnlyForTheFileItRead) {
   ahead_check none;
   ahead_search nothing;
   std::filesystem::remove(std::filesystem::path(path("a.bin")));
-  plan_input_check(0, 0, checked, none, nothing);
-  plan_input_check(2, 0, checked, none, nothing);
+  plan_input_check(0, 0, true, checked, none, nothing);
+  plan_input_check(2, 0, true, checked, none, nothing);
   EXPECT_EQ(none.file, -1);
 }
 
@@ -280,7 +285,10 @@ TEST_F(InputChecks, ASearchAheadThatFailsIsMadeAgainInTurn) {
   EXPECT_EQ(slice_states(0), "0000");
   static uint8_t buffer[3 * kSliceSize];
   ConsoleCapture console;
-  EXPECT_EQ(check_input_file(buffer, "a.bin", 0, kRepairRun, early[0], checked, &searches[0]), 1);
+  search_scope scope(checked);
+  EXPECT_EQ(check_input_file(buffer, "a.bin", 0, kRepairRun, early[0], checked, scope,
+                             &searches[0]),
+            1);
   std::string shown;
   platform::utf16_to_utf8(path("a.bin_par.tmp"), shown);
   EXPECT_TRUE(console.text().ends_with("cannot create file, " + shown + "\n")) << console.text();
@@ -336,7 +344,9 @@ TEST_F(InputChecks, AWorkFileThatCannotBeCreatedEndsTheCheck) {
   std::filesystem::remove_all(std::filesystem::path(path("sub")));
   write("sub", "a file where the folder was");
   ConsoleCapture console;
-  EXPECT_EQ(check_input_file(nullptr, "sub/b.txt", 1, kRepairRun, ahead_check{}, checked), 1);
+  search_scope scope(checked);
+  EXPECT_EQ(check_input_file(nullptr, "sub/b.txt", 1, kRepairRun, ahead_check{}, checked, scope),
+            1);
   const std::u16string work = path("sub/b.txt_par.tmp");
   std::string shown;
   platform::utf16_to_utf8(work, shown);

@@ -1,6 +1,7 @@
 // Names on disk that belong to input files of the set.
 #include <gtest/gtest.h>
 
+#include "common/name_index.h"
 #include "common/name_list.h"
 #include "platform/platform.h"
 #include "verify/input_names.h"
@@ -9,7 +10,9 @@ namespace {
 
 TEST(InputNames, ModesWidenWhatIsTaken) {
   NameList names;
-  for (const char16_t* name : {u"movie.avi", u"dir/sub/x", u"a"}) ASSERT_EQ(add_file_path(names, name), 0);
+  for (const char16_t* name : {u"movie.avi", u"dir/sub/x", u"a", u"x.y_z"})
+    ASSERT_EQ(add_file_path(names, name), 0);
+  const NameIndex index(names);
   const struct {
     const char16_t* name;
     int mode;
@@ -30,12 +33,20 @@ TEST(InputNames, ModesWidenWhatIsTaken) {
       {u"dir/", kTakenByPrefix, true},
       {u"dir/other", kTakenByPrefix, false},
       {u"b", kTakenByWorkFile | kTakenByPiece | kTakenByPrefix, false},
+      // Each place where an input name may end is tried.
+      {u"x.y_z.1", kTakenByPiece, true},
+      {u"x.y_2", kTakenByPiece, false},
+      {u"x.y_z_par.tmp", kTakenByWorkFile, true},
+      {u"a_par.tmp.1", kTakenByPiece, true},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(is_input_name(names, c.name, c.mode), c.taken) << std::u16string(c.name).size() << c.mode;
+    EXPECT_EQ(is_input_name(index, c.name, c.mode), c.taken)
+        << std::u16string(c.name).size() << c.mode;
   // The same-file rule of the platform: case counts on Linux only.
-  EXPECT_EQ(is_input_name(names, u"MOVIE.AVI", 0), platform::kWindows);
-  EXPECT_FALSE(is_input_name(NameList{}, u"a", kTakenByPrefix));
+  EXPECT_EQ(is_input_name(index, u"MOVIE.AVI", 0), platform::kWindows);
+  EXPECT_EQ(is_input_name(index, u"Movie.avi_PAR.tmp", kTakenByWorkFile), platform::kWindows);
+  const NameList none;
+  EXPECT_FALSE(is_input_name(NameIndex(none), u"a", kTakenByPrefix));
 }
 
 }  // namespace
