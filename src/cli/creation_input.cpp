@@ -1,5 +1,6 @@
 #include "cli/creation_input.h"
 
+#include "cli/existing_set.h"
 #include "cli/input_gathering.h"
 #include "cli/input_names.h"
 #include "cli/input_paths.h"
@@ -23,10 +24,16 @@ int search_argument(const std::u16string& argument, bool files_only) {
   std::u16string path;
   if (input_path_in_base(argument, kArgumentPathLimit, kArgumentRelativeLimit, path) != 0)
     return 1;
+  // Linux: "." (or the base folder named otherwise) is its whole tree.
+  if (path.size() == settings.base_dir.size()) path += u'*';
   const std::u16string relative = path.substr(settings.base_dir.size());
   const int32_t before = settings.file_count;
-  if (search_files(path, file_name_part(path), files_only) != 0) return 1;
-  if (!has_wildcard(relative) && settings.file_count == before) {
+  int64_t found = 0;
+  if (search_files(path, file_name_part(path), files_only, found) != 0) return 1;
+  // A name the shell's "*" gave already counts as found on Linux; Windows
+  // wants every name to add a file.
+  const bool nothing = kShellCommandLine ? found == 0 : settings.file_count == before;
+  if (!has_wildcard(relative) && nothing) {
     print_with_path("input file is not found, %s\n", relative);
     return 1;
   }
@@ -44,7 +51,8 @@ int search_default_input() {
     return 1;
   }
   const std::u16string relative = path.substr(settings.base_dir.size());
-  if (search_files(path, file_name_part(path), true) != 0) return 1;
+  int64_t found = 0;
+  if (search_files(path, file_name_part(path), true, found) != 0) return 1;
   if (settings.file_count != 1) {
     print_with_path("input file is not found, %s\n", relative);
     return 1;
@@ -68,9 +76,12 @@ int gather_input_files(const CommandLine& line, const std::vector<std::u16string
 }  // namespace
 
 int prepare_creation(const CommandLine& line, const std::vector<std::u16string>& args) {
+  const bool no_index = (line.options & kCmdNoIndex) != 0;
   const int gathered = gather_input_files(line, args);
   input_names_done();
   if (gathered != 0) return 1;
+  // Linux skips the set's own files before counting what is left.
+  if (kShellCommandLine && check_name_collision(no_index) != 0) return 1;
   if (settings.file_count < 1) {
     print("input file is not found\n");
     return 1;
@@ -79,6 +90,10 @@ int prepare_creation(const CommandLine& line, const std::vector<std::u16string>&
     print("too many input files %d\n", settings.file_count);
     return 1;
   }
-  if (check_name_collision((line.options & kCmdNoIndex) != 0) != 0) return 1;
-  return plan_recovery_set(line.distribution(), line.repetition_limit());
+  if (!kShellCommandLine && check_name_collision(no_index) != 0) return 1;
+  if (plan_recovery_set(line.distribution(), line.repetition_limit()) != 0) return 1;
+  const bool replace = (line.options & kCmdReplaceSet) != 0;
+  if (kShellCommandLine && line.command == u'c' && !replace)
+    return refuse_existing_set(line.layout(), no_index);
+  return 0;
 }

@@ -6,6 +6,7 @@
 
 struct CommandLine;
 
-// Gathers the input files into the name table and plans the blocks.
+// Gathers the input files into the name table and plans the blocks; on
+// Linux create then refuses to replace an existing set without /o.
 // 0, or 1 after printing the message.
 int prepare_creation(const CommandLine& line, const std::vector<std::u16string>& args);

@@ -6,6 +6,7 @@
 
 #include "cli/base_directory.h"
 #include "cli/creation_input.h"
+#include "cli/existing_set.h"
 #include "cli/external_files.h"
 #include "cli/options.h"
 #include "cli/recovery_name.h"
@@ -51,11 +52,14 @@ int run_command(CommandLine& line, const std::vector<std::u16string>& args) {
     case u't': {
       if (prepare_creation(line, args) != 0) return 1;
       KeyInput keys;
-      return line.command == u'c'
-                 ? create_recovery_set(line.comment, line.repetition_limit(), line.layout(),
-                                       line.create_flags())
-                 : trial_recovery_set(line.comment, line.repetition_limit(), line.layout(),
-                                      line.create_flags());
+      if (line.command == u't')
+        return trial_recovery_set(line.comment, line.repetition_limit(), line.layout(),
+                                  line.create_flags());
+      const int created = create_recovery_set(line.comment, line.repetition_limit(),
+                                              line.layout(), line.create_flags());
+      if (created == 0 && (line.options & kCmdReplaceSet) != 0)
+        return remove_replaced_files(line.layout());
+      return created;
     }
     case u'v':
     case u'r': {
@@ -72,13 +76,37 @@ int run_command(CommandLine& line, const std::vector<std::u16string>& args) {
   }
 }
 
+// "trelka --version", "-h" and "--help" on Linux; Windows takes them for
+// command letters it does not know. true when the run ends here with 0.
+bool answered_question(const std::vector<std::u16string>& args) {
+  if (!kShellCommandLine || args.empty()) return false;
+  if (args[0] == u"--version") {
+    print_version();
+    return true;
+  }
+  if (args[0] != u"-h" && args[0] != u"--help") return false;
+  print_banner();
+  print_usage();
+  return true;
+}
+
 }  // namespace
 
 int trelka_main(int argc, char** argv) {
-  print_banner();
   std::vector<std::u16string> args;
-  if (!platform::command_line(argc, argv, args)) {
+  const bool utf8 = platform::command_line(argc, argv, args);
+  if (utf8 && answered_question(args)) return 0;
+  print_banner();
+  if (!utf8) {
     print("command line is not valid UTF-8\n");
+    return 1;
+  }
+  CommandLine line;
+  line.command = args.empty() ? 0 : command_of(args[0]);
+  // A word that names no command is a mistake on Linux, where "trelka check"
+  // must not run anything; Windows shows the usage as for a question.
+  if (kShellCommandLine && !args.empty() && line.command == 0) {
+    print_usage();
     return 1;
   }
   if (args.size() < 2) {
@@ -86,6 +114,10 @@ int trelka_main(int argc, char** argv) {
     const bool intact = run_self_test();
     print_usage();
     return intact ? 0 : 1;
+  }
+  if (line.command == 0) {
+    print_usage();
+    return 0;
   }
 
   reset_settings();
@@ -96,12 +128,6 @@ int trelka_main(int argc, char** argv) {
   constexpr int kMostThreads = sizeof(void*) == 4 ? 16 : 1024;
   settings.cpu_count = std::min(platform::processor_count(), kMostThreads);
 
-  CommandLine line;
-  line.command = args[0].empty() ? 0 : args[0][0];
-  if (std::u16string_view(u"ctvrl").find(line.command) == std::u16string_view::npos) {
-    print_usage();
-    return 0;
-  }
   ListsFreed lists_freed;
   if (parse_options(args, line) != 0) return 1;
   if (settle_recovery_name(line.command, args[line.recovery_arg]) != 0) return 1;

@@ -52,6 +52,11 @@ int relative_name(const std::u16string& line, std::u16string& relative) {
   std::u16string full;
   if (input_path_in_base(line, kListPathLimit, kListRelativeLimit, full) != 0) return 1;
   relative = full.substr(settings.base_dir.size());
+  // A list names files and folders in the base, never the base itself.
+  if (relative.empty()) {
+    print_with_path("out of base-directory, %s\n", line);
+    return 1;
+  }
   return 0;
 }
 

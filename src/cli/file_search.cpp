@@ -32,12 +32,6 @@ void report_skipped(const std::vector<std::string>& skipped) {
   }
 }
 
-// A pattern matches names ignoring case, as on Windows; a plain name selects
-// the file of exactly that name, which on Linux is not the same as Data.bin.
-bool selects(std::u16string_view pattern, std::u16string_view name) {
-  return has_wildcard(pattern) || names_equal(pattern, name);
-}
-
 // A folder that is missing holds no match. One that exists but cannot be
 // listed is an error: its files would silently go unprotected.
 int listing_failed(const std::u16string& dir) {
@@ -48,6 +42,35 @@ int listing_failed(const std::u16string& dir) {
   print_system_error();
   print_with_path("cannot search folder, %s\n", display_path(dir));
   return 1;
+}
+
+// A pattern matches names ignoring case, as on Windows; a plain name selects
+// the file of exactly that name, which on Linux is not the same as Data.bin.
+bool selects(std::u16string_view pattern, std::u16string_view name) {
+  return has_wildcard(pattern) || names_equal(pattern, name);
+}
+
+// The entries that pattern matches in folder dir: 0, or 1 after the failure
+// was reported. Linux looks a plain name up directly, since its names are
+// exact: the thousands of names a shell's "*" hands over then cost no
+// folder listing each. Windows lists the folder for the case the name is
+// stored in.
+int find_entries(const std::u16string& dir, const std::u16string& pattern,
+                 std::vector<platform::DirEntry>& entries) {
+  if (platform::kWindows || has_wildcard(pattern)) {
+    std::vector<std::string> skipped;
+    if (!platform::list_directory(dir, pattern, entries, &skipped)) return listing_failed(dir);
+    report_skipped(skipped);
+    return 0;
+  }
+  entries.clear();
+  platform::FileInfo info;
+  if (!platform::file_info(dir + pattern, info)) {
+    if (platform::error_kind(platform::last_error()) == platform::ErrorKind::not_found) return 0;
+    return listing_failed(dir);
+  }
+  if (!info.is_special) entries.push_back({pattern, info.is_directory, info.is_link, info.size});
+  return 0;
 }
 
 // A folder given with a trailing separator: recorded alone, without content.
@@ -89,11 +112,9 @@ int search_tree(std::u16string& path, size_t dir_len, bool files_only, int64_t& 
   if (!path.empty() && is_separator(path.back())) return add_folder_alone(path);
 
   std::vector<platform::DirEntry> entries;
-  std::vector<std::string> skipped;
   const std::u16string dir = path.substr(0, dir_len);
   const std::u16string pattern = path.substr(dir_len);
-  if (!platform::list_directory(dir, pattern, entries, &skipped)) return listing_failed(dir);
-  report_skipped(skipped);
+  if (find_entries(dir, pattern, entries) != 0) return 1;
   for (const platform::DirEntry& entry : entries) {
     if (!selects(pattern, entry.name)) continue;
     if (dir_len + entry.name.size() > kSearchPathLimit) {
@@ -121,7 +142,6 @@ int search_tree(std::u16string& path, size_t dir_len, bool files_only, int64_t& 
 
 }  // namespace
 
-int search_files(std::u16string& path, size_t dir_len, bool files_only) {
-  int64_t taken = 0;
-  return search_tree(path, dir_len, files_only, taken);
+int search_files(std::u16string& path, size_t dir_len, bool files_only, int64_t& found) {
+  return search_tree(path, dir_len, files_only, found);
 }

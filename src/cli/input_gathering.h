@@ -23,9 +23,12 @@ int read_file_list(std::u16string_view list_path, uint32_t code_page);
 // in a separator records that folder alone; otherwise the matching files are
 // added and matching folders (unless files_only) searched recursively, an
 // empty folder becoming a folder entry. Links to folders are not followed.
-// path is used as the working buffer. 0, or 1 after printing the message.
-int search_files(std::u16string& path, size_t dir_len, bool files_only);
+// found grows by the names matched, whether new or held before. path is
+// used as the working buffer. 0, or 1 after printing the message.
+int search_files(std::u16string& path, size_t dir_len, bool files_only, int64_t& found);
 
-// Refuses input files that carry the name of the index file (unless no_index)
-// or of a recovery file of the set. 0, or 1 after printing the message.
+// Input files that carry the name of the index file (unless no_index) or of
+// a recovery file of the set: Windows refuses them; Linux, where a shell's
+// "*" names the set's own files too when create runs again, takes them out
+// of the name table with a note. 0, or 1 after printing the message.
 int check_name_collision(bool no_index);

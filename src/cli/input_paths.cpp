@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "cli/options.h"
 #include "common/console.h"
 #include "common/paths.h"
 #include "common/settings.h"
@@ -39,10 +40,31 @@ int full_path_in_base(std::u16string_view text, int limit, std::u16string_view s
   return 0;
 }
 
+// Linux: the path from the current folder, without a trailing separator;
+// the base directory itself is given back as base_dir.
+int shell_path_in_base(const std::u16string& text, int limit, std::u16string& path) {
+  const std::u16string_view base = settings.base_dir;
+  if (full_path(path, limit, text) < 0) {
+    print_with_path("filename is invalid, %s\n", text);
+    return 1;
+  }
+  while (path.size() > 1 && is_separator(path.back())) path.pop_back();
+  if (path == base || path == base.substr(0, base.size() - 1)) {
+    path = base;
+    return 0;
+  }
+  if (!starts_with_dir(path, base)) {
+    print_with_path("out of base-directory, %s\n", text);
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int input_path_in_base(const std::u16string& text, int path_limit, size_t relative_limit,
                        std::u16string& path) {
+  if (kShellCommandLine) return shell_path_in_base(text, path_limit, path);
   if (path_kind(text) != 0) return full_path_in_base(text, path_limit, text, path);
   if (text.size() + settings.base_dir.size() > relative_limit) {
     print("filename is too long\n");

@@ -5,10 +5,13 @@
 #include <string>
 
 // The full path of the input file that text names into path. A full path
-// may have at most path_limit characters; a relative name, with the base
-// directory in front, at most relative_limit. A name with an empty, "." or
-// ".." component is resolved first, so that it cannot name the base itself
-// or a folder outside it. 0, or 1 after printing "filename is too long",
-// "filename is invalid" or "out of base-directory".
+// may have at most path_limit characters. Windows takes a relative name
+// from the base directory (with it in front, at most relative_limit
+// characters) and resolves a name with an empty, "." or ".." component
+// first, so that it cannot name the base itself or a folder outside it.
+// Linux takes every name from the current folder, drops a trailing
+// separator and gives the base directory itself back as base_dir. 0, or 1
+// after printing "filename is too long", "filename is invalid" or "out of
+// base-directory".
 int input_path_in_base(const std::u16string& text, int path_limit, size_t relative_limit,
                        std::u16string& path);

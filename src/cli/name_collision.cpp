@@ -1,10 +1,12 @@
 #include <string>
 
 #include "cli/input_gathering.h"
+#include "cli/options.h"
 #include "common/console.h"
 #include "common/name_list.h"
 #include "common/paths.h"
 #include "common/settings.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -37,12 +39,23 @@ int check_name_collision(bool no_index) {
       relative.size() - dot > kExtensionLimit)
     return 0;
   const std::u16string_view stem = relative.substr(0, dot), ext = relative.substr(dot);
-  const NameList& names = settings.names;
-  for (int offset = 0; offset < names.length; offset = next_name(names, offset)) {
+  NameList& names = settings.names;
+  for (int offset = 0; offset < names.length;) {
     const std::u16string_view name = name_at(names, offset);
-    if (!collides(name, stem, ext, no_index)) continue;
-    print_with_path("filename is invalid, %s\n", name);
-    return 1;
+    if (!collides(name, stem, ext, no_index)) {
+      offset = next_name(names, offset);
+      continue;
+    }
+    if constexpr (!kShellCommandLine) {
+      print_with_path("filename is invalid, %s\n", name);
+      return 1;
+    }
+    print_with_path("file of the recovery set, skipped, %s\n", name);
+    platform::FileInfo info;
+    if (platform::file_info(settings.base_dir + std::u16string(name), info))
+      settings.total_size -= info.size;
+    --settings.file_count;
+    remove_name(names, offset);
   }
   return 0;
 }

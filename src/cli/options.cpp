@@ -1,5 +1,6 @@
 #include "cli/options.h"
 
+#include <optional>
 #include <string_view>
 
 #include "common/console.h"
@@ -11,20 +12,35 @@ namespace {
 
 constexpr uint32_t kU32Max = 0xFFFFFFFFu;
 
-// Up to max_digits decimal digits from the start of text; 0 without any.
-uint64_t read_number(std::u16string_view text, int max_digits) {
+// What an option argument came to.
+enum class Parsed { applied, not_this, bad_value, reported };
+
+bool is_digit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// The number behind an option name, read as at most max_digits digits.
+// Windows reads the digits at its start and ignores the rest (none read as
+// 0). The shell's rules take digits only, all of them: a longer number
+// stands for the largest one of max_digits digits, which the option's own
+// cap then lowers. nullopt for anything but digits there.
+std::optional<uint64_t> read_number(std::u16string_view text, int max_digits) {
+  size_t digits = 0;
+  while (digits < text.size() && is_digit(text[digits])) ++digits;
+  if (kShellCommandLine && digits != text.size()) return std::nullopt;
+  const bool longer = digits > static_cast<size_t>(max_digits);
   uint64_t value = 0;
-  for (int i = 0; i < max_digits && i < static_cast<int>(text.size()); ++i) {
-    if (text[i] < u'0' || text[i] > u'9') break;
-    value = value * 10 + (text[i] - u'0');
-  }
+  for (size_t i = 0; i < digits && i < static_cast<size_t>(max_digits); ++i)
+    value = value * 10 + (kShellCommandLine && longer ? 9 : text[i] - u'0');
   return value;
 }
 
-// The digit at the start of text when it is from 0 to highest, else -1.
-int read_digit(std::u16string_view text, int highest) {
-  if (text.empty() || text[0] < u'0' || text[0] > u'0' + highest) return -1;
-  return text[0] - u'0';
+// The one digit behind an option name when it is from 0 to highest, else
+// -1, which each option reads as its own default. The shell's rules take no
+// value or one digit in that range only: nullopt for anything else.
+std::optional<int> read_digit(std::u16string_view text, int highest) {
+  if (text.empty()) return -1;
+  const bool in_range = text[0] >= u'0' && text[0] <= u'0' + highest;
+  if (kShellCommandLine && (!in_range || text.size() != 1)) return std::nullopt;
+  return in_range ? text[0] - u'0' : -1;
 }
 
 uint64_t at_most(uint64_t value, uint64_t limit) { return value < limit ? value : limit; }
@@ -61,6 +77,10 @@ bool apply_flag(std::u16string_view name, CommandLine& line) {
     settings.console_code_page = platform::kCodePageUtf8;
     return true;
   }
+  if (kShellCommandLine && name == u"o") {
+    line.options |= kCmdReplaceSet;
+    return true;
+  }
   return false;
 }
 
@@ -69,63 +89,88 @@ void set_once(CommandLine& line, int shift, uint32_t mask, int value) {
   if (((line.options >> shift) & mask) == 0) set_field(line.options, shift, mask, value);
 }
 
-// The two-letter options with a number behind them; false for any other name.
-bool apply_number(std::u16string_view name, CommandLine& line) {
-  if (name.size() < 2) return false;
-  const std::u16string_view key = name.substr(0, 2), value = name.substr(2);
+// A two-letter option with a number behind it: how many digits it reads,
+// or for a one-digit option the highest digit it takes.
+struct NumberOption {
+  std::u16string_view key;
+  int digits;
+  int highest = -1;   // one-digit options only
+};
+constexpr NumberOption kNumberOptions[] = {
+    {u"ss", 10}, {u"sn", 6},    {u"sr", 4}, {u"sm", 8},    {u"lp", 1, 7},
+    {u"rn", 6},  {u"rr", 5},    {u"rd", 1, 3}, {u"rf", 6}, {u"lr", 6},
+    {u"ls", 10}, {u"vl", 1, 3}, {u"vs", 2}, {u"ld", 1, 9}, {u"lc", 3},
+};
+
+// Sets what option key says with its value n (for a one-digit option the
+// digit, or -1 for none or another character).
+void set_number(std::u16string_view key, int64_t n, CommandLine& line) {
   RunSettings& s = settings;
+  const uint64_t u = n < 0 ? 0 : static_cast<uint64_t>(n);
   if (key == u"ss") {
     // Rounded up to a multiple of 4 without wrapping past the 32-bit range.
-    const uint64_t n = at_most(read_number(value, 10), kU32Max - 3);
-    s.slice_size = static_cast<uint32_t>((n + 3) & ~uint64_t{3});
+    const uint64_t size = at_most(u, kU32Max - 3);
+    s.slice_size = static_cast<uint32_t>((size + 3) & ~uint64_t{3});
     s.source_count = 0;
     set_field(s.option_bits, kOptionRateShift, 0xFF, 0);
   } else if (key == u"sn") {
     if (s.slice_size == 0) {
-      s.source_count = static_cast<int32_t>(at_most(read_number(value, 6), 0x10000));
+      s.source_count = static_cast<int32_t>(at_most(u, 0x10000));
       set_field(s.option_bits, kOptionRateShift, 0xFF, 0);
     }
   } else if (key == u"sr") {
     if (s.slice_size == 0 && s.source_count == 0)
-      set_field(s.option_bits, kOptionRateShift, 0xFF, at_most(read_number(value, 4), 200));
+      set_field(s.option_bits, kOptionRateShift, 0xFF, static_cast<uint32_t>(at_most(u, 200)));
   } else if (key == u"sm") {
-    const uint32_t n = static_cast<uint32_t>(at_most(read_number(value, 8), 0x100000)) & ~3u;
-    s.option_bits = (s.option_bits & ~kOptionMultipleMask) | n;
+    const uint32_t multiple = static_cast<uint32_t>(at_most(u, 0x100000)) & ~3u;
+    s.option_bits = (s.option_bits & ~kOptionMultipleMask) | multiple;
   } else if (key == u"lp") {
-    const int digit = read_digit(value, 7);
-    set_once(line, kCmdRepetitionShift, 7, digit < 0 ? 4 : digit);
+    set_once(line, kCmdRepetitionShift, 7, n < 0 ? 4 : static_cast<int>(n));
   } else if (key == u"rn") {
-    s.recovery_count = static_cast<int32_t>(at_most(read_number(value, 6), 0x7FFF));
+    s.recovery_count = static_cast<int32_t>(at_most(u, 0x7FFF));
   } else if (key == u"rr") {
-    s.recovery_count = -static_cast<int32_t>(at_most(read_number(value, 5), 1000));
+    s.recovery_count = -static_cast<int32_t>(at_most(u, 1000));
   } else if (key == u"rd") {
-    const int digit = read_digit(value, 3);
-    set_once(line, kCmdDistributionShift, 3, digit < 0 ? 0 : digit);
+    set_once(line, kCmdDistributionShift, 3, n < 0 ? 0 : static_cast<int>(n));
   } else if (key == u"rf") {
-    s.recovery_file_count = static_cast<int32_t>(at_most(read_number(value, 6), 0x7FFF));
+    s.recovery_file_count = static_cast<int32_t>(at_most(u, 0x7FFF));
   } else if (key == u"lr") {
-    const int32_t n = static_cast<int32_t>(at_most(read_number(value, 6), 0x7FFF));
-    s.file_block_limit = n < 1 ? -1 : n;
+    const int32_t limit = static_cast<int32_t>(at_most(u, 0x7FFF));
+    s.file_block_limit = limit < 1 ? -1 : limit;
   } else if (key == u"ls") {
-    s.split_size = static_cast<uint32_t>(at_most(read_number(value, 10), kU32Max));
+    s.split_size = static_cast<uint32_t>(at_most(u, kU32Max));
   } else if (key == u"vl") {
-    const int digit = read_digit(value, 3);
-    set_once(line, kCmdLevelShift, 3, digit < 0 ? 0 : digit);
+    set_once(line, kCmdLevelShift, 3, n < 0 ? 0 : static_cast<int>(n));
   } else if (key == u"vs") {
-    const uint64_t n = read_number(value, 2);
-    s.cache_skip = (n == 8 || n > 15) ? 0 : static_cast<int32_t>(n);
+    s.cache_skip = (u == 8 || u > 15) ? 0 : static_cast<int32_t>(u);
   } else if (key == u"ld") {
-    const int digit = read_digit(value, 9);
-    s.file_block_limit = digit < 0 ? 0 : digit * 16;
+    s.file_block_limit = n < 0 ? 0 : static_cast<int32_t>(n) * 16;
   } else if (key == u"lc") {
-    const uint64_t n = read_number(value, 3);
-    const int k = static_cast<int>(n % 8);
+    const int k = static_cast<int>(u % 8);
     if (k != 0 && k < s.cpu_count) s.cpu_count = k;
-    if ((n & 8) != 0 && s.cpu_count > 1) --s.cpu_count;
-  } else {
-    return false;
+    if ((u & 8) != 0 && s.cpu_count > 1) --s.cpu_count;
   }
-  return true;
+}
+
+Parsed apply_number(std::u16string_view name, CommandLine& line) {
+  if (name.size() < 2) return Parsed::not_this;
+  const std::u16string_view key = name.substr(0, 2), text = name.substr(2);
+  for (const NumberOption& option : kNumberOptions) {
+    if (key != option.key) continue;
+    int64_t n = 0;
+    if (option.highest >= 0) {
+      const std::optional<int> digit = read_digit(text, option.highest);
+      if (!digit) return Parsed::bad_value;
+      n = *digit;
+    } else {
+      const std::optional<uint64_t> number = read_number(text, option.digits);
+      if (!number) return Parsed::bad_value;
+      n = static_cast<int64_t>(*number);
+    }
+    set_number(key, n, line);
+    return Parsed::applied;
+  }
+  return Parsed::not_this;
 }
 
 // /d and /vd: the full path of an existing folder, ending in a separator.
@@ -140,49 +185,82 @@ bool existing_folder(std::u16string_view dir, int limit, std::u16string& out) {
 }
 
 // The options with text behind a one- or two-letter name.
-// 0 applied, 1 an error was printed, -1 not such an option.
-int apply_text(std::u16string_view name, CommandLine& line) {
+Parsed apply_text(std::u16string_view name, CommandLine& line) {
   if (name.starts_with(u"m")) {
-    const int digit = read_digit(name.substr(1), 7);
-    if (digit >= 0) settings.memory_eighths = digit;
-    return 0;
+    const std::optional<int> digit = read_digit(name.substr(1), 7);
+    if (!digit) return Parsed::bad_value;
+    if (*digit >= 0) settings.memory_eighths = *digit;
+    return Parsed::applied;
   }
   if (name.starts_with(u"c")) {
     if (name.size() - 1 > kCommentLimit) {
       print("comment is too long\n");
-      return 1;
+      return Parsed::reported;
     }
     line.comment.assign(name.substr(1));
-    return 0;
+    return Parsed::applied;
   }
   if (name.starts_with(u"vd")) {
-    if (existing_folder(name.substr(2), kCacheDirLimit, settings.cache_dir)) return 0;
+    if (existing_folder(name.substr(2), kCacheDirLimit, settings.cache_dir)) return Parsed::applied;
     print("save-directory is invalid\n");
-    return 1;
+    return Parsed::reported;
   }
   if (name.starts_with(u"d")) {
-    if (existing_folder(name.substr(1), kBaseDirLimit, settings.base_dir)) return 0;
+    if (existing_folder(name.substr(1), kBaseDirLimit, settings.base_dir)) return Parsed::applied;
     print("base-directory is invalid\n");
-    return 1;
+    return Parsed::reported;
   }
-  return -1;
+  return Parsed::not_this;
+}
+
+Parsed apply_option(std::u16string_view name, CommandLine& line) {
+  if (apply_flag(name, line)) return Parsed::applied;
+  const Parsed number = apply_number(name, line);
+  return number == Parsed::not_this ? apply_text(name, line) : number;
+}
+
+// Is the argument an option of the prefix? The shell's rules take one with
+// a second '/' for a path (/srv/set.pa3), never for a '/' option; a value
+// that is a path takes the '-' prefix (-d/srv/data).
+bool is_option(std::u16string_view arg, char16_t prefix) {
+  if (arg.empty() || arg[0] != prefix) return false;
+  return !kShellCommandLine || prefix != u'/' || arg.find(u'/', 1) == arg.npos;
 }
 
 }  // namespace
+
+char16_t command_of(std::u16string_view word) {
+  if constexpr (!kShellCommandLine) {
+    if (word.empty() || std::u16string_view(u"ctvrl").find(word[0]) == word.npos) return 0;
+    return word[0];
+  }
+  static constexpr std::u16string_view kCommands[] = {u"create", u"trial", u"verify", u"repair",
+                                                      u"list"};
+  for (std::u16string_view command : kCommands)
+    if (word == command || word == command.substr(0, 1)) return command[0];
+  return 0;
+}
 
 int parse_options(const std::vector<std::u16string>& args, CommandLine& line) {
   size_t i = 1;
   // The first option fixes the prefix: an argument with the other one is the
   // recovery file.
   const char16_t prefix = args.size() > 1 && !args[1].empty() ? args[1][0] : 0;
-  if (prefix == u'/' || prefix == u'-') {
-    for (; i < args.size() && !args[i].empty() && args[i][0] == prefix; ++i) {
-      const std::u16string_view name = std::u16string_view(args[i]).substr(1);
-      if (apply_flag(name, line) || apply_number(name, line)) continue;
-      const int text = apply_text(name, line);
-      if (text == 0) continue;
-      if (text < 0) print_with_path("invalid option, %s\n", args[i]);
-      return 1;
+  for (; i < args.size(); ++i) {
+    if (kShellCommandLine && args[i] == u"--") {
+      ++i;
+      break;
+    }
+    if ((prefix != u'/' && prefix != u'-') || !is_option(args[i], prefix)) break;
+    switch (apply_option(std::u16string_view(args[i]).substr(1), line)) {
+      case Parsed::applied:
+        continue;
+      case Parsed::not_this:
+      case Parsed::bad_value:
+        print_with_path("invalid option, %s\n", args[i]);
+        return 1;
+      case Parsed::reported:
+        return 1;
     }
   }
   if (i >= args.size()) {

@@ -6,6 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
+
+// Linux takes a shell user's command line: a command is its letter or its
+// whole word, "--" ends the options, an argument with a second '/' is a path,
+// option numbers are digits only, paths are taken from the current folder,
+// and create replaces an existing set only with /o. Windows keeps its own.
+inline constexpr bool kShellCommandLine = !platform::kWindows;
+
 // Bits of the command option word, which reaches the drivers in pieces.
 inline constexpr uint32_t kCmdNoIndex = 1u << 0;        // /in
 inline constexpr uint32_t kCmdFileList = 1u << 1;       // /f, /fu
@@ -17,6 +25,7 @@ inline constexpr int kCmdLevelShift = 6;                // /vl, bits 6-7
 inline constexpr int kCmdRepetitionShift = 8;           // /lp, bits 8-10
 inline constexpr int kCmdDistributionShift = 12;        // /rd, bits 12-13
 inline constexpr uint32_t kCmdIndexNames = 1u << 14;    // /ri
+inline constexpr uint32_t kCmdReplaceSet = 1u << 15;    // /o (Linux)
 
 inline constexpr size_t kCommentLimit = 127;            // characters of /c
 
@@ -36,6 +45,11 @@ struct CommandLine {
     return ((options & kCmdNoIndex) ? 1 : 0) | ((options & kCmdPar2) ? 2 : 0);
   }
 };
+
+// The command a first argument names (c, t, v, r or l), or 0 for none.
+// Windows goes by the first character; Linux takes the letter or the whole
+// word (c or create) and nothing else.
+char16_t command_of(std::u16string_view word);
 
 // Reads the options from args[1] on into line and the run settings and finds
 // the recovery-file argument. args[0] is the command. 0, or 1 after printing

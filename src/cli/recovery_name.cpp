@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/input_gathering.h"
 #include "common/console.h"
 #include "common/file_names.h"
 #include "common/paths.h"
@@ -11,10 +12,12 @@
 
 namespace {
 
+// A name the system's rules keep; never a pattern, as the set's other files
+// are looked for by the name with a wildcard.
 int name_for_creation(std::u16string& path) {
   std::u16string name;
   copy_file_name(path, name);
-  if (sanitize_name(name, nullptr) != 0) {
+  if (sanitize_name(name, nullptr) != 0 || has_wildcard(name)) {
     print("PAR filename is invalid\n");
     return 1;
   }

@@ -1,5 +1,6 @@
 #include "cli/usage.h"
 
+#include "cli/options.h"
 #include "common/console.h"
 
 void print_banner() {
@@ -47,4 +48,20 @@ void print_usage() {
         " /b    : Backup existing files at repair\n"
         " /br   : Send existing files into recycle bin at repair\n"
         " /h    : List hash value of input files\n");
+  if constexpr (!kShellCommandLine) return;
+  print("%s",
+        " /o    : Overwrite an existing recovery set at create\n"
+        "\n"
+        "Linux\n"
+        " A command is its letter or its whole word: c or create, t or trial, ...\n"
+        " An argument with a second / is a path, not an option; -- ends the options\n"
+        " Numbers are digits only; /vl, /rd, /lp, /ld and /m take one digit\n"
+        " Input and external files are taken from the current folder; . or dir/\n"
+        "   is the whole folder; set files named among the inputs are skipped\n"
+        " --version: program and version; -h, --help: this text\n");
+}
+
+void print_version() {
+  print("trelka %d.%d.%d.%d\n", TRELKA_VERSION_MAJOR, TRELKA_VERSION_MINOR, TRELKA_VERSION_PATCH,
+        TRELKA_VERSION_TWEAK);
 }

@@ -32,20 +32,26 @@ int remove_control_characters(std::u16string& name) {
   return kNameEdited;
 }
 
-// Replaces forbidden characters and removes misplaced dots, spaces and
-// separators; returns the flags.
+// Turns '/' into the separator and, on Windows, the characters Windows
+// forbids into '_'. Returns the flags.
 int clean_characters(std::u16string& name) {
   int flags = 0;
   for (char16_t& c : name) {
     if (c == u'/') {
       c = kSep;
       flags |= kNameSeparators;
-    } else if (c == u'\\' || c == u'"' || c == u':' || c == u'*' || c == u'?' || c == u'<' ||
-               c == u'>' || c == u'|') {
+    } else if (platform::kWindows && (c == u'\\' || c == u'"' || c == u':' || c == u'*' ||
+                                      c == u'?' || c == u'<' || c == u'>' || c == u'|')) {
       c = u'_';
       flags |= kNameReplaced;
     }
   }
+  return flags;
+}
+
+// Windows drops dots and spaces at the end of a name and of a folder name.
+int drop_trailing_dots(std::u16string& name) {
+  int flags = 0;
   size_t end = name.find_last_not_of(u". ");
   end = end == std::u16string::npos ? 0 : end + 1;
   if (end != name.size()) {
@@ -63,19 +69,31 @@ int clean_characters(std::u16string& name) {
       i = start;
     }
   }
-  for (size_t i = 1; i < name.size();) {
-    if (name[i] == kSep && name[i - 1] == kSep) {
-      name.erase(i, 1);
-      flags |= kNameEdited;
-    } else {
-      ++i;
-    }
-  }
-  if (!name.empty() && name[0] == kSep) {
-    name.erase(0, 1);
-    flags |= kNameEdited;
-  }
   return flags;
+}
+
+// Drops empty, "." and ".." components (so a leading separator too), which
+// would name the base directory or leave it; a folder entry keeps its
+// trailing separator. Windows has no "." or ".." left here: the dots went
+// with the other trailing dots.
+int keep_inside(std::u16string& name) {
+  std::u16string kept;
+  kept.reserve(name.size());
+  size_t start = 0;
+  while (start < name.size()) {
+    size_t end = name.find(kSep, start);
+    if (end == std::u16string::npos) end = name.size();
+    const std::u16string_view part = std::u16string_view(name).substr(start, end - start);
+    if (!part.empty() && part != u"." && part != u"..") {
+      if (!kept.empty()) kept += kSep;
+      kept += part;
+    }
+    start = end + 1;
+  }
+  if (!kept.empty() && name.back() == kSep) kept += kSep;
+  if (kept == name) return 0;
+  name = std::move(kept);
+  return kNameEdited;
 }
 
 // Puts "_" before every reserved component, last to first.
@@ -130,7 +148,9 @@ int sanitize_name(std::u16string& name, const NameList* list) {
   int flags = remove_control_characters(name);
   if (name.size() > kLongestName) return kNameInvalid;
   flags |= clean_characters(name);
-  if (guard_reserved(name, flags) != 0) return kNameInvalid;
+  if (platform::kWindows) flags |= drop_trailing_dots(name);
+  flags |= keep_inside(name);
+  if (platform::kWindows && guard_reserved(name, flags) != 0) return kNameInvalid;
   if ((flags & (kNameReplaced | kNameEdited)) == 0 || list == nullptr) return flags;
   if (!name.empty() && !name_in_list(*list, name)) return flags;
   return make_unique(name, *list, flags);

@@ -16,7 +16,16 @@ bool equal_ignore_case(std::u16string_view a, std::u16string_view b) {
   return true;
 }
 
-// After ".vol": digits and exactly one of '+', '-', '_' (.vol12+34, .vol_07).
+// Cuts a recovery-file number (".vol12+34") off the end of stem's last component.
+void cut_volume_suffix(std::u16string& stem, size_t name_start) {
+  size_t dot = stem.rfind(u'.');
+  if (dot != std::u16string::npos && dot >= name_start &&
+      is_volume_suffix(std::u16string_view(stem).substr(dot)))
+    stem.resize(dot);
+}
+
+}  // namespace
+
 bool is_volume_suffix(std::u16string_view text) {
   if (text.size() < 4 || !equal_ignore_case(text.substr(0, 4), u".vol")) return false;
   int digits = 0, signs = 0;
@@ -31,16 +40,6 @@ bool is_volume_suffix(std::u16string_view text) {
   }
   return digits > 0 && signs == 1;
 }
-
-// Cuts a recovery-file number (".vol12+34") off the end of stem's last component.
-void cut_volume_suffix(std::u16string& stem, size_t name_start) {
-  size_t dot = stem.rfind(u'.');
-  if (dot != std::u16string::npos && dot >= name_start &&
-      is_volume_suffix(std::u16string_view(stem).substr(dot)))
-    stem.resize(dot);
-}
-
-}  // namespace
 
 bool is_separator(char16_t c) {
   if constexpr (platform::kWindows) return c == u'\\' || c == u'/';
@@ -76,11 +75,10 @@ int full_path(std::u16string& out, int limit, std::u16string_view path) {
   if (!platform::resolve_full_path(path.empty() ? u"." : path, full) || full.empty() ||
       full.size() >= static_cast<size_t>(limit))
     return -1;
-  if (full.find_first_of(u"\"<>|") != std::u16string::npos) return -1;
-  const char16_t dot_end[] = {u'.', platform::kSeparator, 0};
-  if (full.find(dot_end) != std::u16string::npos) return -1;
-
   if constexpr (platform::kWindows) {
+    // Names Windows cannot hold; '*' and '?' pass for input patterns.
+    if (full.find_first_of(u"\"<>|") != std::u16string::npos) return -1;
+    if (full.find(u".\\") != std::u16string::npos) return -1;
     if (full.starts_with(kLongPrefix)) {
       // already in long-path form
     } else if (full.starts_with(u"\\\\")) {

@@ -20,9 +20,9 @@ bool ends_with_ignore_case(std::u16string_view text, std::u16string_view suffix)
 bool starts_with_dir(std::u16string_view path, std::u16string_view dir);
 
 // The full path of path in the form every open uses, written to out. Its
-// length, or -1 when it does not fit limit characters (terminator included),
-// cannot be resolved, or holds '"', '<', '>', '|' or a component ending in a
-// dot. '*' and '?' pass so that input patterns can be resolved too.
+// length, or -1 when it does not fit limit characters (terminator included)
+// or cannot be resolved; on Windows also when it holds '"', '<', '>', '|' or
+// a component ending in a dot ('*' and '?' pass for input patterns).
 // Windows: "\\?\" in front ("\\?\UNC\" for a network path); Linux: no prefix.
 int full_path(std::u16string& out, int limit, std::u16string_view path);
 // The path as messages show it: without the long-path prefix.
@@ -37,6 +37,9 @@ void copy_file_name(std::u16string_view path, std::u16string& out);
 void dir_part(std::u16string_view path, std::u16string& out);
 void to_backslashes(std::u16string& path);   // every '/' becomes '\'
 void to_slashes(std::u16string& path);       // every '\' becomes '/'
+// True when text begins with a recovery-file number: ".vol" (any case),
+// then digits with exactly one of '+', '-', '_' (.vol12+34, .vol_07).
+bool is_volume_suffix(std::u16string_view text);
 // Stem and extension of a recovery-set file name: a.vol00+10.pa3 gives a
 // and .pa3, a.par2 gives a and .par2, a.vol3+4 gives a and no extension.
 void split_recovery_name(std::u16string_view path, std::u16string& stem,

@@ -11,6 +11,16 @@ namespace {
 // extension kept at the end of recovery file names.
 constexpr size_t kExtensionChars = 4;
 
+// Where the index file's extension (if it keeps one) starts: the recovery
+// file numbers go there.
+size_t index_stem_end(std::u16string_view index_path) {
+  const size_t dot = index_path.rfind(u'.');
+  if (dot != index_path.npos && dot >= file_name_part(index_path) &&
+      index_path.size() - dot - 1 <= kExtensionChars)
+    return dot;
+  return index_path.size();
+}
+
 int digits(int64_t value) {
   int count = 1;
   for (; value >= 10; value /= 10) ++count;
@@ -88,11 +98,7 @@ NameWidths name_widths(const RecoverySpread& spread, int layout) {
 
 void recovery_file_name(std::u16string_view index_path, int layout, const NameWidths& widths,
                         const RecoveryFile& file, std::u16string& name) {
-  size_t stem_end = index_path.size();
-  const size_t dot = index_path.rfind(u'.');
-  if (dot != index_path.npos && dot >= file_name_part(index_path) &&
-      index_path.size() - dot - 1 <= kExtensionChars)
-    stem_end = dot;
+  const size_t stem_end = index_stem_end(index_path);
   char number[64];
   if ((layout & kLayoutIndexNames) != 0) {
     std::snprintf(number, sizeof number, ".vol_%0*d", widths.first, file.index + 1);
@@ -103,6 +109,18 @@ void recovery_file_name(std::u16string_view index_path, int layout, const NameWi
   name.assign(index_path.substr(0, stem_end));
   for (const char* c = number; *c != 0; ++c) name += static_cast<char16_t>(*c);
   name.append(index_path.substr(stem_end));
+}
+
+bool is_recovery_file_name(std::u16string_view index_path, std::u16string_view path) {
+  const size_t stem_end = index_stem_end(index_path);
+  const std::u16string_view stem = index_path.substr(0, stem_end);
+  const std::u16string_view ext = index_path.substr(stem_end);
+  if (path.size() <= stem.size() + ext.size() || !names_equal(path.substr(0, stem.size()), stem) ||
+      !names_equal(path.substr(path.size() - ext.size()), ext))
+    return false;
+  const std::u16string_view number =
+      path.substr(stem.size(), path.size() - stem.size() - ext.size());
+  return is_volume_suffix(number) && number.find_first_not_of(u"0123456789+-_", 4) == number.npos;
 }
 
 int32_t repetition_count(int32_t blocks, int limit) {

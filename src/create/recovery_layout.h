@@ -73,6 +73,11 @@ NameWidths name_widths(const RecoverySpread& spread, int layout);
 void recovery_file_name(std::u16string_view index_path, int layout, const NameWidths& widths,
                         const RecoveryFile& file, std::u16string& name);
 
+// True when path has the form of a recovery file of the index file: the
+// index file's path with ".vol" and a recovery-file number (.vol12+34,
+// .vol_07) put before its extension.
+bool is_recovery_file_name(std::u16string_view index_path, std::u16string_view path);
+
 // Copies of the common packets in a recovery file of `blocks` blocks: one,
 // plus one for each power of 4 up to the count, at most limit (0 = no limit).
 int32_t repetition_count(int32_t blocks, int limit);

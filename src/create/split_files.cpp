@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/console.h"
 #include "common/name_list.h"
@@ -35,11 +36,15 @@ int report_too_many_pieces(int32_t index) {
   return 1;
 }
 
-void piece_name(const file_entry& file, int32_t piece, std::u16string& out) {
-  out = input_path(file);
+void piece_path(std::u16string_view input, int32_t piece, std::u16string& out) {
+  out = input;
   char number[16];
   std::snprintf(number, sizeof number, ".%03d", piece);
   for (const char* c = number; *c != 0; ++c) out += static_cast<char16_t>(*c);
+}
+
+void piece_name(const file_entry& file, int32_t piece, std::u16string& out) {
+  piece_path(input_path(file), piece, out);
 }
 
 int compare_names(std::u16string_view a, std::u16string_view b) {
@@ -209,6 +214,24 @@ int check_split_pieces() {
     if (set_name_less(other, name) || (offset < first && !set_name_less(name, other))) ++index;
   }
   return report_too_many_pieces(index);
+}
+
+int planned_split_pieces(std::vector<std::u16string>& paths) {
+  paths.clear();
+  if (settings.split_size == 0) return 0;
+  const NameList& names = settings.names;
+  std::u16string path;
+  for (int offset = 0; offset < names.length; offset = next_name(names, offset)) {
+    platform::FileInfo info;
+    if (input_file_info(name_at(names, offset), info) != 0) return 1;
+    if (info.is_directory) continue;
+    const std::u16string input = settings.base_dir + std::u16string(name_at(names, offset));
+    for (int32_t j = 1; j <= pieces_of(info.size); ++j) {
+      piece_path(input, j, path);
+      paths.push_back(path);
+    }
+  }
+  return 0;
 }
 
 void remove_split_files(const file_entry* files, const split_stop& stop) {

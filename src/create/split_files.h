@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "set/file_entry.h"
 
@@ -18,6 +20,11 @@ struct split_stop {
 // file of the name table into more than 999 pieces; the message names the
 // file by its index in the set. 0, or 1 after the message.
 int check_split_pieces();
+
+// The full paths of the pieces the split will write, from the name table of
+// a planned set (that check_split_pieces accepted). 0, or 1 after the message
+// of an input file that cannot be examined.
+int planned_split_pieces(std::vector<std::u16string>& paths);
 
 // 0; 1 error (message printed); 2 cancelled. stop tells remove_split_files
 // what exists.

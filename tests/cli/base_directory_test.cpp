@@ -74,9 +74,11 @@ TEST_F(BaseDirectory, FolderOfAPathArgument) {
   ASSERT_GT(full_path(here, 1024, u"."), 0);
   if (!is_separator(here.back())) here += platform::kSeparator;
   EXPECT_EQ(settings.base_dir, here);
-  settings.base_dir.clear();
-  EXPECT_EQ(settle(u'c', {dir.u16() + sep + u"a|b" + sep + u"f"}), 1);
-  EXPECT_EQ(console.take(), "base-directory is invalid\n");
+  if constexpr (platform::kWindows) {
+    settings.base_dir.clear();
+    EXPECT_EQ(settle(u'c', {dir.u16() + sep + u"a|b" + sep + u"f"}), 1);
+    EXPECT_EQ(console.take(), "base-directory is invalid\n");
+  }
 }
 
 TEST_F(BaseDirectory, GivenFolderIsKept) {

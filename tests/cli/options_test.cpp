@@ -65,12 +65,11 @@ TEST_F(Options, NumericValues) {
   auto memory = [] { return int64_t{settings.memory_eighths}; };
   const Case cases[] = {
       {{u"/ss1"}, slice, 4},
-      {{u"/ss1000k"}, slice, 1000},
       {{u"/ss"}, slice, 0},
       {{u"/ss4294967295"}, slice, 0xFFFFFFFC},    // rounding up never wraps to 0
-      {{u"/ss99999999999"}, slice, 0xFFFFFFFC},   // ten digits read, clamped
+      {{u"/ss99999999999"}, slice, 0xFFFFFFFC},   // clamped
       {{u"/sn70000"}, sources, 65536},
-      {{u"/sn1234567"}, sources, 65536},          // six digits: 123456
+      {{u"/sn1234567"}, sources, 65536},          // capped
       {{u"/sn50", u"/ss4096"}, slice, 4096},
       {{u"/sn50", u"/ss4096"}, sources, 0},
       {{u"/ss4096", u"/sn50"}, sources, 0},
@@ -88,20 +87,17 @@ TEST_F(Options, NumericValues) {
       {{u"/lr"}, limit, -1},
       {{u"/lr12"}, limit, 12},
       {{u"/ld3"}, limit, 48},
-      {{u"/ldx"}, limit, 0},
       {{u"/lr5", u"/ld2"}, limit, 32},
       {{u"/ld2", u"/lr5"}, limit, 5},
       {{u"/ls5000"}, split, 5000},
       {{u"/vs8"}, skip, 0},
       {{u"/vs16"}, skip, 0},
       {{u"/vs15"}, skip, 15},
-      {{u"/vs123"}, skip, 12},
       {{u"/lc9"}, cpus, 1},
       {{u"/lc1"}, cpus, 1},
       {{u"/lc3"}, cpus, 2},   // not below the processor count
       {{u"/lc8"}, cpus, 1},
       {{u"/m3"}, memory, 3},
-      {{u"/m9"}, memory, 0},
       {{u"/m3", u"/m"}, memory, 3},
   };
   for (const Case& c : cases) {
@@ -122,13 +118,10 @@ TEST_F(Options, OneDigitFieldsKeepTheirFirstNonZeroValue) {
   };
   const Case cases[] = {
       {{u"/lp"}, 4, 0, 0},
-      {{u"/lp9"}, 4, 0, 0},
       {{u"/lp3", u"/lp5"}, 3, 0, 0},
       {{u"/lp0", u"/lp5"}, 5, 0, 0},
       {{u"/rd2", u"/rd1"}, 0, 2, 0},
-      {{u"/rd7"}, 0, 0, 0},
       {{u"/vl3", u"/vl1"}, 0, 0, 3},
-      {{u"/vlx"}, 0, 0, 0},
   };
   for (const Case& c : cases) {
     std::vector<std::u16string> args = c.args;
@@ -138,6 +131,101 @@ TEST_F(Options, OneDigitFieldsKeepTheirFirstNonZeroValue) {
     EXPECT_EQ(line.distribution(), c.distribution);
     EXPECT_EQ(line.verification_level(), c.level);
   }
+}
+
+// Windows reads the digits at a value's start and ignores the rest; Linux
+// takes digits only and refuses the option otherwise, so that a typing
+// error never runs a command with a value nobody asked for.
+TEST_F(Options, MalformedNumbers) {
+  struct Case {
+    std::u16string arg;
+    std::function<int64_t()> field;
+    int64_t windows;
+  };
+  auto recovery = [] { return int64_t{settings.recovery_count}; };
+  auto memory = [] { return int64_t{settings.memory_eighths}; };
+  auto slice = [] { return int64_t{settings.slice_size}; };
+  auto limit = [] { return int64_t{settings.file_block_limit}; };
+  auto level = [this] { return int64_t{line.verification_level()}; };
+  auto repetition = [this] { return int64_t{line.repetition_limit()}; };
+  auto distribution = [this] { return int64_t{line.distribution()}; };
+  const Case cases[] = {
+      {u"-rrabc", recovery, 0},      {u"-rr1O", recovery, -1},     {u"-rr-5", recovery, 0},
+      {u"-rr+5", recovery, 0},       {u"-rr 5", recovery, 0},      {u"-m512", memory, 5},
+      {u"/m9", memory, 0},           {u"/mx", memory, 0},          {u"-vl9", level, 0},
+      {u"/vlx", level, 0},           {u"/vl12", level, 1},         {u"-ldx", limit, 0},
+      {u"/ld10", limit, 16},         {u"/ss1000k", slice, 1000},   {u"/lp9", repetition, 4},
+      {u"/lp12", repetition, 1},     {u"/rd7", distribution, 0},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    const std::string shown(c.arg.begin(), c.arg.end());
+    const int result = parse({c.arg, u"x.pa3"});
+    if constexpr (platform::kWindows) {
+      ASSERT_EQ(result, 0) << shown;
+      EXPECT_EQ(c.field(), c.windows) << shown;
+    } else {
+      EXPECT_EQ(result, 1) << shown;
+      EXPECT_EQ(printed, "invalid option, " + shown + "\n");
+    }
+  }
+}
+
+// A number longer than an option reads: Windows reads its first digits,
+// Linux takes it as the largest number of that many digits, which the
+// option's cap lowers.
+TEST_F(Options, LongNumbersAreCappedOnLinux) {
+  ASSERT_EQ(parse({u"/vs123", u"x"}), 0);
+  EXPECT_EQ(settings.cache_skip, platform::kWindows ? 12 : 0);
+  ASSERT_EQ(parse({u"/rn99999999", u"x"}), 0);
+  EXPECT_EQ(settings.recovery_count, 32767);
+  ASSERT_EQ(parse({u"/lp", u"/vl", u"/rd", u"/ld", u"/m", u"/ss", u"x"}), 0) << printed;
+  EXPECT_EQ(line.repetition_limit(), 4);
+}
+
+TEST_F(Options, CommandLetterOrWord) {
+  struct Case {
+    std::u16string_view word;
+    char16_t windows, linux;
+  };
+  const Case cases[] = {
+      {u"c", u'c', u'c'},      {u"create", u'c', u'c'}, {u"t", u't', u't'},
+      {u"trial", u't', u't'},  {u"verify", u'v', u'v'}, {u"r", u'r', u'r'},
+      {u"repair", u'r', u'r'}, {u"l", u'l', u'l'},      {u"list", u'l', u'l'},
+      {u"check", u'c', 0},     {u"cx", u'c', 0},        {u"lists", u'l', 0},
+      {u"C", 0, 0},            {u"Create", 0, 0},       {u"status", 0, 0},
+      {u"", 0, 0},             {u"-h", 0, 0},           {u"x", 0, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(command_of(c.word), platform::kWindows ? c.windows : c.linux)
+        << std::string(c.word.begin(), c.word.end());
+}
+
+// Linux: an argument with a second '/' is a path, and "--" ends the options.
+TEST_F(Options, PathsAndTheEndOfTheOptions) {
+  if constexpr (platform::kWindows) GTEST_SKIP() << "Linux command line";
+  TempDir dir;
+  struct Case {
+    std::vector<std::u16string> args;
+    size_t recovery_arg;
+  };
+  const Case cases[] = {
+      {{u"/srv/x.pa3", u"/rr10"}, 1},
+      {{u"/rr10", u"/srv/x.pa3"}, 2},
+      {{u"/rr10", u"/sub/", u"x"}, 2},
+      {{u"-rr10", u"--", u"-x.pa3"}, 3},
+      {{u"--", u"/rr10"}, 2},
+      {{u"/rr10", u"--", u"x"}, 3},
+      {{u"-d" + dir.u16(), u"x"}, 2},
+      {{u"/d" + dir.u16(), u"x"}, 1},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    ASSERT_EQ(parse(c.args), 0) << printed;
+    EXPECT_EQ(line.recovery_arg, c.recovery_arg) << printed;
+  }
+  EXPECT_EQ(parse({u"/rr10", u"--"}), 1);
+  EXPECT_EQ(printed, "PAR file is not specified\n");
 }
 
 TEST_F(Options, Flags) {
@@ -153,6 +241,9 @@ TEST_F(Options, Flags) {
   ASSERT_EQ(parse({u"/b", u"/br", u"/uo", u"x"}), 0);
   EXPECT_EQ(settings.option_bits, kOptionBackup | kOptionRecycle);
   EXPECT_EQ(settings.console_code_page, platform::kCodePageUtf8);
+  // Replacing an existing set is asked for on Linux only.
+  EXPECT_EQ(parse({u"-o", u"x"}), platform::kWindows ? 1 : 0);
+  EXPECT_EQ(line.options, platform::kWindows ? 0 : kCmdReplaceSet);
 }
 
 TEST_F(Options, Errors) {
@@ -183,8 +274,10 @@ TEST_F(Options, CommentAndFolders) {
   ASSERT_EQ(parse({u"/c" + comment, u"a"}), 0);
   EXPECT_EQ(line.comment, comment);
 
+  // A folder that is a path takes the '-' prefix (with '/' it would read as
+  // a path on Linux).
   TempDir dir;
-  ASSERT_EQ(parse({u"/d" + dir.u16(), u"/vd" + dir.u16(), u"a"}), 0);
+  ASSERT_EQ(parse({u"-d" + dir.u16(), u"-vd" + dir.u16(), u"a"}), 0);
   EXPECT_EQ(settings.base_dir.back(), platform::kSeparator);
   EXPECT_EQ(settings.cache_dir, settings.base_dir);
   EXPECT_TRUE(settings.base_dir.ends_with(dir.path().filename().u16string() + platform::kSeparator));
@@ -195,7 +288,7 @@ TEST_F(Options, CommentAndFolders) {
   // A file is no folder.
   platform::File file;
   ASSERT_TRUE(file.open(dir / u"f", platform::OpenMode::create_always));
-  EXPECT_EQ(parse({u"/d" + (dir / u"f"), u"a"}), 1);
+  EXPECT_EQ(parse({u"-d" + (dir / u"f"), u"a"}), 1);
   EXPECT_EQ(printed, "base-directory is invalid\n");
 }
 

@@ -55,17 +55,26 @@ TEST_F(RecoveryName, CreationNames) {
   EXPECT_EQ(console.text(), "");
 }
 
+// A name the system's own rules would change is refused, and a wildcard
+// everywhere: the set's other files are looked for by the name.
 TEST_F(RecoveryName, CreationRejectsNamesTheCheckWouldChange) {
   // Joined as text: a path object would take "a:b" for a drive on Windows.
   const std::u16string folder = dir.u16() + platform::kSeparator;
-  for (std::u16string_view bad : {u"a*b", u"a?b", u"con.pa3", u"a:b", u"a<b", u"a|b"}) {
+  for (std::u16string_view bad : {u"a*b", u"a?b"}) {
     EXPECT_EQ(settle_recovery_name(u'c', folder + std::u16string(bad)), 1) << narrow(bad);
     EXPECT_EQ(console.take(), "PAR filename is invalid\n");
+  }
+  for (std::u16string_view name : {u"con.pa3", u"a:b", u"a<b", u"a|b"}) {
+    EXPECT_EQ(settle_recovery_name(u'c', folder + std::u16string(name)),
+              platform::kWindows ? 1 : 0)
+        << narrow(name);
+    EXPECT_EQ(console.take(), platform::kWindows ? "PAR filename is invalid\n" : "");
   }
   EXPECT_EQ(settle_recovery_name(u'c', dir / std::u16string(1010, u'a')), 1);
   EXPECT_EQ(console.take(), "PAR filename is invalid\n");
   // Windows drops a trailing dot while resolving the path; Linux keeps it.
-  EXPECT_EQ(settle_recovery_name(u'c', folder + u"x."), platform::kWindows ? 0 : 1);
+  ASSERT_EQ(settle_recovery_name(u'c', folder + u"x."), 0);
+  EXPECT_EQ(settings.recovery_path, full(platform::kWindows ? u"x.pa3" : u"x..pa3"));
 }
 
 TEST_F(RecoveryName, VerifyUsesAnExistingFileOrFindsOneOfTheSet) {
@@ -95,8 +104,10 @@ TEST_F(RecoveryName, VerifyWithoutAMatch) {
   }
   EXPECT_EQ(settle_recovery_name(u'v', dir / u"no-folder/x.pa3"), 1);
   EXPECT_EQ(console.take(), "valid file is not found\n");
+  // A name Windows cannot hold; on Linux just a missing file.
   EXPECT_EQ(settle_recovery_name(u'l', dir / u"a|b.pa3"), 1);
-  EXPECT_EQ(console.take(), "PAR filename is invalid\n");
+  EXPECT_EQ(console.take(),
+            platform::kWindows ? "PAR filename is invalid\n" : "valid file is not found\n");
 }
 
 }  // namespace

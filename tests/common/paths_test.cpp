@@ -111,13 +111,14 @@ TEST(WorkFileName, AppendsSuffix) {
   EXPECT_EQ(out, native(u"d/a.txt_par.tmp"));
 }
 
-TEST(FullPath, RejectsForbiddenCharactersAcceptsWildcards) {
+// Windows refuses what its names cannot hold; Linux names hold them.
+TEST(FullPath, ForbiddenCharactersOnWindowsOnlyAndWildcards) {
   const std::u16string root = platform::kWindows ? u"C:\\a\\" : u"/a/";
   std::u16string out;
-  EXPECT_EQ(full_path(out, 1024, root + u"b|c"), -1);
-  EXPECT_EQ(full_path(out, 1024, root + u"b<c"), -1);
-  EXPECT_EQ(full_path(out, 1024, root + u"b>c"), -1);
-  EXPECT_EQ(full_path(out, 1024, root + u"b\"c"), -1);
+  for (std::u16string_view name : {u"b|c", u"b<c", u"b>c", u"b\"c"}) {
+    const int length = full_path(out, 1024, root + std::u16string(name));
+    EXPECT_EQ(length < 0, platform::kWindows) << std::string(name.begin(), name.end());
+  }
   ASSERT_GT(full_path(out, 1024, root + u"*.txt"), 0);
   EXPECT_TRUE(out.ends_with(native(u"a/*.txt")));
   ASSERT_GT(full_path(out, 1024, root + u"x/./y/../b?"), 0);
@@ -138,8 +139,8 @@ TEST(FullPath, LinuxForm) {
   std::u16string out;
   EXPECT_EQ(full_path(out, 1024, u"/a/./b/../c"), 4);
   EXPECT_EQ(out, u"/a/c");
-  EXPECT_EQ(full_path(out, 1024, u"/a/dir./x"), -1);   // a folder name ending in a dot
   EXPECT_EQ(display_path(u"/a/c"), u"/a/c");
+  EXPECT_EQ(full_path(out, 1024, u"/a/dir./x"), 9);   // a folder name may end in a dot
   // The limit counts the terminator: 1003 characters fit in 1004.
   const std::u16string fits = u"/" + std::u16string(1002, u'a');
   EXPECT_EQ(full_path(out, 1004, fits), 1003);

@@ -81,7 +81,7 @@ TEST_P(Failure, FullDiskLeavesNoPartOfTheSet) {
       "echo \"left:$(ls -A out | tr \"\\n\" \" \")\"; exit $rc' \"$size\" \"$@\"\n");
   const RunResult result = run_trelka(dir_.path(),
                                       {GetParam().size, utf8ish(trelka_exe()), u"c", u"/rn200",
-                                       u"/ss512", u"/din", u"out/x.pa3", u"a.bin", u"b.bin"},
+                                       u"/ss512", u"/din", u"out/x.pa3", u"in/a.bin", u"in/b.bin"},
                                       wrapper);
   ASSERT_NE(result.exit_code, 97) << "no tmpfs: " << result.output;
   EXPECT_EQ(result.exit_code, 1) << result.output;

@@ -17,7 +17,10 @@ namespace {
 
 const std::string kBanner = "Parchive 3.0 client version 1.2.1.4 by Orvane\n\n";
 const std::string kUsageStart = "Usage\nt(rial)  [options] <par file> [input files]\n";
-const std::string kUsageEnd = " /h    : List hash value of input files\n";
+// Linux adds its own rules of the command line after the options.
+const std::string kUsageEnd = platform::kWindows
+                                  ? " /h    : List hash value of input files\n"
+                                  : " --version: program and version; -h, --help: this text\n";
 
 class Cli : public testing::Test {
  protected:
@@ -41,10 +44,12 @@ TEST_F(Cli, SelfTestAndUsageWithoutACommand) {
   }
 }
 
+// Windows shows the usage as it would for a question; on Linux a word that
+// names no command is a mistake (tests/e2e/shell_cli_test.cpp).
 TEST_F(Cli, OtherCommandLetterPrintsUsage) {
   for (std::u16string_view letter : {u"x", u"C", u"help", u""}) {
     const RunResult result = run({std::u16string(letter), u"a.pa3"});
-    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.exit_code, platform::kWindows ? 0 : 1);
     EXPECT_TRUE(result.output.starts_with(kBanner + kUsageStart)) << result.output;
     EXPECT_TRUE(result.output.ends_with(kUsageEnd));
   }
@@ -113,7 +118,7 @@ TEST_F(Cli, ErrorsBeforeTheSettings) {
       {{u"t", u"/c" + std::u16string(128, u'c'), u"a.pa3"}, "comment is too long\n"},
       {{u"c", u"/ss4"}, "PAR file is not specified\n"},
       {{u"c", u"a*b"}, "PAR filename is invalid\n"},
-      {{u"t", u"con"}, "PAR filename is invalid\n"},
+      {{u"t", platform::kWindows ? u"con" : u"a?b"}, "PAR filename is invalid\n"},
       {{u"v", u"none.pa3"}, "valid file is not found\n"},
       {{u"l", u"/h", u"none"}, "valid file is not found\n"},
       {{u"r", u"/dmissing-folder", u"x.pa3"}, "base-directory is invalid\n"},

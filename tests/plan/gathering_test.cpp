@@ -21,7 +21,8 @@ class Gathering : public plan_test::Tree {
   int search(std::u16string_view relative, bool files_only = false) {
     std::u16string buffer = path(relative);
     const size_t dir_len = file_name_part(buffer);
-    return search_files(buffer, dir_len, files_only);
+    int64_t found = 0;
+    return search_files(buffer, dir_len, files_only, found);
   }
   int read_list(std::string_view content) {
     text_file("list.txt", content);
@@ -89,8 +90,27 @@ TEST_F(Gathering, ListLinesThatLeaveTheBaseAreRefused) {
 TEST_F(Gathering, ListLineWithDotOrEmptyPartsNamesItsTargetOnce) {
   file("inner/deeper/a.txt", 1);
   file("b", 1);
-  ASSERT_EQ(read_list("inner/deeper/..\ninner//deeper/a.txt\ninner/deeper/a.txt\ninner/\n/b\n"), 0);
+  ASSERT_EQ(read_list("inner/deeper/..\ninner//deeper/a.txt\ninner/deeper/a.txt\ninner/\n./b\n"),
+            0);
   EXPECT_EQ(names(), (Names{u"inner/", u"inner/deeper/a.txt", u"b"}));
+}
+
+// "/b" is a name in the base on Windows and the root folder's b on Linux.
+TEST_F(Gathering, ListLineWithALeadingSlash) {
+  file("b", 1);
+  ConsoleCapture capture;
+  EXPECT_EQ(read_list("/b\n"), platform::kWindows ? 0 : 1);
+  EXPECT_EQ(capture.text(), platform::kWindows ? "" : "out of base-directory, /b\n");
+}
+
+// Linux takes a list's relative lines from the current folder, which need
+// not be the base directory; Windows from the base directory.
+TEST_F(Gathering, ListLinesFromTheCurrentFolder) {
+  file("sub/a.txt", 1);
+  file("a.txt", 2);
+  std::filesystem::current_path(at("sub"));
+  ASSERT_EQ(read_list("a.txt\n"), 0);
+  EXPECT_EQ(names(), (Names{platform::kWindows ? u"a.txt" : u"sub/a.txt"}));
 }
 
 TEST_F(Gathering, ListLineNamingAMissingFileEndsTheGathering) {
@@ -276,7 +296,8 @@ TEST_F(SearchTree, NamesThatAreNotUtf8ArePassedOverWithAMessage) {
 }
 
 // Recovery file x.pa3 in the base directory: which input names are taken
-// by the set's own files.
+// by the set's own files. Windows refuses them; Linux, where a shell's "*"
+// hands them over when create runs again, skips them with a note.
 TEST_F(Gathering, NameCollisionsWithTheFilesOfTheSet) {
   struct Case {
     std::u16string name;
@@ -298,12 +319,35 @@ TEST_F(Gathering, NameCollisionsWithTheFilesOfTheSet) {
     for (char16_t& ch : name)
       if (ch == u'/') ch = platform::kSeparator;
     ASSERT_EQ(add_file_path(settings.names, name), 0);
+    settings.file_count = 2;
     ConsoleCapture capture;
     std::string shown;
     platform::utf16_to_utf8(name, shown);
-    EXPECT_EQ(check_name_collision(c.no_index), c.refused ? 1 : 0) << shown;
-    EXPECT_EQ(capture.text(), c.refused ? "filename is invalid, " + shown + "\n" : "") << shown;
+    if constexpr (platform::kWindows) {
+      EXPECT_EQ(check_name_collision(c.no_index), c.refused ? 1 : 0) << shown;
+      EXPECT_EQ(capture.text(), c.refused ? "filename is invalid, " + shown + "\n" : "") << shown;
+      continue;
+    }
+    EXPECT_EQ(check_name_collision(c.no_index), 0) << shown;
+    EXPECT_EQ(capture.text(), c.refused ? "file of the recovery set, skipped, " + shown + "\n" : "")
+        << shown;
+    EXPECT_EQ(names().size(), c.refused ? 1u : 2u) << shown;
+    EXPECT_EQ(settings.file_count, c.refused ? 1 : 2) << shown;
   }
+}
+
+TEST_F(Gathering, SkippedFilesOfTheSetLeaveTheTotalSize) {
+  if constexpr (platform::kWindows) GTEST_SKIP() << "Windows refuses them";
+  file("a.txt", 10);
+  file("x.pa3", 100);
+  file("x.vol0+1.pa3", 1000);
+  ASSERT_EQ(search(u"*"), 0);
+  ASSERT_EQ(settings.total_size, 1110);
+  ConsoleCapture capture;
+  ASSERT_EQ(check_name_collision(false), 0);
+  EXPECT_EQ(names(), (Names{u"a.txt"}));
+  EXPECT_EQ(settings.file_count, 1);
+  EXPECT_EQ(settings.total_size, 10);
 }
 
 TEST_F(Gathering, NoCollisionWhenTheSetIsWrittenElsewhere) {
@@ -321,7 +365,9 @@ TEST_F(Gathering, CollisionInsideASubfolderOfTheBase) {
     if (ch == u'/') ch = platform::kSeparator;
   ASSERT_EQ(add_file_path(settings.names, inner), 0);
   ConsoleCapture capture;
-  EXPECT_EQ(check_name_collision(true), 1);
+  EXPECT_EQ(check_name_collision(true), platform::kWindows ? 1 : 0);
+  EXPECT_EQ(names(), (platform::kWindows ? Names{u"set.par2", u"sub/set.vol0+1.par2"}
+                                         : Names{u"set.par2"}));
 }
 
 }  // namespace

@@ -98,6 +98,32 @@ TEST(Layout, ExtensionsOfUpToFiveCharactersStayAtTheEnd) {
   for (const auto& [index, name] : cases) EXPECT_EQ(list_files(spread, 0, index)[0].name, name);
 }
 
+// The names create's refusal and /o look for beside the index file.
+TEST(Layout, RecoveryFileNamesOfAnIndexFile) {
+  struct Case {
+    std::u16string_view index, path;
+    bool recovery;
+  };
+  const Case cases[] = {
+      {u"/d/set.pa3", u"/d/set.vol0+2.pa3", true},
+      {u"/d/set.pa3", u"/d/set.vol_07.pa3", true},
+      {u"/d/set.pa3", u"/d/set.VOL12-34.pa3", true},
+      {u"/d/set", u"/d/set.vol0+2", true},
+      {u"/d/set.abcde", u"/d/set.abcde.vol0+2", true},
+      {u"/d/set.vol1+1.pa3", u"/d/set.vol1+1.vol0+2.pa3", true},
+      {u"/d/set.pa3", u"/d/set.pa3", false},
+      {u"/d/set.pa3", u"/d/set.vol1.pa3", false},
+      {u"/d/set.pa3", u"/d/set.vol1+2+3.pa3", false},
+      {u"/d/set.pa3", u"/d/set.vol1+2x.pa3", false},
+      {u"/d/set.pa3", u"/d/set.vol1+2.par2", false},
+      {u"/d/set.pa3", u"/d/sets.vol1+2.pa3", false},
+      {u"/d/set.pa3", u"/d/set.volume.pa3", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(is_recovery_file_name(c.index, c.path), c.recovery)
+        << std::string(c.path.begin(), c.path.end());
+}
+
 TEST(Layout, RepetitionOfTheCommonPackets) {
   const std::pair<int32_t, int32_t> counts[] = {{0, 1},  {3, 1},  {4, 2},   {15, 2},  {16, 3},
                                                 {63, 3}, {64, 4}, {255, 4}, {256, 5}, {32767, 8}};

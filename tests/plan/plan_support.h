@@ -19,8 +19,9 @@
 
 namespace plan_test {
 
-// A fresh folder, removed with its content; the run settings start afresh
-// with it as the base directory and the recovery file x.pa3 inside it.
+// A fresh folder, removed with its content, and the current folder while a
+// test runs; the run settings start afresh with it as the base directory
+// and the recovery file x.pa3 inside it.
 class Tree : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -29,8 +30,13 @@ class Tree : public ::testing::Test {
     settings.base_dir = root_.u16string() + platform::kSeparator;
     settings.base_len = static_cast<int32_t>(settings.base_dir.size());
     settings.recovery_path = settings.base_dir + u"x.pa3";
+    std::filesystem::current_path(root_);
   }
-  void TearDown() override { reset_settings(); }
+  // Out of the tree before it goes.
+  void TearDown() override {
+    std::filesystem::current_path(start_folder_);
+    reset_settings();
+  }
 
   std::filesystem::path at(std::string_view relative) const { return root_ / relative; }
   std::u16string path(std::u16string_view relative) const {
@@ -64,6 +70,8 @@ class Tree : public ::testing::Test {
 
   TempDir folder_;
   const std::filesystem::path root_ = folder_.path();
+  // Tests run in the tree, where Linux takes relative names from.
+  const std::filesystem::path start_folder_ = std::filesystem::current_path();
 };
 
 }  // namespace plan_test

@@ -212,12 +212,23 @@ TEST_F(Trial, InputErrors) {
   }
 }
 
-TEST_F(Trial, InputNamedLikeTheSetIsRefused) {
+// Windows refuses an input named like the set; Linux, whose shell's "*"
+// names the set's files when it is made again, skips it with a note.
+TEST_F(Trial, InputNamedLikeTheSet) {
   text_file("x.pa3", "old");
   const RunResult r = run({u"t", u"x.pa3", u"*"});
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_TRUE(r.output.ends_with("filename is invalid, x.pa3\n")) << r.output;
-  EXPECT_EQ(run({u"t", u"/in", u"x.pa3", u"*"}).exit_code, 0);
+  if constexpr (platform::kWindows) {
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_TRUE(r.output.ends_with("filename is invalid, x.pa3\n")) << r.output;
+  } else {
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_NE(r.output.find("\nfile of the recovery set, skipped, x.pa3\nInput File count\t: 3\n"),
+              std::string::npos)
+        << r.output;
+  }
+  const RunResult no_index = run({u"t", u"/in", u"x.pa3", u"*"});
+  EXPECT_EQ(no_index.exit_code, 0);
+  EXPECT_NE(no_index.output.find("Input File count\t: 4\n"), std::string::npos) << no_index.output;
 }
 
 }  // namespace

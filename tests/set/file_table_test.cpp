@@ -186,34 +186,44 @@ TEST_F(SanitizedNames, HostileNamesStayBelowTheBaseDirectory) {
   }
 }
 
+// Names Windows forbids are Linux names like any other: a set made on
+// Linux reads back as it was made there.
 TEST_F(SanitizedNames, ReportsWhatChanged) {
   ConsoleCapture console;
   const std::u16string sep(1, platform::kSeparator);
-  ASSERT_EQ(sanitize({"dir/a.txt", "b?.txt", "con.txt", "fine"}), 0);
+  ASSERT_EQ(sanitize({"dir/a.txt", "b?.txt", "con.txt", "fine", "./up"}), 0);
   EXPECT_EQ(name(0), u"dir" + sep + u"a.txt");
-  EXPECT_EQ(name(1), u"b_.txt");
-  EXPECT_EQ(name(2), u"_con.txt");
+  EXPECT_EQ(name(1), platform::kWindows ? u"b_.txt" : u"b?.txt");
+  EXPECT_EQ(name(2), platform::kWindows ? u"_con.txt" : u"con.txt");
   EXPECT_EQ(name(3), u"fine");
-  EXPECT_EQ(console.text(),
-            "\nchecking filename...\n"
-            "file 1: sanitized to \"b_.txt\"\n"
-            "file 2: sanitized to \"_con.txt\"\n");
+  EXPECT_EQ(name(4), u"up");
+  EXPECT_EQ(console.text(), std::string("\nchecking filename...\n") +
+                                (platform::kWindows ? "file 1: sanitized to \"b_.txt\"\n"
+                                                      "file 2: sanitized to \"_con.txt\"\n"
+                                                    : "") +
+                                "file 4: sanitized to \"up\"\n");
 }
 
 TEST_F(SanitizedNames, RepairedNamesDoNotTakeAnotherFilesName) {
   ConsoleCapture console;
-  ASSERT_EQ(sanitize({"a_", "a?"}), 0);
+  ASSERT_EQ(sanitize({"a_", "a?", "b", "./b"}), 0);
   EXPECT_EQ(name(0), u"a_");
-  EXPECT_EQ(name(1), u"a_(1)");
+  EXPECT_EQ(name(1), platform::kWindows ? u"a_(1)" : u"a?");
+  EXPECT_EQ(name(3), u"b(1)");
 }
 
 TEST_F(SanitizedNames, UnusableNamesFailTheCommand) {
   ConsoleCapture console;
+  // Windows puts "_" before each device name until the name is too long;
+  // a repaired name of 1021 characters has no room left to become unique.
   std::string deep;
-  for (int i = 0; i < 250; ++i) deep += "con/";   // each gets a "_"
-  EXPECT_EQ(sanitize({"ok", deep, std::string("\0", 1)}), 1);
+  for (int i = 0; i < 250; ++i) deep += "con/";
+  const std::string long_name(1021, 'n');
+  EXPECT_EQ(sanitize({"ok", long_name, platform::kWindows ? deep : "./" + long_name,
+                      std::string("\0", 1)}),
+            1);
   EXPECT_EQ(console.text(),
-            "\nchecking filename...\nfile 1: filename is invalid\nfile 2: filename is invalid\n");
+            "\nchecking filename...\nfile 2: filename is invalid\nfile 3: filename is invalid\n");
   EXPECT_EQ(name(0), u"ok");
 }
 

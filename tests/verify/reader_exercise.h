@@ -104,15 +104,17 @@ inline bool write_file(const std::u16string& path, const uint8_t* data, size_t s
 }
 
 // A sanitised name is relative, without control characters, and has no
-// part that climbs out or names a drive.
+// part that climbs out or (on Windows) names a drive. A Linux name may hold
+// ':' and '\\' as any other character.
 inline bool stays_below(std::u16string_view name) {
-  if (name.empty() || name[0] == u'/' || name[0] == u'\\') return false;
+  if (name.empty() || name[0] == u'/' || name[0] == platform::kSeparator) return false;
   size_t start = 0;
   for (size_t i = 0; i <= name.size(); ++i) {
     if (i < name.size() && name[i] < 0x20) return false;
     if (i < name.size() && name[i] != platform::kSeparator) continue;
     const std::u16string_view part = name.substr(start, i - start);
-    if (part == u".." || part == u"." || part.find(u':') != std::u16string_view::npos)
+    if (part == u".." || part == u"." ||
+        (platform::kWindows && part.find(u':') != std::u16string_view::npos))
       return false;
     start = i + 1;
   }

@@ -123,6 +123,38 @@ TEST_P(CrossSystem, EachRepairsWhatTheOtherProtected) {
   }
 }
 
+// Names that Linux keeps and Windows cannot hold, in a set made on Linux:
+// clean there; trelka.exe repairs the names by its own rules, as it does any
+// foreign name, and finds the files' data under the names wine shows.
+class ForbiddenOnWindows : public CrossSystem {};
+
+TEST_F(ForbiddenOnWindows, CleanOnLinuxSanitizedOnWindows) {
+  TempDir dir;
+  const std::vector<std::pair<std::u16string, std::string>> names = {
+      {u"Screenshot 12:00:00.png", "Screenshot 12_00_00.png"},
+      {u"aux.c", "_aux.c"},
+      {u"a|b.txt", "a_b.txt"},
+      {u"trailing ", "trailing"}};
+  std::vector<std::u16string> args = {u"c", u"/rr50", u"x.pa3", u"plain.txt"};
+  sample_tree::write_file(dir.path() / "plain.txt", sample_tree::random_bytes(3000, 9));
+  for (size_t i = 0; i < names.size(); ++i) {
+    sample_tree::write_file(dir.path() / names[i].first, sample_tree::random_bytes(3000, i));
+    args.push_back(names[i].first);
+  }
+  const RunResult made = run_trelka(dir.path(), args);
+  ASSERT_EQ(made.exit_code, 0) << made.output;
+  const RunResult here = run_trelka(dir.path(), {u"v", u"x.pa3"});
+  EXPECT_EQ(here.exit_code, 0) << here.output;
+  EXPECT_EQ(here.output.find("sanitized"), std::string::npos) << here.output;
+
+  const RunResult there = run_windows(dir.path(), {u"v", u"x.pa3"});
+  EXPECT_EQ(there.exit_code, 4) << there.output;
+  for (const auto& [name, sanitized] : names)
+    EXPECT_NE(there.output.find(": sanitized to \"" + sanitized + "\"\n"), std::string::npos)
+        << sanitized << "\n" << there.output;
+  EXPECT_TRUE(there.output.ends_with("\nReady to repair\n")) << there.output;
+}
+
 INSTANTIATE_TEST_SUITE_P(OptionSets, CrossSystem,
                          ::testing::Values(Options{{u"/rr20", u"/rf3"}},
                                            Options{{u"/rn7", u"/p2", u"/c\u00e9\u65e5 comment"}, u"x.par2"},

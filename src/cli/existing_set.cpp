@@ -1,0 +1,107 @@
+#include "cli/existing_set.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/console.h"
+#include "common/paths.h"
+#include "common/settings.h"
+#include "create/recovery_layout.h"
+#include "create/split_files.h"
+#include "format/packet.h"
+#include "platform/platform.h"
+
+namespace {
+
+// The recovery files of the plan, full paths.
+std::vector<std::u16string> planned_recovery_files(int layout) {
+  std::vector<std::u16string> paths;
+  if (settings.recovery_count <= 0) return paths;
+  const RecoverySpread spread = planned_spread(layout);
+  const NameWidths widths = name_widths(spread, layout);
+  std::u16string name;
+  walk_recovery_files(spread, [&](const RecoveryFile& file) {
+    recovery_file_name(settings.recovery_path, layout, widths, file, name);
+    paths.push_back(name);
+  });
+  return paths;
+}
+
+// The files beside the index file that are named as its recovery files are,
+// whichever set wrote them. false when the folder cannot be listed.
+bool recovery_files_present(std::vector<std::u16string>& paths) {
+  const std::u16string& index = settings.recovery_path;
+  std::u16string dir;
+  dir_part(index, dir);
+  std::vector<platform::DirEntry> entries;
+  paths.clear();
+  if (!platform::list_directory(dir, u"*.vol*", entries)) {
+    // A folder that is missing holds none; create reports it.
+    const int error = platform::last_error();
+    platform::FileInfo info;
+    if (!platform::file_info(dir, info)) return true;
+    platform::set_last_error(error);
+    print_system_error();
+    print_with_path("cannot search folder, %s\n", display_path(dir));
+    return false;
+  }
+  for (const platform::DirEntry& entry : entries) {
+    const std::u16string path = dir + entry.name;
+    if (!entry.is_directory && is_recovery_file_name(index, path)) paths.push_back(path);
+  }
+  return true;
+}
+
+bool exists(std::u16string_view path) {
+  platform::FileInfo info;
+  return platform::entry_info(path, info);
+}
+
+bool holds(const std::vector<std::u16string>& paths, std::u16string_view path) {
+  for (const std::u16string& held : paths)
+    if (names_equal(held, path)) return true;
+  return false;
+}
+
+// A file that begins with a packet of a recovery set.
+bool holds_packets(std::u16string_view path) {
+  platform::File file;
+  uint8_t head[sizeof kPacketMagic] = {};
+  size_t got = 0;
+  return file.open(path, platform::OpenMode::read) && file.read(head, sizeof head, got) &&
+         got == sizeof head && is_packet_start(head);
+}
+
+}  // namespace
+
+int refuse_existing_set(int layout, bool no_index) {
+  // The index and recovery files of the plan, those of the name that are
+  // there now, the split pieces.
+  std::vector<std::u16string> paths = planned_recovery_files(layout), present, pieces;
+  if (!no_index) paths.insert(paths.begin(), settings.recovery_path);
+  if (!recovery_files_present(present) || planned_split_pieces(pieces) != 0) return 1;
+  paths.insert(paths.end(), present.begin(), present.end());
+  paths.insert(paths.end(), pieces.begin(), pieces.end());
+  for (const std::u16string& path : paths) {
+    if (!exists(path)) continue;
+    print_with_path("file exists, %s (replace it with /o)\n", display_path(path));
+    return 1;
+  }
+  return 0;
+}
+
+int remove_replaced_files(int layout) {
+  const std::vector<std::u16string> written = planned_recovery_files(layout);
+  std::vector<std::u16string> present;
+  if (!recovery_files_present(present)) return 1;
+  for (const std::u16string& path : present) {
+    if (holds(written, path) || !holds_packets(path)) continue;
+    if (!platform::delete_file(path)) {
+      print_system_error();
+      print_with_path("cannot delete file, %s\n", display_path(path));
+      return 1;
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,15 @@
+// Create on Linux never replaces a recovery set unasked: a second create of
+// the same name would leave the old set's other recovery files beside the
+// new ones, where verify finds them useless. With /o the old set goes.
+#pragma once
+
+// Before anything is written: refuses when a file the planned set would
+// write exists (the index file unless no_index, the recovery files, split
+// pieces), or a recovery file of the set's name does, naming it. 0, or 1
+// after the message.
+int refuse_existing_set(int layout, bool no_index);
+
+// After the set was created with /o: removes the recovery files of its name
+// that it did not write, when they hold a recovery set's packets (a user's
+// file that only carries such a name stays). 0, or 1 after the message.
+int remove_replaced_files(int layout);
