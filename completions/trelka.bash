@@ -10,7 +10,7 @@ _trelka() {
   local options
   case ${COMP_WORDS[1]} in
     c|create|t|trial)
-      options='-f -fu -fo -ss -sn -sr -sm -rr -rn -rd -rf -ri -lr -lp -ls -lc -m -c -d -in -p2 -uo' ;;
+      options='-f -fu -fo -ss -sn -sr -sm -rr -rn -rd -rf -ri -lr -lp -ls -lc -m -c -d -o -in -p2 -uo' ;;
     v|verify) options='-m -vl -vs -vd -ld -d -uo' ;;
     r|repair) options='-lc -m -vl -vs -vd -ld -d -uo -b -br' ;;
     l|list) options='-uo -h' ;;

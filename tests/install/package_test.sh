@@ -8,7 +8,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-(cd "$build" && cpack -G DEB -B "$work/package" >"$work/cpack.log") || fail "cpack: $(cat "$work/cpack.log")"
+(cd "$build" && cpack -G DEB -B "$work/package" >"$work/cpack.log" 2>&1) || fail "cpack: $(cat "$work/cpack.log")"
 package=$(ls "$work"/package/trelka_*.deb)
 contents=$(dpkg-deb -c "$package")
 for file in ./usr/bin/trelka ./usr/share/man/man1/trelka.1.gz ./usr/share/doc/trelka/copyright; do
