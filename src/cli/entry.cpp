@@ -112,9 +112,10 @@ int trelka_main(int argc, char** argv) {
     return 1;
   }
   if (args.size() < 2) {
-    run_self_test();
+    // A corrupt program says so to scripts too.
+    const bool intact = run_self_test();
     print_usage();
-    return 0;
+    return intact ? 0 : 1;
   }
   if (line.command == 0) {
     print_usage();

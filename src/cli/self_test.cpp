@@ -3,16 +3,20 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "checksum/crc.h"
+#include "cli/loaded_ranges.h"
 #include "common/console.h"
 #include "platform/platform.h"
 
 namespace {
 
 // The record the seal step fills in: a marker that occurs once in the file,
-// then the CRC-32 of the whole file (with these two fields zero) and its size.
+// then the CRC-32 of the loaded ranges (with these two fields zero) and their
+// total length.
 struct Seal {
   char marker[16];
   uint32_t crc;
@@ -22,7 +26,7 @@ constexpr size_t kSealFields = 2 * sizeof(uint32_t);
 
 // volatile, so that the marker is read from the one copy in the file image
 // rather than folded into the code as a second copy.
-const volatile Seal trelka_seal = {{'t', 'r', 'e', 'l', 'k', 'a', '-', 's', 'e', 'a', 'l', '-', 'v', '1',
+const volatile Seal trelka_seal = {{'t', 'r', 'e', 'l', 'k', 'a', '-', 's', 'e', 'a', 'l', '-', 'v', '2',
                                     '\0', '\0'},
                                    0,
                                    0};
@@ -59,13 +63,21 @@ int check_executable(std::u16string_view path) {
   uint8_t* const fields = found + sizeof marker;
   const uint32_t crc = read_le32(fields), sealed_size = read_le32(fields + 4);
   std::memset(fields, 0, kSealFields);
-  if (sealed_size != static_cast<uint32_t>(size)) return 1;
-  return ~crc32_update(0xFFFFFFFF, image.get(), static_cast<size_t>(size)) == crc ? 0 : 1;
+  std::vector<byte_range> ranges;
+  if (!loaded_ranges(std::span<const uint8_t>(image.get(), size_t(size)), ranges)) return 1;
+  uint32_t state = 0xFFFFFFFF;
+  uint64_t covered = 0;
+  for (const byte_range& range : ranges) {
+    state = crc32_update(state, image.get() + range.offset, range.length);
+    covered += range.length;
+  }
+  return covered == sealed_size && ~state == crc ? 0 : 1;
 }
 
-void run_self_test() {
+bool run_self_test() {
   print("Self-Test: ");
   std::u16string path;
   const bool intact = platform::executable_path(path) && check_executable(path) == 0;
   print("%s\n\n", intact ? "Success" : "Failed, the executable is corrupt");
+  return intact;
 }

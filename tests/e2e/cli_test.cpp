@@ -2,6 +2,7 @@
 // the recovery-file name, the printed run settings and the exit codes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -75,11 +76,35 @@ TEST_F(Cli, CorruptedCopyFailsTheSelfTest) {
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_TRUE(result.output.starts_with(kBanner + "Self-Test: Success\n\n")) << result.output;
   result = run_trelka(dir.path(), {}, corrupt);
-  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.exit_code, 1);
   EXPECT_TRUE(result.output.starts_with(kBanner + "Self-Test: Failed, the executable is corrupt\n\n" +
                                         kUsageStart))
       << result.output;
 }
+
+#ifndef _WIN32
+// Every package build strips the program, some keep its debugging data in a
+// file of their own: the self-test still passes.
+TEST_F(Cli, StrippedCopyPassesTheSelfTest) {
+  const std::string commands[] = {
+      "strip trelka",
+      "objcopy --only-keep-debug trelka trelka.debug && "
+      "strip --remove-section=.comment --remove-section=.note --strip-unneeded trelka && "
+      "objcopy --add-gnu-debuglink=trelka.debug trelka",
+  };
+  for (const std::string& command : commands) {
+    SCOPED_TRACE(command);
+    const std::filesystem::path copy = dir.path() / "trelka";
+    std::filesystem::remove(copy);
+    std::filesystem::copy_file(trelka_exe(), copy);
+    ASSERT_EQ(std::system(("cd '" + dir.path().string() + "' && " + command).c_str()), 0);
+    ASSERT_LT(std::filesystem::file_size(copy), std::filesystem::file_size(trelka_exe()));
+    const RunResult result = run_trelka(dir.path(), {}, copy);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_TRUE(result.output.starts_with(kBanner + "Self-Test: Success\n\n")) << result.output;
+  }
+}
+#endif
 
 TEST_F(Cli, ErrorsBeforeTheSettings) {
   touch(u"x.pa3");

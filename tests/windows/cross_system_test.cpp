@@ -29,7 +29,8 @@ struct Options {
   std::u16string recovery = u"x.pa3";
 };
 
-class CrossSystem : public ::testing::TestWithParam<Options> {
+// The win64 trelka.exe under wine; skipped without a Windows build.
+class WindowsProgram : public ::testing::Test {
  protected:
   // CTest gives a fresh prefix, a run by hand the same one. It starts here
   // once, so that wine's first messages are not taken for trelka's.
@@ -46,6 +47,13 @@ class CrossSystem : public ::testing::TestWithParam<Options> {
     }
     ASSERT_TRUE(wine_started_) << "wine64 does not start";
   }
+
+ private:
+  static inline bool wine_started_ = false;
+};
+
+class CrossSystem : public WindowsProgram, public ::testing::WithParamInterface<Options> {
+ protected:
   static RunResult run(const std::filesystem::path& dir, bool windows,
                        const std::vector<std::u16string>& args) {
     return windows ? run_windows(dir, args) : run_trelka(dir, args);
@@ -58,9 +66,20 @@ class CrossSystem : public ::testing::TestWithParam<Options> {
     for (const std::u16string& input : sample_tree::inputs()) args.push_back(input);
     return run(dir, windows, args);
   }
-
-  static inline bool wine_started_ = false;
 };
+
+// The Windows program stripped of its symbols still passes its self-test.
+TEST_F(WindowsProgram, StrippedCopyPassesTheSelfTest) {
+  TempDir dir;
+  const std::filesystem::path copy = dir.path() / "trelka.exe";
+  std::filesystem::copy_file(kWindowsExe, copy);
+  const std::string strip = "x86_64-w64-mingw32-strip '" + copy.string() + "'";
+  ASSERT_EQ(std::system(strip.c_str()), 0);
+  ASSERT_LT(std::filesystem::file_size(copy), std::filesystem::file_size(kWindowsExe));
+  const RunResult result = run_trelka(dir.path(), {copy.u16string()}, TRELKA_WINE_RUN);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_NE(result.output.find("Self-Test: Success\n\n"), std::string::npos) << result.output;
+}
 
 TEST_P(CrossSystem, SameSetListedTheSame) {
   TempDir here, there;
