@@ -1,6 +1,6 @@
 #include "cli/creation_input.h"
 
-#include "cli/existing_set.h"
+#include "create/existing_set.h"
 #include "cli/input_gathering.h"
 #include "cli/input_names.h"
 #include "cli/input_paths.h"

@@ -6,7 +6,6 @@
 
 #include "cli/base_directory.h"
 #include "cli/creation_input.h"
-#include "cli/existing_set.h"
 #include "cli/external_files.h"
 #include "cli/options.h"
 #include "cli/recovery_name.h"
@@ -56,11 +55,8 @@ int run_command(CommandLine& line, const std::vector<std::u16string>& args) {
       if (line.command == u't')
         return trial_recovery_set(line.comment, line.repetition_limit(), line.layout(),
                                   line.create_flags());
-      const int created = create_recovery_set(line.comment, line.repetition_limit(),
-                                              line.layout(), line.create_flags());
-      if (created == 0 && (line.options & kCmdReplaceSet) != 0)
-        return remove_replaced_files(line.layout());
-      return created;
+      return create_recovery_set(line.comment, line.repetition_limit(), line.layout(),
+                                 line.create_flags());
     }
     case u'v':
     case u'r': {

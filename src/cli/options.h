@@ -40,9 +40,11 @@ struct CommandLine {
   int distribution() const { return (options >> kCmdDistributionShift) & 3; }
   // Distribution in bits 0-1 and /ri in bit 2, as create and trial take it.
   int layout() const { return (options >> kCmdDistributionShift) & 7; }
-  // Bit 0 no index file, bit 1 PAR2-compatible packets.
+  // Bit 0 no index file, bit 1 PAR2-compatible packets, bit 2 replace an
+  // existing set (/o).
   int create_flags() const {
-    return ((options & kCmdNoIndex) ? 1 : 0) | ((options & kCmdPar2) ? 2 : 0);
+    return ((options & kCmdNoIndex) ? 1 : 0) | ((options & kCmdPar2) ? 2 : 0) |
+           ((options & kCmdReplaceSet) ? 4 : 0);
   }
 };
 

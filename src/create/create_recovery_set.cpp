@@ -16,6 +16,7 @@
 #include "common/test_hook.h"
 #include "create/closing_packets.h"
 #include "create/common_packets.h"
+#include "create/existing_set.h"
 #include "create/collect_file_info.h"
 #include "create/input_files.h"
 #include "create/new_set_files.h"
@@ -30,6 +31,7 @@ namespace {
 
 constexpr int kFlagNoIndex = 1;
 constexpr int kFlagPar2 = 2;
+constexpr int kFlagReplace = 4;
 
 struct FreeBytes {
   void operator()(uint8_t* p) const { std::free(p); }
@@ -231,6 +233,8 @@ int create_recovery_set(std::u16string& comment, int repetition_limit, int layou
     if (result != 0) return result;
   }
   if (output.install(lock) != 0) return 1;
+  // The old set's other recovery files go while the set is still held.
+  if ((flags & kFlagReplace) != 0 && remove_replaced_files(layout) != 0) return 1;
   if (settings.split_size != 0) {
     result = split_files(files.get());
     if (result != 0) return result;

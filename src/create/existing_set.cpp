@@ -1,4 +1,4 @@
-#include "cli/existing_set.h"
+#include "create/existing_set.h"
 
 #include <cstdint>
 #include <string>
