@@ -69,6 +69,14 @@ class OneWriter : public ::testing::Test {
                                                 u"set.pa3", u"a.bin",   u"b.bin"};
 };
 
+// A create over an existing set: Linux asks for /o, Windows replaces unasked.
+std::vector<std::u16string> replacing(std::vector<std::u16string> args) {
+#ifndef _WIN32
+  args.insert(args.begin() + 1, u"/o");
+#endif
+  return args;
+}
+
 // A repair stopped before it puts its first rebuilt file in place: every
 // other writer of the set is refused and changes nothing, verify reports
 // as usual, and the first repair then finishes its work.
@@ -95,9 +103,9 @@ TEST_F(OneWriter, ASecondWriterIsRefusedWhileARepairWorks) {
       {"repair", root(), {u"r", u"set.pa3"}, index},
       {"repair naming a recovery file", root(), {u"r", u"set.vol40+20.pa3"}, index},
       {"repair from another folder", root() / "sub", {u"r", u"../set.pa3"}, index},
-      {"create", root(), {u"c", u"/rn5", u"set.pa3", u"a.bin"}, index},
+      {"create", root(), replacing({u"c", u"/rn5", u"set.pa3", u"a.bin"}), index},
       {"create from another folder", root() / "sub",
-       {u"c", u"/rn5", u"../set.pa3", u"../a.bin"}, index},
+       replacing({u"c", u"/rn5", u"../set.pa3", u"../a.bin"}), index},
 #ifndef _WIN32
       {"repair through a link", root(), {u"r", u"link.pa3"}, root() / "link.pa3"},
 #endif
@@ -175,7 +183,7 @@ TEST_F(OneWriter, AKilledCreateLeavesNothingThatLooksFinished) {
     const auto older = set_files(root());
     for (const auto& [name, bytes] : users) write_all(root() / name, bytes);
 
-    run_trelka_hooked(root(), create_args, kill.hook);
+    run_trelka_hooked(root(), replacing(create_args), kill.hook);
     EXPECT_TRUE(set_files(root()) == older);
     EXPECT_GT(temporary_files(root()).size(), users.size());
 
