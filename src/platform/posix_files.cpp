@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
 #include "platform/internal.h"
 #include "platform/platform.h"
@@ -52,8 +53,8 @@ bool File::open(std::u16string_view path, OpenMode mode) {
     case OpenMode::read: flags |= O_RDONLY; break;
     case OpenMode::read_write: flags |= O_RDWR; break;
     case OpenMode::create_new: flags |= O_RDWR | O_CREAT | O_EXCL; break;
-    case OpenMode::create_always:
-    case OpenMode::temporary: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    case OpenMode::create_always: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    case OpenMode::temporary: flags |= O_RDWR | O_CREAT | O_EXCL; break;
     case OpenMode::open_always: flags |= O_RDWR | O_CREAT; break;
     case OpenMode::open_private: flags |= O_RDWR | O_CREAT | O_NOFOLLOW; break;
   }
@@ -78,6 +79,28 @@ bool File::open(std::u16string_view path, OpenMode mode) {
   }
   handle_ = fd;
   return true;
+}
+
+bool File::open_unnamed(std::u16string_view folder) {
+  close();
+  std::string native;
+  if (!detail::native_path(folder.empty() ? std::u16string_view(u".") : folder, native)) return false;
+  const int fd = ::open(native.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  if (fd < 0) return detail::fail_system();
+  handle_ = fd;
+  return true;
+}
+
+bool File::link_as(std::u16string_view path) {
+  std::string native;
+  if (!detail::native_path(path, native)) return false;
+  const std::string self = "/proc/self/fd/" + std::to_string(fd_of(handle_));
+  if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, native.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  if (errno == EEXIST) return detail::fail_system();
+  // Without /proc the file is linked itself, which older kernels allow
+  // only to privileged processes.
+  return linkat(fd_of(handle_), "", AT_FDCWD, native.c_str(), AT_EMPTY_PATH) == 0 ||
+         detail::fail_system();
 }
 
 void File::close() {

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -39,12 +40,13 @@ std::map<fs::path, std::string> snapshot(const fs::path& root) {
   return entries;
 }
 
-// Work files and scratch files anywhere in the tree.
+// Work files and scratch files anywhere in the tree: names of a run's own
+// files, made or being made.
 std::vector<fs::path> leftovers(const fs::path& root) {
+  static const std::regex own(R"(_(par|rcv)\.[0-9a-f]{1,8}-[0-9a-f]{8}(-[0-9a-f]{8})?\.(tmp|new)$)");
   std::vector<fs::path> found;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    const std::string name = entry.path().filename().string();
-    if (name.ends_with("_par.tmp") || name.ends_with("_rcv.tmp")) found.push_back(entry.path());
+    if (std::regex_search(entry.path().filename().string(), own)) found.push_back(entry.path());
   }
   return found;
 }
