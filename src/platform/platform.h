@@ -214,9 +214,12 @@ bool move_file(std::u16string_view from, std::u16string_view to);
 // replaced as a folder entry; what it leads to is left alone. The replacement
 // takes the target's access rights (Linux: the permission bits of a regular
 // file), as ReplaceFileW gives it the target's security. Linux refuses a
-// backup name that is taken instead of overwriting it.
+// backup name that is taken instead of overwriting it. between, when given,
+// is called once the old target went to the backup name, before the
+// replacement takes its place (Linux only: Windows does both at once), for
+// tests that stop a run there.
 bool replace_file(std::u16string_view target, std::u16string_view replacement,
-                  std::u16string_view backup);
+                  std::u16string_view backup, void (*between)() = nullptr);
 // Writes the data of the file at path through to the disk.
 bool flush_file(std::u16string_view path);
 // Writes the folder that holds path through to the disk, so that a rename

@@ -416,7 +416,7 @@ bool sync_path(const std::string& path) {
 }  // namespace
 
 bool replace_file(std::u16string_view target, std::u16string_view replacement,
-                  std::u16string_view backup) {
+                  std::u16string_view backup, void (*between)()) {
   std::string old_path;
   std::string new_path;
   std::string backup_path;
@@ -435,6 +435,7 @@ bool replace_file(std::u16string_view target, std::u16string_view replacement,
     return std::rename(new_path.c_str(), old_path.c_str()) == 0 || detail::fail_system();
   }
   if (!detail::rename_no_replace(old_path, backup_path)) return false;
+  if (between != nullptr) between();
   if (std::rename(new_path.c_str(), old_path.c_str()) != 0) {
     const int error = errno;
     std::rename(backup_path.c_str(), old_path.c_str());

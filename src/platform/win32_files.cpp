@@ -359,7 +359,7 @@ bool move_file(std::u16string_view from, std::u16string_view to) {
 }
 
 bool replace_file(std::u16string_view target, std::u16string_view replacement,
-                  std::u16string_view backup) {
+                  std::u16string_view backup, void (*)()) {
   std::wstring old_path;
   std::wstring new_path;
   std::wstring backup_path;
