@@ -164,9 +164,10 @@ platform::File create_own_scratch(std::u16string_view stem, std::u16string& path
 }
 
 bool is_own_suffix(std::u16string_view rest) {
+  // One component: the only dots are the one before the run and the end's.
   own_name_parts parts;
-  return rest.starts_with(u'.') && rest.find(u'.', 1) + kEnd.size() == rest.size() &&
-         parse_own_name(rest, parts);
+  return rest.size() > kEnd.size() && rest.starts_with(u'.') &&
+         rest.find(u'.', 1) == rest.size() - kEnd.size() && parse_own_name(rest, parts);
 }
 
 bool is_dead_runs_file(std::u16string_view path) {

@@ -29,16 +29,15 @@ namespace {
 // Keeps what was rebuilt of a file that failed under its incomplete name,
 // the first of them that nothing holds; true when it is kept.
 bool keep_incomplete(const std::u16string& path, const std::u16string& work, KeepOld keep) {
-  std::u16string incomplete;
-  for (int number = 1; number <= kBackupNumbers; ++number) {
+  const auto name = [&path](int number) {
+    std::u16string incomplete;
     incomplete_name(path, number, incomplete);
-    if (platform::move_file(work, incomplete)) {
-      if (keep == KeepOld::recycle) recycle_path(display_path(incomplete));
-      return true;
-    }
-    if (platform::error_kind(platform::last_error()) != platform::ErrorKind::exists) return false;
-  }
-  return false;
+    return incomplete;
+  };
+  std::u16string incomplete;
+  if (move_to_free_name(work, name, incomplete) != Renamed::done) return false;
+  if (keep == KeepOld::recycle) recycle_path(display_path(incomplete));
+  return true;
 }
 
 // Puts the checked work file of input file f in place, or keeps or leaves
