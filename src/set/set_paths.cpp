@@ -1,7 +1,6 @@
 #include "set/set_paths.h"
 
 #include "common/name_list.h"
-#include "common/paths.h"
 #include "common/settings.h"
 #include "set/recovery_set.h"
 
