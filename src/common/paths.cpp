@@ -172,7 +172,7 @@ int compare_directories(std::u16string_view p, std::u16string_view q) {
   return p.substr(0, a) < q.substr(0, a) ? -1 : 1;
 }
 
-void work_file_name(std::u16string_view path, std::u16string& out) {
+void work_file_stem(std::u16string_view path, std::u16string& out) {
   out.assign(path);
-  out.append(u"_par.tmp");
+  out.append(kWorkStemEnd);
 }

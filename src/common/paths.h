@@ -50,5 +50,7 @@ void split_recovery_name(std::u16string_view path, std::u16string& stem,
 // 0 when the directory parts of p and q are the same folder, else the sign
 // of their difference (the shorter directory part is the smaller).
 int compare_directories(std::u16string_view p, std::u16string_view q);
-// The work file of an input file during repair.
-void work_file_name(std::u16string_view path, std::u16string& out);
+// The stem of an input file's work files during repair (see own_files.h):
+// the path followed by kWorkStemEnd.
+inline constexpr std::u16string_view kWorkStemEnd = u"_par";
+void work_file_stem(std::u16string_view path, std::u16string& out);

@@ -79,8 +79,8 @@ enum class OpenMode {
   create_new,     // new file, read and write, fails when it exists
   create_always,  // new or truncated file, read and write
   open_always,    // existing or new file, read and write, not truncated
-  temporary,      // new or truncated file deleted by the system when closed
-                  // (Linux: unlinked at once)
+  temporary,      // new file deleted by the system when closed, fails when it
+                  // exists (Linux: unlinked at once)
   open_private,   // existing or new file, read and write, not truncated; never
                   // opened through a symbolic link, and a new file is for its
                   // owner only (Linux: mode 0600)
@@ -102,6 +102,13 @@ class File {
   File& operator=(const File&) = delete;
 
   bool open(std::u16string_view path, OpenMode mode);
+  // A new file without a name in folder, read and write, gone when closed
+  // unless link_as names it (Linux: O_TMPFILE). false where the system or
+  // its file system makes no such files (Windows: always).
+  bool open_unnamed(std::u16string_view folder);
+  // Gives a file that open_unnamed made the name path; fails when path is
+  // taken, never replacing what is there.
+  bool link_as(std::u16string_view path);
   void close();
   bool is_open() const;
 
@@ -225,9 +232,12 @@ bool move_file_over(std::u16string_view from, std::u16string_view to);
 // replaced as a folder entry; what it leads to is left alone. The replacement
 // takes the target's access rights (Linux: the permission bits of a regular
 // file), as ReplaceFileW gives it the target's security. Linux refuses a
-// backup name that is taken instead of overwriting it.
+// backup name that is taken instead of overwriting it. between, when given,
+// is called once the old target went to the backup name, before the
+// replacement takes its place (Linux only: Windows does both at once), for
+// tests that stop a run there.
 bool replace_file(std::u16string_view target, std::u16string_view replacement,
-                  std::u16string_view backup);
+                  std::u16string_view backup, void (*between)() = nullptr);
 // Writes the data of the file at path through to the disk.
 bool flush_file(std::u16string_view path);
 // Writes the folder that holds path through to the disk, so that a rename
@@ -244,6 +254,16 @@ bool executable_path(std::u16string& path);
 // Folder for program data that outlives a run (Linux: $XDG_CACHE_HOME/trelka/,
 // Windows: the executable's folder); ends with a separator.
 bool program_data_dir(std::u16string& dir);
+
+// ---- processes ----------------------------------------------------------------
+
+enum class ProcessState { running, gone, unknown };
+// Whether the process with that id runs now and, when it does, when it
+// started in the system's own units (Linux: clock ticks after boot; Windows:
+// 100 ns units since 1601). A process that ended and waits for its parent
+// to notice is gone; one the system hides, keeps from this user or does not
+// tell the start of is unknown.
+ProcessState process_state(uint32_t id, uint64_t& started);
 
 // ---- threads and events ----------------------------------------------------
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
 #include "platform/internal.h"
 #include "platform/platform.h"
@@ -52,8 +53,8 @@ bool File::open(std::u16string_view path, OpenMode mode) {
     case OpenMode::read: flags |= O_RDONLY; break;
     case OpenMode::read_write: flags |= O_RDWR; break;
     case OpenMode::create_new: flags |= O_RDWR | O_CREAT | O_EXCL; break;
-    case OpenMode::create_always:
-    case OpenMode::temporary: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    case OpenMode::create_always: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    case OpenMode::temporary: flags |= O_RDWR | O_CREAT | O_EXCL; break;
     case OpenMode::open_always: flags |= O_RDWR | O_CREAT; break;
     case OpenMode::open_private: flags |= O_RDWR | O_CREAT | O_NOFOLLOW; break;
     case OpenMode::create_movable: flags |= O_RDWR | O_CREAT | O_EXCL; break;
@@ -80,6 +81,28 @@ bool File::open(std::u16string_view path, OpenMode mode) {
   }
   handle_ = fd;
   return true;
+}
+
+bool File::open_unnamed(std::u16string_view folder) {
+  close();
+  std::string native;
+  if (!detail::native_path(folder.empty() ? std::u16string_view(u".") : folder, native)) return false;
+  const int fd = ::open(native.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  if (fd < 0) return detail::fail_system();
+  handle_ = fd;
+  return true;
+}
+
+bool File::link_as(std::u16string_view path) {
+  std::string native;
+  if (!detail::native_path(path, native)) return false;
+  const std::string self = "/proc/self/fd/" + std::to_string(fd_of(handle_));
+  if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, native.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  if (errno == EEXIST) return detail::fail_system();
+  // Without /proc the file is linked itself, which older kernels allow
+  // only to privileged processes.
+  return linkat(fd_of(handle_), "", AT_FDCWD, native.c_str(), AT_EMPTY_PATH) == 0 ||
+         detail::fail_system();
 }
 
 void File::close() {
@@ -410,7 +433,7 @@ bool sync_path(const std::string& path) {
 }  // namespace
 
 bool replace_file(std::u16string_view target, std::u16string_view replacement,
-                  std::u16string_view backup) {
+                  std::u16string_view backup, void (*between)()) {
   std::string old_path;
   std::string new_path;
   std::string backup_path;
@@ -429,6 +452,7 @@ bool replace_file(std::u16string_view target, std::u16string_view replacement,
     return std::rename(new_path.c_str(), old_path.c_str()) == 0 || detail::fail_system();
   }
   if (!detail::rename_no_replace(old_path, backup_path)) return false;
+  if (between != nullptr) between();
   if (std::rename(new_path.c_str(), old_path.c_str()) != 0) {
     const int error = errno;
     std::rename(backup_path.c_str(), old_path.c_str());

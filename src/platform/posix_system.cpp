@@ -1,12 +1,16 @@
 // Errors, text, command line, system information and clocks on Linux.
+#include <signal.h>
 #include <sys/mman.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
+#include <string>
 
 #include "platform/internal.h"
 #include "platform/platform.h"
@@ -127,6 +131,29 @@ bool available_memory(uint64_t& bytes) {
     }
   }
   return detail::fail(ENOENT);
+}
+
+ProcessState process_state(uint32_t id, uint64_t& started) {
+  started = 0;
+  if (id == 0 || id > uint32_t{INT32_MAX}) return ProcessState::unknown;
+  // EPERM: it runs, as another user's.
+  if (kill(static_cast<pid_t>(id), 0) != 0) return errno == ESRCH ? ProcessState::gone : ProcessState::unknown;
+  std::ifstream stat("/proc/" + std::to_string(id) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return ProcessState::unknown;
+  // The name in parentheses may hold blanks and parentheses itself; the
+  // fields after it start with the state (field 3), the start time is field 22.
+  const size_t name_end = line.rfind(')');
+  if (name_end == std::string::npos) return ProcessState::unknown;
+  std::istringstream fields(line.substr(name_end + 1));
+  std::string state;
+  fields >> state;
+  if (state == "Z" || state == "X") return ProcessState::gone;
+  std::string field;
+  for (int number = 4; number <= 22; ++number)
+    if (!(fields >> field)) return ProcessState::unknown;
+  started = std::strtoull(field.c_str(), nullptr, 10);
+  return ProcessState::running;
 }
 
 uint32_t tick_count() {

@@ -80,7 +80,7 @@ bool File::open(std::u16string_view path, OpenMode mode) {
     case OpenMode::open_always: disposition = OPEN_ALWAYS; break;
     case OpenMode::temporary:
       share = 0;
-      disposition = CREATE_ALWAYS;
+      disposition = CREATE_NEW;
       flags = FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE;
       break;
     case OpenMode::create_movable:
@@ -122,6 +122,13 @@ bool File::open(std::u16string_view path, OpenMode mode) {
   handle_ = reinterpret_cast<intptr_t>(h);
   return true;
 }
+
+bool File::open_unnamed(std::u16string_view) {
+  close();
+  return detail::fail(ERROR_NOT_SUPPORTED);
+}
+
+bool File::link_as(std::u16string_view) { return detail::fail(ERROR_NOT_SUPPORTED); }
 
 void File::close() {
   if (handle_ == -1) return;
@@ -374,7 +381,7 @@ bool move_file_over(std::u16string_view from, std::u16string_view to) {
 }
 
 bool replace_file(std::u16string_view target, std::u16string_view replacement,
-                  std::u16string_view backup) {
+                  std::u16string_view backup, void (*)()) {
   std::wstring old_path;
   std::wstring new_path;
   std::wstring backup_path;

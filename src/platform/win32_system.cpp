@@ -172,6 +172,26 @@ bool available_memory(uint64_t& bytes) {
   return true;
 }
 
+ProcessState process_state(uint32_t id, uint64_t& started) {
+  started = 0;
+  const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, id);
+  if (process == nullptr) {
+    return GetLastError() == ERROR_INVALID_PARAMETER ? ProcessState::gone : ProcessState::unknown;
+  }
+  // A process that ended stays known while someone holds a handle to it.
+  ProcessState state = ProcessState::unknown;
+  FILETIME creation, exit, kernel, user;
+  const DWORD waited = WaitForSingleObject(process, 0);
+  if (waited == WAIT_OBJECT_0) {
+    state = ProcessState::gone;
+  } else if (waited == WAIT_TIMEOUT && GetProcessTimes(process, &creation, &exit, &kernel, &user)) {
+    state = ProcessState::running;
+    started = (static_cast<uint64_t>(creation.dwHighDateTime) << 32) | creation.dwLowDateTime;
+  }
+  CloseHandle(process);
+  return state;
+}
+
 uint32_t tick_count() { return GetTickCount(); }
 
 uint64_t system_time() {

@@ -24,3 +24,13 @@ bool free_backup_name(std::u16string_view path, std::u16string& backup) {
   backup.clear();
   return false;
 }
+
+Renamed move_to_free_name(std::u16string_view from, const std::function<std::u16string(int)>& name,
+                          std::u16string& to) {
+  for (int number = 1; number <= kBackupNumbers; ++number) {
+    to = name(number);
+    if (platform::move_file(from, to)) return Renamed::done;
+    if (platform::error_kind(platform::last_error()) != platform::ErrorKind::exists) return Renamed::refused;
+  }
+  return Renamed::all_taken;
+}

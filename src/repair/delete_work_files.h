@@ -2,9 +2,7 @@
 
 struct recovery_set;
 
-// Deletes the work file of every non-empty input file that is still missing
-// or damaged: what was not installed goes. When the checks of the input
-// files did not run to their end, every input file's work file goes, since
-// the file whose check stopped may have made one already. Errors are
-// ignored.
-void delete_work_files(const recovery_set& set, bool checks_finished);
+// Deletes every work file this run made that is still under its name: what
+// was not installed or kept goes, and so does what a check that did not run
+// to its end made. Errors are ignored.
+void delete_work_files(recovery_set& set);

@@ -1,6 +1,7 @@
 #include "repair/recovery_scratch.h"
 
 #include "common/console.h"
+#include "common/own_files.h"
 #include "common/paths.h"
 #include "common/settings.h"
 #include "platform/platform.h"
@@ -14,24 +15,9 @@ constexpr size_t kPathRoom = 1015;     // base directory and name, in characters
 constexpr size_t kFirstExtensionDot = 2;
 constexpr uint64_t kPacketOverhead = 30;
 
-// A new file deleted by the system when it is closed. The name is taken
-// with an exclusive create first, so that no file of the user's, nor what
-// a link there leads to, is emptied.
-bool create_scratch(platform::File& scratch, const std::u16string& path) {
-  {
-    platform::File claim;
-    if (!claim.open(path, platform::OpenMode::create_new)) return false;
-  }
-  if (scratch.open(path, platform::OpenMode::temporary)) return true;
-  const int error = platform::last_error();
-  platform::delete_file(path);
-  platform::set_last_error(error);
-  return false;
-}
-
 }  // namespace
 
-void recovery_scratch_name(std::u16string& out) {
+void recovery_scratch_stem(std::u16string& out) {
   const std::u16string_view recovery = settings.recovery_path;
   std::u16string_view name = recovery.substr(file_name_part(recovery));
   const size_t room = settings.base_dir.size() < kPathRoom ? kPathRoom - settings.base_dir.size() : 0;
@@ -40,7 +26,7 @@ void recovery_scratch_name(std::u16string& out) {
   if (dot != std::u16string_view::npos && dot >= kFirstExtensionDot) name = name.substr(0, dot);
   out = settings.base_dir;
   out += name;
-  out += u"_rcv.tmp";
+  out += u"_rcv";
 }
 
 int open_par_handles(const recovery_set& set, par_handles& handles) {
@@ -50,9 +36,10 @@ int open_par_handles(const recovery_set& set, par_handles& handles) {
     return 1;
   }
   if (uint64_t(set.parameters.slice_size) + kPacketOverhead > kReadBufferBytes) return 0;
-  std::u16string path;
-  recovery_scratch_name(path);
-  if (!create_scratch(handles.scratch(), path)) {
+  std::u16string stem, path;
+  recovery_scratch_stem(stem);
+  handles.scratch() = create_own_scratch(stem, path);
+  if (!handles.scratch().is_open()) {
     print_system_error();
     print_with_path("cannot create file, %s\n", display_path(path));
     return 1;

@@ -8,14 +8,15 @@
 struct par_handles;
 struct recovery_set;
 
-// The scratch file's path: the base directory, the recovery file's name
-// without its extension, "_rcv.tmp".
-void recovery_scratch_name(std::u16string& out);
+// The stem of the scratch file's name (see common/own_files.h): the base
+// directory, the recovery file's name without its extension, "_rcv".
+void recovery_scratch_stem(std::u16string& out);
 
 // Allocates the array with one closed entry per PAR file and one for the
 // scratch file, and creates the scratch file when a recovery block fits the
-// read buffer. A name that is taken already is not reused: whatever holds
-// it is left as it is and the message says so. 0, or 1 after the message.
+// read buffer: a new file of the run's own, unnamed where the system
+// allows, that the system deletes when it is closed or the run ends. 0, or
+// 1 after the message.
 int open_par_handles(const recovery_set& set, par_handles& handles);
 
 // Closes the scratch file when nothing was written into it.

@@ -5,6 +5,7 @@
 #include "common/settings.h"
 #include "common/test_hook.h"
 #include "format/bodies.h"
+#include "repair/clear_leftovers.h"
 #include "repair/correct_source_blocks.h"
 #include "repair/delete_work_files.h"
 #include "repair/recovery_scratch.h"
@@ -140,7 +141,7 @@ int repair_verified_set(repair_run& run) {
     print(" status   :  file name\n");
     console_flush();
   }
-  simple_repair(set, run.rebuild);
+  if (simple_repair(set, run.rebuild) != 0) return kExitCancelled;
   if ((self_restorable || run.use_damaged || lost <= counts.recovery_avail) &&
       (lost > 0 || run.rebuild > 0)) {
     if (const int result = restore_work_files(run)) return result;
@@ -167,16 +168,15 @@ int repair_recovery_set(std::u16string& comment, int level) {
   par_handles handles;
   examination verified;
   const cache_closer closer(verified.cache);
-  const repair_steps steps{&handles, open_par_handles, drop_empty_scratch};
+  const repair_steps steps{&handles, open_par_handles, drop_empty_scratch, clear_leftovers};
   int result = examine_recovery_set(comment, level, &steps, verified);
-  const bool checks_finished = result == 0;
   if (result == 0) {
     repair_run run{verified, handles, verified.threshold > 0};
     result = repair_verified_set(run);
   }
   // Whatever the result: the recovery files and the scratch file close, and
-  // no work file stays once the checks of the input files may have begun.
+  // no work file of this run stays.
   handles.files.reset();
-  if (verified.set.slices.size() > 0) delete_work_files(verified.set, checks_finished);
+  delete_work_files(verified.set);
   return result;
 }

@@ -23,16 +23,21 @@ bool rebuilt(const file_entry& file) { return file.size > 0 && (file.state & kSt
 // The work file of file f opened for writing; closed after the messages
 // when it cannot be opened. With create_missing, a file that the check left
 // without one (a missing file of short slices) gets it now.
-platform::File open_work_file(const recovery_set& set, int32_t f, bool create_missing = false) {
-  const std::u16string path = work_path(set, f);
+platform::File open_work_file(recovery_set& set, int32_t f, bool create_missing = false) {
+  std::u16string& path = set.work_names[size_t(f)];
   platform::File work;
-  if (work.open(path, platform::OpenMode::read_write)) return work;
-  if (create_missing && platform::error_kind(platform::last_error()) == platform::ErrorKind::not_found) {
-    work = create_work_file(path, set.files[size_t(f)].size);
-    if (work.is_open()) return work;
-  } else {
-    print_system_error();
+  if (path.empty() && create_missing) {
+    std::u16string made;
+    work = create_work_file(input_path(set, f), set.files[size_t(f)].size, made);
+    if (work.is_open()) {
+      path = std::move(made);
+      return work;
+    }
+    print_with_path("cannot open file, %s\n", display_path(made));
+    return work;
   }
+  if (work.open(path, platform::OpenMode::read_write)) return work;
+  print_system_error();
   print_with_path("cannot open file, %s\n", display_path(path));
   return work;
 }
@@ -42,7 +47,7 @@ void restore_bytes(const slice_entry& slice, uint8_t out[8]) {
 }
 
 // Restores the slices of file f in order from the start of its work file.
-int restore_file_from_checksums(const recovery_set& set, int32_t f) {
+int restore_file_from_checksums(recovery_set& set, int32_t f) {
   platform::File work = open_work_file(set, f, true);
   if (!work.is_open()) return 1;
   const file_entry& file = set.files[size_t(f)];

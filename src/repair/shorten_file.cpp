@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "common/own_files.h"
 #include "common/paths.h"
 #include "platform/platform.h"
 #include "repair/backup_name.h"
@@ -30,21 +31,17 @@ bool copy_head(std::u16string_view path, platform::File& copy, int64_t size) {
   return true;
 }
 
-// Shortens by putting a shortened copy in place of the file: 0 done, 1 the
-// replacement failed, -1 the copy could not be made (nothing changed).
+// Shortens by putting a shortened copy, a file of the run's own, in place
+// of the file: 0 done, 1 failed with nothing changed.
 int shorten_by_copy(std::u16string_view path, int64_t size, std::u16string_view backup,
                     bool read_only, KeepOld keep) {
-  std::u16string work;
-  work_file_name(path, work);
-  platform::File copy;
-  if (!copy.open(work, platform::OpenMode::create_new)) return -1;
+  std::u16string stem, work;
+  work_file_stem(path, stem);
+  platform::File copy = create_own_file(stem, work);
+  if (!copy.is_open()) return 1;
   const bool copied = copy_head(path, copy, size) && copy.flush();
   copy.close();
-  if (!copied) {
-    platform::delete_file(work);
-    return -1;
-  }
-  if (!replace_entry(path, work, backup, read_only, keep)) {
+  if (!copied || !replace_entry(path, work, backup, read_only, keep)) {
     platform::delete_file(work);
     return 1;
   }
@@ -68,10 +65,8 @@ int shorten_file(std::u16string_view path, int64_t size, KeepOld keep) {
   if (!platform::entry_info(path, entry)) return 1;
   std::u16string backup;
   if (keep != KeepOld::none) free_backup_name(path, backup);
-  if (!backup.empty() || entry.is_link) {
-    const int result = shorten_by_copy(path, size, backup, entry.read_only, keep);
-    if (result >= 0) return result;
-    if (entry.is_link) return 1;
-  }
+  // With a backup to make, the file is cut only once its backup is made.
+  if (!backup.empty() || entry.is_link)
+    return shorten_by_copy(path, size, backup, entry.read_only, keep);
   return shorten_in_place(path, size, entry.read_only);
 }

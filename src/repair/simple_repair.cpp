@@ -8,6 +8,7 @@
 #include "common/settings.h"
 #include "common/test_hook.h"
 #include "platform/platform.h"
+#include "repair/copy_in.h"
 #include "repair/keep_old.h"
 #include "repair/move_aside.h"
 #include "repair/repair_lines.h"
@@ -60,7 +61,19 @@ bool create_folder(std::u16string path, KeepOld keep) {
   return with_folders(path, make);
 }
 
-// 1 done, 0 failed, -1 nothing to do for this state.
+// Puts the complete copy of file f found elsewhere in its place: moved
+// there when the name is free, else copied in, so that nothing the user
+// keeps under the name or under the copy's is taken away. A folder moves.
+// 1 done, 0 failed, 2 cancelled.
+int bring_back(recovery_set& set, int32_t f, const std::u16string& path, KeepOld keep) {
+  platform::FileInfo entry;
+  const bool taken = platform::entry_info(path, entry) ||
+                     platform::error_kind(platform::last_error()) != platform::ErrorKind::not_found;
+  if (taken && set.files[size_t(f)].state == kMoved) return copy_in(set, f, keep);
+  return replace_file(path, found_path(set, f), keep) == 0 ? 1 : 0;
+}
+
+// 1 done, 0 failed, 2 cancelled, -1 nothing to do for this state.
 int mend_file(recovery_set& set, int32_t f, KeepOld keep) {
   file_entry& file = set.files[size_t(f)];
   const std::u16string path = input_path(set, f);
@@ -69,14 +82,14 @@ int mend_file(recovery_set& set, int32_t f, KeepOld keep) {
   // directory or not.
   const bool linked = leads_through_link(settings.base_dir, path) ||
                       (moved && leads_through_link(settings.base_dir, found_path(set, f)));
-  bool done;
+  int done;
   switch (file.state) {
     case kAppended:
       done = !linked && shorten_file(path, file.size, keep) == 0;
       break;
     case kMoved:
     case kFolderMoved:
-      done = !linked && replace_file(path, found_path(set, f), keep) == 0;
+      done = linked ? 0 : bring_back(set, f, path, keep);
       break;
     case 1:   // an empty file: non-empty ones are rebuilt
       done = !linked && create_empty_file(path, keep);
@@ -87,7 +100,7 @@ int mend_file(recovery_set& set, int32_t f, KeepOld keep) {
     default:
       return -1;
   }
-  if (!done) return 0;
+  if (done != 1) return done;
   // Empty entries have nothing the cache keeps.
   if (file.size > 0) cache_mark_repaired(cache_of(set), f, path);
   file.state &= kFolderPresent;
@@ -107,6 +120,7 @@ int simple_repair(recovery_set& set, uint32_t& count) {
     }
     reach_step("mending");
     const int mended = mend_file(set, f, keep);
+    if (mended == 2) return 2;
     if (mended < 0) continue;
     print_repair_line(mended ? kRepairRestored : kRepairFailed, set, f);
   }

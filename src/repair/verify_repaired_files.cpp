@@ -11,6 +11,8 @@
 #include "common/settings.h"
 #include "common/test_hook.h"
 #include "platform/platform.h"
+#include "repair/backup_name.h"
+#include "repair/check_rebuilt_file.h"
 #include "repair/incomplete_name.h"
 #include "repair/keep_old.h"
 #include "repair/recycle_path.h"
@@ -24,24 +26,18 @@
 
 namespace {
 
-// The full check of the work file: its size, head CRC, every slice
-// checksum and the MD5. kFileIntact, or why not.
-int check_work_file(recovery_set& set, int32_t f, const std::u16string& work) {
-  platform::File opened;
-  int64_t size = 0;
-  if (!opened.open(work, platform::OpenMode::read) || !opened.size(size)) return kFileReadFailed;
-  // Bytes past the recorded size would be installed unchecked.
-  if (size != set.files[size_t(f)].size) return kFileCheckFailed;
-  return verify_file(f, nullptr, input_path(set, f), opened, set);
-}
-
-// Keeps what was rebuilt of a file that failed under its incomplete name.
-void keep_incomplete(const std::u16string& path, const std::u16string& work, KeepOld keep) {
+// Keeps what was rebuilt of a file that failed under its incomplete name,
+// the first of them that nothing holds; true when it is kept.
+bool keep_incomplete(const std::u16string& path, const std::u16string& work, KeepOld keep) {
+  const auto name = [&path](int number) {
+    std::u16string incomplete;
+    incomplete_name(path, number, incomplete);
+    return incomplete;
+  };
   std::u16string incomplete;
-  incomplete_name(path, incomplete);
-  platform::delete_file(incomplete);
-  if (platform::move_file(work, incomplete) && keep == KeepOld::recycle)
-    recycle_path(display_path(incomplete));
+  if (move_to_free_name(work, name, incomplete) != Renamed::done) return false;
+  if (keep == KeepOld::recycle) recycle_path(display_path(incomplete));
+  return true;
 }
 
 // Puts the checked work file of input file f in place, or keeps or leaves
@@ -50,10 +46,11 @@ void keep_incomplete(const std::u16string& path, const std::u16string& work, Kee
 int32_t install_work_file(recovery_set& set, int32_t f, int checked, KeepOld keep,
                           bool keep_incompletes) {
   file_entry& file = set.files[size_t(f)];
-  const std::u16string path = input_path(set, f), work = work_path(set, f);
+  const std::u16string path = input_path(set, f);
+  std::u16string& work = set.work_names[size_t(f)];
   if (checked != kFileIntact) {
     if (keep_incompletes) {
-      keep_incomplete(path, work, keep);
+      if (keep_incomplete(path, work, keep)) work.clear();
       file.state = 2;
     }
     print_repair_line(kRepairFailed, set, f);
@@ -64,6 +61,7 @@ int32_t install_work_file(recovery_set& set, int32_t f, int checked, KeepOld kee
     print_repair_line(kRepairLocked, set, f);
     return 0;
   }
+  work.clear();
   reach_step("installed");
   cache_mark_repaired(cache_of(set), f, path);
   file.state = 0;
@@ -104,7 +102,7 @@ int32_t verify_repaired_files(recovery_set& set) {
     // Between two installed files a cancel is seen, not only while waiting.
     if (check_keys() != 0) return 2;
     const int checked = check.result != kNotChecked ? check.result
-                                                    : check_work_file(set, check.file, check.path);
+                                                    : check_rebuilt_file(set, check.file, check.path);
     if (checked == kFileCheckCancelled) return 2;
     recovered += install_work_file(set, check.file, checked, keep, keep_incompletes);
     return 0;

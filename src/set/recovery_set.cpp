@@ -17,7 +17,10 @@ bool allocate_table(OwnedTable<T>& table, int64_t count) {
 }  // namespace
 
 int allocate_file_table(recovery_set& set) {
-  return allocate_table(set.files, set.parameters.file_count) ? 0 : 1;
+  return allocate_table(set.files, set.parameters.file_count) &&
+                 allocate_table(set.work_names, set.parameters.file_count)
+             ? 0
+             : 1;
 }
 
 int allocate_slice_tables(recovery_set& set) {

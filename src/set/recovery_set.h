@@ -4,6 +4,8 @@
 // it and pass it along; nothing of it lives in the run settings.
 #pragma once
 
+#include <string>
+
 #include "common/name_list.h"
 #include "set/file_table.h"
 #include "set/owned_table.h"
@@ -21,13 +23,17 @@ struct recovery_set {
   OwnedTable<slice_entry> slices;        // slice_count entries
   OwnedTable<block_entry> blocks;        // source_count entries
   OwnedTable<recovery_entry> recovery;   // recovery_count entries
+  // Repair: the path of the work file made in this run for each input file,
+  // by file index; empty while there is none (never made, installed,
+  // moved on or deleted).
+  OwnedTable<std::u16string> work_names;
   // The verification cache of the verify or repair run that reads the set;
   // none in the other commands.
   verification_cache* cache = nullptr;
 };
 
 // Allocates the file table for file_count entries, each as file_entry's
-// defaults leave it (no name, no description). 0, or 1 after "malloc, %d".
+// defaults leave it (no name, no description), and no work file names. 0, or 1 after "malloc, %d".
 int allocate_file_table(recovery_set& set);
 
 // Allocates the slice, source block and recovery block tables for the

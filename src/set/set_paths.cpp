@@ -20,10 +20,8 @@ std::u16string input_path(const recovery_set& set, int32_t file) {
   return below_base(set.names, set.files[size_t(file)].name);
 }
 
-std::u16string work_path(const recovery_set& set, int32_t file) {
-  std::u16string work;
-  work_file_name(input_path(set, file), work);
-  return work;
+const std::u16string& work_path(const recovery_set& set, int32_t file) {
+  return set.work_names[size_t(file)];
 }
 
 std::u16string found_path(const recovery_set& set, int32_t file) {

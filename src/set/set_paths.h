@@ -8,8 +8,8 @@ struct recovery_set;
 
 // Base directory + the file's name.
 std::u16string input_path(const recovery_set& set, int32_t file);
-// The same + "_par.tmp": repair's work file of the input file.
-std::u16string work_path(const recovery_set& set, int32_t file);
+// Repair's work file of the input file made in this run, or empty.
+const std::u16string& work_path(const recovery_set& set, int32_t file);
 // Base directory + the name of the complete copy found elsewhere.
 std::u16string found_path(const recovery_set& set, int32_t file);
 // Whether a folder above the file (or above the folder of a folder entry)

@@ -12,7 +12,7 @@ class work_files {
  public:
   explicit work_files(const recovery_set& set) : set_(set) {}
 
-  // The work file of input file `file` (it must exist), open for writing;
+  // The work file made for input file `file` (one must be), open for writing;
   // the one opened before is closed. Null after "cannot open file, %s".
   platform::File* open(int32_t file);
 

@@ -37,7 +37,6 @@ struct input_check {
   int flags;
   std::string_view shown;
   std::u16string path;
-  std::u16string work_name;   // repair's work file
   int64_t size;       // recorded
   int32_t slices;     // n
   uint32_t tail;      // length of the last slice
@@ -53,15 +52,30 @@ struct input_check {
   slice_entry& slice(int32_t i) { return set.slices[size_t(entry().first_slice + i)]; }
   bool repairing() const { return (flags & kRepairRun) != 0; }
 
-  // Repair's work file, created once. 0, or 1 after the message.
+  // Repair's work file, created once; its name goes into the set's slot
+  // of the file, which only the file's check touches. 0, or 1 after the
+  // message.
   int make_work_file() {
     if (!repairing() || work.is_open()) return 0;
-    work = create_work_file(work_name, size);
-    if (work.is_open()) return 0;
-    print_with_path("cannot create file, %s\n", display_path(work_name));
+    std::u16string made;
+    work = create_work_file(path, size, made);
+    if (work.is_open()) {
+      set.work_names[size_t(file)] = std::move(made);
+      return 0;
+    }
+    print_with_path("cannot create file, %s\n", display_path(made));
     return 1;
   }
 };
+
+// The work file made for the file goes, open or not.
+void drop_work_file(platform::File& work, recovery_set& set, int32_t file) {
+  work.close();
+  std::u16string& name = set.work_names[size_t(file)];
+  if (name.empty()) return;
+  platform::delete_file(name);
+  name.clear();
+}
 
 // The leading slices verified in place count as found at their places, so
 // that the slices placed by their neighbours can lean on them; repair copies
@@ -133,10 +147,7 @@ void mark_all_slices(input_check& check, int32_t state) {
 int settle_copy(input_check& check, bool damaged, int32_t found, const std::u16string& name,
                 search_scope& scope) {
   mark_all_slices(check, kSliceInCompleteFile);
-  if (check.work.is_open()) {
-    check.work.close();
-    platform::delete_file(check.work_name);
-  }
+  drop_work_file(check.work, check.set, check.file);
   if (scope.add_found_name(check.file, name) != 0) return 1;
   check.entry().state = kFileMoved;
   if (damaged) {
@@ -187,7 +198,7 @@ int settle_incomplete(input_check& check, bool damaged, int32_t found, search_sc
 // The paths are given: a checking thread must not read the set's names,
 // which the main thread adds to.
 input_check start_check(recovery_set& set, int32_t file, int flags, std::string_view shown,
-                        std::u16string path, std::u16string work_name) {
+                        std::u16string path) {
   const file_entry& entry = set.files[size_t(file)];
   const uint32_t slice_size = set.parameters.slice_size;
   const uint32_t rest = uint32_t(uint64_t(entry.size) % slice_size);
@@ -196,7 +207,6 @@ input_check start_check(recovery_set& set, int32_t file, int flags, std::string_
                      flags,
                      shown,
                      std::move(path),
-                     std::move(work_name),
                      entry.size,
                      int32_t(slice_count(uint64_t(entry.size), slice_size)),
                      rest == 0 ? slice_size : rest,
@@ -210,22 +220,20 @@ input_check start_check(recovery_set& set, int32_t file, int flags, std::string_
 void give_back(ahead_search& ahead, input_check& check) {
   const std::span<slice_entry> own = file_slices(check.set, check.file);
   std::copy(ahead.before.begin(), ahead.before.end(), own.begin());
-  if (ahead.work.is_open()) {
-    ahead.work.close();
-    platform::delete_file(check.work_name);
-  }
+  drop_work_file(ahead.work, check.set, check.file);
   ahead.notes.clear();
   ahead.found = kNotSearched;
 }
 
 // On a checking thread, once the file's check ahead has failed: the search
 // find_slices would make in turn. The search changes only the file's own
-// slice entries, which nothing else touches before the file's turn. What
+// slice entries and work file name, which nothing else touches before the
+// file's turn. What
 // fails (a message it would print) is given back, for the turn to do it
 // again and say why.
 void search_ahead(ahead_check& failed, platform::File& input, int flags,
                   const std::function<int()>& stop, ahead_search& ahead, recovery_set& set) {
-  input_check check = start_check(set, failed.file, flags, {}, failed.path, ahead.work_name);
+  input_check check = start_check(set, failed.file, flags, {}, failed.path);
   // The size the check read the file at, which its turn takes it at too.
   const int64_t actual = failed.id.size;
   if (!searchable(check, actual)) return;
@@ -269,7 +277,6 @@ void plan_input_check(int32_t file, int flags, bool searches_ahead, recovery_set
   check.path = std::move(path);
   check.counting = true;
   if (!searches_ahead) return;
-  search.work_name = work_path(set, file);
   check.after_failure = [&set, &search, flags](ahead_check& failed, platform::File& opened,
                                                const std::function<int()>& stop) {
     search_ahead(failed, opened, flags, stop, search, set);
@@ -279,8 +286,7 @@ void plan_input_check(int32_t file, int flags, bool searches_ahead, recovery_set
 int check_input_file(uint8_t* buffer, std::string_view shown, int32_t file, int flags,
                      const ahead_check& early, recovery_set& set, search_scope& scope,
                      ahead_search* ahead) {
-  input_check check =
-      start_check(set, file, flags, shown, input_path(set, file), work_path(set, file));
+  input_check check = start_check(set, file, flags, shown, input_path(set, file));
   check.buffer = buffer;
   check.linked = behind_linked_folder(set, file);
   if (check.linked) print_linked_folder(check.path);

@@ -24,7 +24,6 @@ struct ahead_search {
   std::vector<slice_entry> before;     // the file's slice entries before the search
   std::vector<found_note> notes;       // what it counted, to be handed on in turn
   platform::File work;                 // repair's work file, with what was found
-  std::u16string work_name;            // its path
 };
 
 // Whether the fast search of a damaged file may run on the checking

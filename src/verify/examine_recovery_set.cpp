@@ -29,7 +29,7 @@
 
 namespace {
 
-// A name that leaves the work file's path and its suffix room in a path.
+// A name that leaves room in a path for what follows it in a work file's.
 constexpr size_t kNameRoom = 1016;
 
 using buffer_ptr = std::unique_ptr<uint8_t[]>;
@@ -237,6 +237,7 @@ int examine_recovery_set(std::u16string& comment, int level, const repair_steps*
   out.threshold = partial_use_threshold();
   settle_recovery_blocks(set, out.threshold, repair != nullptr, out.counts);
 
+  if (repair != nullptr) repair->clear_leftovers(set);
   buffer_ptr search = search_buffer(set, level);
   if (!search) out.flags |= kSimpleSearch;
   int32_t found = 0;

@@ -36,6 +36,8 @@ struct repair_steps {
   int (*open_handles)(const recovery_set& set, par_handles& handles) = nullptr;
   // Once every slice checksum is known: an empty scratch file is closed.
   void (*drop_empty_scratch)(par_handles& handles) = nullptr;
+  // Before the input files are checked: what ended runs left beside them.
+  void (*clear_leftovers)(const recovery_set& set) = nullptr;
 };
 
 // Runs the verification at level 0 to 3; comment receives the set's comment

@@ -1,6 +1,7 @@
 #include "verify/input_names.h"
 
 #include "common/name_index.h"
+#include "common/own_files.h"
 #include "common/paths.h"
 
 namespace {
@@ -8,7 +9,9 @@ namespace {
 // What follows an input name in a name taken by it.
 bool is_taken_by(std::u16string_view rest, int mode) {
   if (rest.empty()) return true;
-  if ((mode & kTakenByWorkFile) != 0 && names_equal(rest, u"_par.tmp")) return true;
+  if ((mode & kTakenByWorkFile) != 0 && rest.starts_with(kWorkStemEnd) &&
+      is_own_suffix(rest.substr(kWorkStemEnd.size())))
+    return true;
   return (mode & kTakenByPiece) != 0 && rest.size() >= 2 && (rest[0] == u'.' || rest[0] == u'_');
 }
 

@@ -7,7 +7,7 @@
 class NameIndex;
 
 // Mode bits of is_input_name.
-inline constexpr int kTakenByWorkFile = 1;   // also an input name + "_par.tmp"
+inline constexpr int kTakenByWorkFile = 1;   // also the name of a work file of an input
 inline constexpr int kTakenByPiece = 2;      // also an input name + '.' or '_' and more
 inline constexpr int kTakenByPrefix = 4;     // also the beginning of a longer input name
 

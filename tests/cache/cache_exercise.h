@@ -226,8 +226,11 @@ class Workspace {
     handles.files.allocate(3);
     if (repair) {
       handles.scratch().open(path(u"scratch"), platform::OpenMode::temporary);
+      // The work files of the damaged files, as the checks make them.
       write(u"a.txt_par.tmp", std::string(200, '\0'));
       write(u"d.dat_par.tmp", std::string(130, '\0'));
+      set.work_names[0] = path(u"a.txt_par.tmp");
+      set.work_names[3] = path(u"d.dat_par.tmp");
     }
     const std::u16string par_paths[] = {path(u"set.pa3"), path(u"set.vol00+02.pa3")};
     for (int32_t number = 0; number < 2; ++number) {

@@ -75,6 +75,7 @@ TEST_F(CacheReplay, TheScratchFileReceivesTheRepairedBlock) {
 
 TEST_F(CacheReplay, AMissingWorkFileEndsTheCheck) {
   open();
+  set_.work_names[3] = ws_.path(u"d.dat_par.tmp");
   platform::File input = open_file(u"d.dat");
   platform::FileIdentity id;
   int count = 0;

@@ -105,12 +105,6 @@ TEST(Names, SameFileRuleAndIgnoreCase) {
   EXPECT_FALSE(ends_with_ignore_case(u"pa3", u".pa3"));
 }
 
-TEST(WorkFileName, AppendsSuffix) {
-  std::u16string out;
-  work_file_name(native(u"d/a.txt"), out);
-  EXPECT_EQ(out, native(u"d/a.txt_par.tmp"));
-}
-
 // Windows refuses what its names cannot hold; Linux names hold them.
 TEST(FullPath, ForbiddenCharactersOnWindowsOnlyAndWildcards) {
   const std::u16string root = platform::kWindows ? u"C:\\a\\" : u"/a/";

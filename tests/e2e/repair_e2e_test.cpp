@@ -24,16 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Work files and scratch files anywhere in the tree.
-std::vector<fs::path> leftovers(const fs::path& root) {
-  std::vector<fs::path> found;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    const std::string name = entry.path().filename().string();
-    if (name.ends_with("_par.tmp") || name.ends_with("_rcv.tmp")) found.push_back(entry.path());
-  }
-  return found;
-}
-
 class RepairE2e : public ::testing::Test {
  public:   // the damage table's functions reach in
   void SetUp() override {
@@ -363,6 +353,43 @@ TEST_F(CancelledRepair, EachStepCancels) {
       outcome.expect_untouched_or_repaired(root());
       outcome.restore();
     }
+}
+
+// A run killed at each step, backups asked for: every input file is as it
+// was, repaired, or (killed while it was being replaced) under its backup
+// name; the next run clears what the killed one left and repairs, and the
+// backups hold the damaged files. Windows replaces a file with its backup
+// at once, so there the steps between never come and the run ends.
+TEST_F(CancelledRepair, AKilledRunIsFinishedByTheNext) {
+  const Outcome outcome(root(), originals);
+  std::map<std::string, std::string> damaged;
+  for (const auto& [name, content] : originals)
+    if (fs::exists(root() / name)) damaged[name] = read_all(root() / name);
+  for (const char* step : {"checking#2", "mending", "decoding", "replacing#1", "installing",
+                           "replacing#2", "installed"}) {
+    SCOPED_TRACE(step);
+    const RunResult killed =
+        run_trelka_hooked(root(), {u"r", u"/b", u"set.pa3"}, std::string(step) + ":KILL");
+    for (const auto& [name, content] : originals) {
+      const std::string now = fs::exists(root() / name) ? read_all(root() / name) : "";
+      const bool as_before = damaged.count(name) ? now == damaged.at(name) : now.empty();
+      const bool backed_up = damaged.count(name) && !fs::exists(root() / name) &&
+                             read_all(root() / (name + ".1")) == damaged.at(name);
+      EXPECT_TRUE(as_before || now == content || backed_up) << name;
+    }
+    const RunResult next = run_trelka(root(), {u"r", u"/b", u"set.pa3"});
+    EXPECT_TRUE(next.exit_code == 16 || (next.exit_code == 0 && killed.exit_code == 16)) << next.output;
+    for (const auto& [name, content] : originals) {
+      EXPECT_EQ(read_all(root() / name), content) << name;
+      if (fs::exists(root() / (name + ".1"))) {
+        EXPECT_EQ(read_all(root() / (name + ".1")), damaged.at(name));
+      }
+      fs::remove(root() / (name + ".1"));
+      EXPECT_FALSE(fs::exists(root() / (name + ".2"))) << name;
+    }
+    EXPECT_EQ(leftovers(root()), std::vector<fs::path>{});
+    outcome.restore();
+  }
 }
 
 #ifndef _WIN32

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "common/test_support.h"
@@ -66,6 +67,14 @@ std::map<std::filesystem::path, std::string> snapshot(const std::filesystem::pat
     }
   }
   return entries;
+}
+
+std::vector<std::filesystem::path> leftovers(const std::filesystem::path& root) {
+  static const std::regex own(R"(_(par|rcv)\.[0-9a-f]{1,8}-[0-9a-f]{8}(-[0-9a-f]{8})?\.(tmp|new)$)");
+  std::vector<std::filesystem::path> found;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+    if (std::regex_search(entry.path().filename().string(), own)) found.push_back(entry.path());
+  return found;
 }
 
 std::string utf8(std::u16string_view text) {

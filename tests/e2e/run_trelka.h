@@ -93,5 +93,8 @@ void write_all(const std::filesystem::path& path, std::string_view bytes);
 // Every entry of a folder tree by its path below root: its kind, and a
 // file's bytes.
 std::map<std::filesystem::path, std::string> snapshot(const std::filesystem::path& root);
+// The files of a run's own anywhere in the tree (work files and scratch
+// files, made or being made): what a run must never leave behind.
+std::vector<std::filesystem::path> leftovers(const std::filesystem::path& root);
 // UTF-8 of wide text, for comparing with /uo output.
 std::string utf8(std::u16string_view text);

@@ -14,9 +14,12 @@ TEST(IncompleteName, GoesBeforeAShortExtensionElseAtTheEnd) {
   struct Case {
     std::u16string path;
     std::u16string name;
+    int number = 1;
   };
   const Case cases[] = {
       {u"photo.jpg", u"photo.incomplete.jpg"},
+      {u"photo.jpg", u"photo.incomplete.2.jpg", 2},
+      {u"README", u"README.incomplete.17", 17},
       {u"backup.tar.gz", u"backup.tar.incomplete.gz"},
       {u"notes.backup", u"notes.backup.incomplete"},
       {u"x.abcd", u"x.incomplete.abcd"},
@@ -28,7 +31,7 @@ TEST(IncompleteName, GoesBeforeAShortExtensionElseAtTheEnd) {
   };
   for (const Case& c : cases) {
     std::u16string name;
-    incomplete_name(c.path, name);
+    incomplete_name(c.path, c.number, name);
     EXPECT_EQ(name, c.name) << std::string(c.path.begin(), c.path.end());
   }
 }
@@ -36,11 +39,11 @@ TEST(IncompleteName, GoesBeforeAShortExtensionElseAtTheEnd) {
 TEST(IncompleteName, PathsFrom1013CharactersGetTheShortTag) {
   const std::u16string stem(1012 - 4, u'a');
   std::u16string name;
-  incomplete_name(stem + u".bin", name);   // 1012 characters
+  incomplete_name(stem + u".bin", 1, name);   // 1012 characters
   EXPECT_EQ(name, stem + u".incomplete.bin");
-  incomplete_name(stem + u"a.bin", name);  // 1013
+  incomplete_name(stem + u"a.bin", 1, name);  // 1013
   EXPECT_EQ(name, stem + u"a.incomp.bin");
-  incomplete_name(stem + u"aaaaa", name);  // 1013, no extension
+  incomplete_name(stem + u"aaaaa", 1, name);  // 1013, no extension
   EXPECT_EQ(name, stem + u"aaaaa.incomp");
 }
 

@@ -6,6 +6,11 @@
 
 #include "repair_folder.h"
 
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/resource.h>
+#endif
+
 namespace {
 
 using ShortenFile = RepairFolder;
@@ -31,26 +36,47 @@ TEST_F(ShortenFile, CutsInPlaceOrThroughABackup) {
     ASSERT_EQ(shorten_file(at(u"data.bin"), c.size, c.keep), 0);
     EXPECT_EQ(read_file(u"data.bin"), std::string("0123").substr(0, static_cast<size_t>(c.size)));
     EXPECT_EQ(read_only(u"data.bin"), c.read_only);
-    EXPECT_FALSE(present(u"data.bin_par.tmp"));
     if (c.keep == KeepOld::backup) {
+      EXPECT_EQ(names(), (std::set<std::u16string>{u"data.bin", u"data.bin.1"}));
       EXPECT_EQ(read_file(u"data.bin.1"), "0123appended");
       EXPECT_EQ(read_only(u"data.bin.1"), c.read_only);
     } else {
-      EXPECT_FALSE(present(u"data.bin.1"));
+      EXPECT_EQ(names(), std::set<std::u16string>{u"data.bin"});
     }
   }
 }
 
-// The copy for the backup needs the work file name; when something else holds
-// it, that is left alone and the file is cut without a backup.
-TEST_F(ShortenFile, ATakenWorkFileNameMeansNoBackup) {
+// The copy for the backup is a file of the run's own: a file of the user's
+// under the name such copies once had is only a bystander.
+TEST_F(ShortenFile, TheOldWorkFileNameIsABystander) {
   write_file(u"data.bin", "0123appended");
   write_file(u"data.bin_par.tmp", "someone else's");
   ASSERT_EQ(shorten_file(at(u"data.bin"), 4, KeepOld::backup), 0);
   EXPECT_EQ(read_file(u"data.bin"), "0123");
+  EXPECT_EQ(read_file(u"data.bin.1"), "0123appended");
   EXPECT_EQ(read_file(u"data.bin_par.tmp"), "someone else's");
-  EXPECT_FALSE(present(u"data.bin.1"));
+  EXPECT_EQ(names(), (std::set<std::u16string>{u"data.bin", u"data.bin.1", u"data.bin_par.tmp"}));
 }
+
+#ifndef _WIN32
+// With a backup asked for, a copy that cannot be made (files may not grow
+// past 2 bytes here) changes nothing: the file is not cut without it.
+TEST_F(ShortenFile, NoCutWithoutTheBackup) {
+  write_file(u"data.bin", "0123appended");
+  struct rlimit before;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  const auto old_handler = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = before;
+  small.rlim_cur = 2;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int result = shorten_file(at(u"data.bin"), 4, KeepOld::backup);
+  setrlimit(RLIMIT_FSIZE, &before);
+  signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(read_file(u"data.bin"), "0123appended");
+  EXPECT_EQ(names(), std::set<std::u16string>{u"data.bin"});
+}
+#endif
 
 TEST_F(ShortenFile, FilesPast4GiB) {
   constexpr int64_t k4GiB = int64_t{1} << 32;
@@ -85,7 +111,7 @@ TEST_F(ShortenFile, ALinkIsReplacedNotCutThrough) {
     EXPECT_EQ(read_file(u"data.bin"), "0123");
     EXPECT_EQ(read_file(u"target"), "0123appended");
     EXPECT_EQ(std::filesystem::is_symlink(root_ / "data.bin.1"), keep == KeepOld::backup);
-    EXPECT_FALSE(present(u"data.bin_par.tmp"));
+    EXPECT_EQ(names().size(), keep == KeepOld::backup ? 3u : 2u);
   }
 }
 #endif

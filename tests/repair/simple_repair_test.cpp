@@ -45,6 +45,7 @@ class SimpleRepair : public RepairFolder {
   void make_set(const std::vector<entry>& entries) {
     set = recovery_set{};
     ASSERT_TRUE(set.files.allocate(entries.size()));
+    ASSERT_TRUE(set.work_names.allocate(entries.size()));
     for (size_t f = 0; f < entries.size(); ++f) {
       file_entry& file = set.files[f];
       file.size = entries[f].size;
@@ -133,15 +134,17 @@ TEST_F(SimpleRepair, AnEmptyFileIsNeverCreatedThroughALink) {
 }
 #endif
 
-TEST_F(SimpleRepair, WorkFilesOfFilesStillToRebuildAreDeleted) {
-  for (const char16_t* name : {u"missing_par.tmp", u"damaged_par.tmp", u"repaired_par.tmp", u"empty_par.tmp"})
+// The work files the run made go, whatever state their files are in, and
+// nothing else does.
+TEST_F(SimpleRepair, TheWorkFilesOfTheRunAreDeleted) {
+  for (const char16_t* name : {u"missing_par.tmp", u"missing_par.1-2-3.tmp", u"damaged_par.made", u"repaired_par.made"})
     write_file(name, "work");
-  make_set({{u"missing", 5, 1, {}}, {u"damaged", 5, 2, {}}, {u"repaired", 5, 0, {}}, {u"empty", 0, 1, {}}});
-  delete_work_files(set, true);
-  EXPECT_EQ(names(), (std::set<std::u16string>{u"repaired_par.tmp", u"empty_par.tmp"}));
-  // Checks that stopped early leave no state to go by.
-  delete_work_files(set, false);
-  EXPECT_EQ(names(), (std::set<std::u16string>{u"empty_par.tmp"}));
+  make_set({{u"missing", 5, 1, {}}, {u"damaged", 5, 2, {}}, {u"repaired", 5, 0, {}}});
+  set.work_names[1] = at(u"damaged_par.made");
+  set.work_names[2] = at(u"repaired_par.made");
+  delete_work_files(set);
+  EXPECT_EQ(names(), (std::set<std::u16string>{u"missing_par.tmp", u"missing_par.1-2-3.tmp"}));
+  for (const std::u16string& name : set.work_names.span()) EXPECT_EQ(name, u"");
 }
 
 class RecoveryScratch : public SimpleRepair {
@@ -163,20 +166,20 @@ TEST_F(RecoveryScratch, Names) {
   };
   const std::u16string s(1, platform::kSeparator);
   const Case cases[] = {
-      {s + u"sets" + s + u"set.vol03+04.pa3", s + u"data" + s, s + u"data" + s + u"set.vol03+04_rcv.tmp"},
-      {s + u"ab.pa3", s, s + u"ab_rcv.tmp"},
+      {s + u"sets" + s + u"set.vol03+04.pa3", s + u"data" + s, s + u"data" + s + u"set.vol03+04_rcv"},
+      {s + u"ab.pa3", s, s + u"ab_rcv"},
       // A dot before position 2 starts no extension.
-      {s + u"a.b", s, s + u"a.b_rcv.tmp"},
-      {s + u"name", s, s + u"name_rcv.tmp"},
+      {s + u"a.b", s, s + u"a.b_rcv"},
+      {s + u"name", s, s + u"name_rcv"},
       // Cut to fit 1015 characters with the base directory, then its extension goes.
       {s + u"x" + std::u16string(20, u'n') + u".pa3", s + std::u16string(1000, u'd') + s,
-       s + std::u16string(1000, u'd') + s + u"x" + std::u16string(12, u'n') + u"_rcv.tmp"},
+       s + std::u16string(1000, u'd') + s + u"x" + std::u16string(12, u'n') + u"_rcv"},
   };
   for (const Case& c : cases) {
     settings.recovery_path = c.recovery;
     settings.base_dir = c.base;
     std::u16string name;
-    recovery_scratch_name(name);
+    recovery_scratch_stem(name);
     EXPECT_EQ(name, c.scratch);
   }
 }
@@ -205,19 +208,23 @@ TEST_F(RecoveryScratch, EmptyIsDroppedAndBigSlicesHaveNone) {
   EXPECT_FALSE(handles.scratch().is_open());
 }
 
-TEST_F(RecoveryScratch, ATakenNameIsLeftAlone) {
+// What holds the name scratch files once had, a user's file or a link, is
+// left as it is and is in no run's way.
+TEST_F(RecoveryScratch, TheOldNameIsLeftAlone) {
   write_file(u"set.vol03+04_rcv.tmp", "the user's");
-  EXPECT_EQ(open(4096), 1);
-  EXPECT_NE(console.text().find("cannot create file, " + utf8(display_path(at(u"set.vol03+04_rcv.tmp"))) + "\n"),
-            std::string::npos)
-      << console.text();
+  EXPECT_EQ(open(4096), 0);
+  EXPECT_TRUE(handles.scratch().is_open());
+  handles.files.reset();
   EXPECT_EQ(read_file(u"set.vol03+04_rcv.tmp"), "the user's");
+  EXPECT_EQ(names(), std::set<std::u16string>{u"set.vol03+04_rcv.tmp"});
 #ifndef _WIN32
   TempDir outside;
   std::filesystem::remove(root_ / "set.vol03+04_rcv.tmp");
   std::filesystem::create_symlink(outside.path() / "target", root_ / "set.vol03+04_rcv.tmp");
-  EXPECT_EQ(open(4096), 1);
+  EXPECT_EQ(open(4096), 0);
+  handles.files.reset();
   EXPECT_FALSE(std::filesystem::exists(outside.path() / "target"));
+  EXPECT_TRUE(std::filesystem::is_symlink(root_ / "set.vol03+04_rcv.tmp"));
 #endif
 }
 

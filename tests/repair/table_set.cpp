@@ -36,6 +36,7 @@ table_set::table_set(const std::vector<std::vector<uint8_t>>& contents, uint32_t
   parameters.recovery_count = static_cast<int32_t>(r);
   parameters.replace_range = static_cast<int32_t>(codec.replace_range);
   EXPECT_TRUE(set.files.allocate(contents.size()));
+  EXPECT_TRUE(set.work_names.allocate(contents.size()));
   for (size_t f = 0; f < contents.size(); ++f) {
     set.files[f].size = static_cast<int64_t>(contents[f].size());
     set.files[f].name = set.names.length;
@@ -82,7 +83,9 @@ void table_set::prepare(bool use_damaged) {
         std::fill(work.begin() + i * slice_size, work.begin() + std::min<size_t>((i + 1) * slice_size, work.size()),
                   kJunk);
     }
-    if (rebuilt) write_bytes(work_path(f), work);
+    if (!rebuilt) continue;
+    write_bytes(work_path(f), work);
+    set.work_names[f] = work_path(f);
   }
   int partial = 0;
   count_source_blocks(partial, set, use_damaged);

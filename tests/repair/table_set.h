@@ -24,8 +24,9 @@ class table_set {
   // Slices i of file f are lost (the file is damaged); all of them when
   // none are named (the file is missing).
   void lose(uint32_t f, const std::vector<uint32_t>& slices = {});
-  // Writes the work files, sets every slice's found_at to its place in its
-  // file and counts the source blocks, as the repair does before decoding.
+  // Writes the work files (at work_path, recorded in the set), sets every
+  // slice's found_at to its place in its file and counts the source blocks,
+  // as the repair does before decoding.
   void prepare(bool use_damaged = false);
 
   std::u16string input_path(uint32_t f) const;

@@ -82,6 +82,7 @@ TEST_F(VerifyRepairedFiles, OnlyAWorkFileThatPassesIsInstalled) {
     EXPECT_NE(report.find(s.line("Failed  ", 1)), std::string::npos) << report;
     EXPECT_TRUE(s.t.input_file(0) == (c.installed ? s.t.codec.contents[0] : s.damaged));
     EXPECT_EQ(fs::exists(fs::path(s.t.work_path(0))), !c.installed);
+    EXPECT_EQ(s.t.set.work_names[0].empty(), c.installed);
     EXPECT_EQ(s.t.set.files[0].state, c.installed ? 0 : 2);
     EXPECT_FALSE(fs::exists(fs::path(s.t.input_path(1))));
     EXPECT_TRUE(fs::exists(fs::path(s.t.work_path(1))));
@@ -92,21 +93,27 @@ TEST_F(VerifyRepairedFiles, OnlyAWorkFileThatPassesIsInstalled) {
 }
 
 // With /ld and /b, what was rebuilt of a file that fails is kept under the
-// incomplete name beside the untouched damaged file.
+// incomplete name beside the untouched damaged file; under the next free
+// one when a file of the user's holds it.
 TEST_F(VerifyRepairedFiles, WithPartialDataAFailedCopyIsKeptAsIncomplete) {
   settings.file_block_limit = 0x30;
   settings.option_bits = kOptionBackup;
   two_files s;
-  const std::vector<uint8_t> missing_work = s.t.work_file(1);
+  std::u16string incomplete[2], taken;
+  incomplete_name(s.t.input_path(0), 1, incomplete[0]);
+  incomplete_name(s.t.input_path(1), 1, taken);
+  incomplete_name(s.t.input_path(1), 2, incomplete[1]);
+  write_bytes(taken, std::vector<uint8_t>{'u', 's', 'e', 'r'});
+  const std::vector<uint8_t> works[2] = {s.t.work_file(0), s.t.work_file(1)};
   EXPECT_EQ(verify_repaired_files(s.t.set), 0);
   EXPECT_TRUE(s.t.input_file(0) == s.damaged);
   for (uint32_t f = 0; f < 2; ++f) {
     EXPECT_FALSE(fs::exists(fs::path(s.t.work_path(f)))) << f;
+    EXPECT_EQ(s.t.set.work_names[f], u"") << f;
     EXPECT_EQ(s.t.set.files[f].state, 2) << f;
+    EXPECT_TRUE(read_bytes(incomplete[f]) == works[f]) << f;
   }
-  std::u16string incomplete;
-  incomplete_name(s.t.input_path(1), incomplete);
-  EXPECT_TRUE(read_bytes(incomplete) == missing_work);
+  EXPECT_TRUE(read_bytes(taken) == (std::vector<uint8_t>{'u', 's', 'e', 'r'}));
 }
 
 }  // namespace

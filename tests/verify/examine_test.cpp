@@ -28,6 +28,11 @@ void drop_empty_scratch(par_handles& handles) {
   steps += "drop " + std::to_string(handles.files.size()) + ";";
 }
 
+void clear_leftovers(const recovery_set& set) {
+  // Before the input files are checked: their descriptions set the states.
+  steps += "clear " + std::to_string(set.files[0].state) + ";";
+}
+
 class Examination : public SetOnDisk {
  protected:
   void SetUp() override {
@@ -41,8 +46,12 @@ class Examination : public SetOnDisk {
     write("a.bin", damaged);
     steps.clear();
   }
-  bool exists(std::string_view name) const {
-    return std::filesystem::exists(std::filesystem::path(path(name)));
+  // The names in the folder that end like a work file's.
+  size_t work_files() const {
+    size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      count += entry.path().extension() == ".tmp";
+    return count;
   }
 
   TestSet set{{{"a.bin", garbage(53, 5)}, {"b.bin", "0123456789"}}, 16};
@@ -59,35 +68,36 @@ TEST_F(Examination, VerifyLeavesNoWorkFile) {
   EXPECT_EQ(done.counts.source_lost, 1);
   EXPECT_EQ(done.counts.damage, kDamageRebuild);
   EXPECT_EQ(done.flags & kRepairRun, 0);
-  EXPECT_FALSE(exists("a.bin_par.tmp"));
+  EXPECT_EQ(work_files(), 0u);
 }
 
 TEST_F(Examination, RepairStepsRunInPlaceAndWorkFilesAreMade) {
   par_handles handles;
-  const repair_steps repair{&handles, open_handles, drop_empty_scratch};
+  const repair_steps repair{&handles, open_handles, drop_empty_scratch, clear_leftovers};
   examination done;
   std::u16string comment;
   {
     ConsoleCapture quiet;
     ASSERT_EQ(examine_recovery_set(comment, 0, &repair, done), 0);
   }
-  EXPECT_EQ(steps, "open 5/0;drop 2;");
+  EXPECT_EQ(steps, "open 5/0;drop 2;clear " + std::to_string(kDescriptionIntact) + ";");
   EXPECT_NE(done.flags & kRepairRun, 0);
   EXPECT_EQ(done.counts.source_lost, 1);
-  EXPECT_EQ(read("a.bin_par.tmp").size(), 53u);
-  EXPECT_FALSE(exists("b.bin_par.tmp"));
+  EXPECT_EQ(std::filesystem::file_size(std::filesystem::path(done.set.work_names[0])), 53u);
+  EXPECT_EQ(done.set.work_names[1], u"");
+  EXPECT_EQ(work_files(), 1u);
 }
 
 TEST_F(Examination, AFailedRepairStepEndsIt) {
   par_handles handles;
   const repair_steps repair{&handles, [](const recovery_set&, par_handles&) { return 1; },
-                            drop_empty_scratch};
+                            drop_empty_scratch, clear_leftovers};
   examination done;
   std::u16string comment;
   ConsoleCapture quiet;
   EXPECT_EQ(examine_recovery_set(comment, 0, &repair, done), 1);
   EXPECT_EQ(steps, "");
-  EXPECT_FALSE(exists("a.bin_par.tmp"));
+  EXPECT_EQ(work_files(), 0u);
 }
 
 // The input files are checked several at once, each in full ahead of its

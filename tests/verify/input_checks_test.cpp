@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "common/settings.h"
 #include "common/test_support.h"
@@ -68,6 +70,20 @@ class InputChecks : public SetOnDisk {
     ASSERT_EQ(check_ahead(checked, std::span(early), [](size_t) { return 0; }), 0);
   }
   int32_t state(int32_t file) const { return checked.files[size_t(file)].state; }
+  // The work file the checks made for the file: its bytes, "none" without one.
+  std::string work(int32_t file) const {
+    const std::u16string& name = checked.work_names[size_t(file)];
+    if (name.empty()) return "none";
+    std::ifstream in(std::filesystem::path(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // The names in the folder that end like a work file's.
+  std::vector<std::string> work_files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
+      if (entry.path().extension() == ".tmp") names.push_back(entry.path().filename().string());
+    return names;
+  }
   std::string found_at(int32_t file) const {
     std::string out;
     const file_entry& entry = checked.files[size_t(file)];
@@ -233,7 +249,8 @@ TEST_F(InputChecks, ASearchMadeAheadIsTheSearchInTurn) {
     const std::string states = slice_states(0), places = found_at(0);
     EXPECT_EQ(in_turn, "           53      3/     4 Damaged  : \"a.bin\"\n");
     EXPECT_EQ(places, "0 -1 35 51 ");
-    const std::string work = flags != 0 ? read("a.bin_par.tmp") : "";
+    const std::string made = work(0);
+    EXPECT_EQ(made == "none", flags == 0);
 
     read_checked();
     ahead_check early[2];
@@ -244,7 +261,7 @@ TEST_F(InputChecks, ASearchMadeAheadIsTheSearchInTurn) {
     EXPECT_EQ(check(0, flags, early[0], &searches[0], buffer), in_turn);
     EXPECT_EQ(slice_states(0), states);
     EXPECT_EQ(found_at(0), places);
-    EXPECT_EQ(flags != 0 ? read("a.bin_par.tmp") : "", work);
+    EXPECT_EQ(work(0), made);
 
     // Searched ahead, then damaged elsewhere or mended before its turn (with
     // a later write time): the turn checks and searches the file anew.
@@ -264,35 +281,43 @@ TEST_F(InputChecks, ASearchMadeAheadIsTheSearchInTurn) {
                 mended ? "           53      4/     4 Complete : \"a.bin\"\n"
                        : "           53      3/     4 Damaged  : \"a.bin\"\n");
       EXPECT_EQ(slice_states(0), mended ? "1111" : "2202");
-      EXPECT_EQ(std::filesystem::exists(std::filesystem::path(path("a.bin_par.tmp"))),
-                flags != 0 && !mended);
+      EXPECT_EQ(work(0) != "none", flags != 0 && !mended);
     }
   }
 }
 
-// A search ahead that fails leaves nothing behind: the file's turn makes it
-// again and prints why it fails.
+#ifndef _WIN32
+// A search ahead that fails leaves nothing behind: the file's turn takes it
+// up again and says why. Here the file's folder becomes a link between the
+// plan and the check ahead, so no work file may be made there.
 TEST_F(InputChecks, ASearchAheadThatFailsIsMadeAgainInTurn) {
-  std::string content = set.files()[0].content;
-  damage(content, 40, 12);
-  write("a.bin", content);
-  std::filesystem::create_directory(std::filesystem::path(path("a.bin_par.tmp")));
+  TempDir outside;
+  write_bytes((outside.path() / "b.txt").u16string(), "01234x6789");
   read_checked();
   ahead_check early[2];
   ahead_search searches[2];
-  check_ahead_of_turn(kRepairRun, early, searches);
-  EXPECT_EQ(searches[0].found, kNotSearched);
-  EXPECT_EQ(slice_states(0), "0000");
-  static uint8_t buffer[3 * kSliceSize];
+  for (int32_t f = 0; f < 2; ++f) plan_input_check(f, kRepairRun, true, checked, early[f], searches[f]);
+  std::filesystem::remove_all(std::filesystem::path(path("sub")));
+  std::filesystem::create_directory_symlink(outside.path(), std::filesystem::path(path("sub")));
+  ASSERT_EQ(check_ahead(checked, std::span(early), [](size_t) { return 0; }), 0);
+  EXPECT_EQ(early[1].result, kFileCheckFailed);
+  EXPECT_EQ(searches[1].found, kNotSearched);
+  EXPECT_EQ(work_files(), std::vector<std::string>{});
   ConsoleCapture console;
   search_scope scope(checked);
-  EXPECT_EQ(check_input_file(buffer, "a.bin", 0, kRepairRun, early[0], checked, scope,
-                             &searches[0]),
+  EXPECT_EQ(check_input_file(nullptr, "sub/b.txt", 1, kRepairRun, early[1], checked, scope,
+                             &searches[1]),
             1);
   std::string shown;
-  platform::utf16_to_utf8(path("a.bin_par.tmp"), shown);
-  EXPECT_TRUE(console.text().ends_with("cannot create file, " + shown + "\n")) << console.text();
+  platform::utf16_to_utf8(path("sub/b.txt"), shown);
+  EXPECT_EQ(console.text(), "a folder on the path is a symbolic link, " + shown +
+                                "\n           10      0/     1 Missing  : \"sub/b.txt\"\n"
+                                "\na folder on the path is a symbolic link\ncannot create file, " +
+                                shown + "_par\n");
+  EXPECT_EQ(work(1), "none");
+  EXPECT_EQ(work_files(), std::vector<std::string>{});
 }
+#endif
 
 // What stands at an input file's place is only used when it is a file.
 TEST_F(InputChecks, FoldersAndOtherEntriesAreNotTheFile) {
@@ -322,21 +347,23 @@ TEST_F(InputChecks, RepairRebuildsDamagedAndMissingFilesInWorkFiles) {
   damage(content, 40, 1);
   write("a.bin", content);
   std::filesystem::remove(std::filesystem::path(path("sub/b.txt")));
-  write("a.bin_par.tmp", "an old work file");
+  // A user's file under the name work files once had is only a bystander.
+  write("a.bin_par.tmp", "the user's");
   read_checked();
   check(0, kRepairRun);
   check(1, kRepairRun);
   // The slices verified in place and the tail found after the damage are
   // copied; the damaged slice waits for the rebuild.
-  EXPECT_EQ(read("a.bin_par.tmp"), set.files()[0].content.substr(0, 32) + std::string(16, '\0') +
-                                       set.files()[0].content.substr(48));
-  EXPECT_EQ(read("sub/b.txt_par.tmp"), std::string(10, '\0'));
+  EXPECT_EQ(work(0), set.files()[0].content.substr(0, 32) + std::string(16, '\0') +
+                         set.files()[0].content.substr(48));
+  EXPECT_EQ(work(1), std::string(10, '\0'));
   EXPECT_EQ(read("a.bin"), content);
+  EXPECT_EQ(read("a.bin_par.tmp"), "the user's");
 
   write("a.bin", set.files()[0].content);
-  std::filesystem::remove(std::filesystem::path(path("a.bin_par.tmp")));
+  checked.work_names[0].clear();
   check(0, kRepairRun);
-  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(path("a.bin_par.tmp"))));
+  EXPECT_EQ(work(0), "none");
 }
 
 TEST_F(InputChecks, AWorkFileThatCannotBeCreatedEndsTheCheck) {
@@ -347,23 +374,34 @@ TEST_F(InputChecks, AWorkFileThatCannotBeCreatedEndsTheCheck) {
   search_scope scope(checked);
   EXPECT_EQ(check_input_file(nullptr, "sub/b.txt", 1, kRepairRun, ahead_check{}, checked, scope),
             1);
-  const std::u16string work = path("sub/b.txt_par.tmp");
   std::string shown;
-  platform::utf16_to_utf8(work, shown);
-  EXPECT_TRUE(console.text().ends_with("cannot create file, " + shown + "\n")) << console.text();
+  platform::utf16_to_utf8(path("sub/b.txt_par."), shown);
+  EXPECT_NE(console.text().find("cannot create file, " + shown), std::string::npos) << console.text();
+  EXPECT_EQ(work(1), "none");
 }
 
 using WorkFile = SetOnDisk;
 
-TEST_F(WorkFile, CreatedAnewWithItsFoldersAndSize) {
-  platform::File file = create_work_file(path("x/y/f_par.tmp"), 5000);
+// Every work file is new, under a name of its own: nothing that was there
+// is opened, cut or replaced, be it a file or a link.
+TEST_F(WorkFile, ANewFileOfItsOwnWithItsFoldersAndSize) {
+  write("x/y/f_par.tmp", "the user's");
+  std::u16string first, second;
+  platform::File file = create_work_file(path("x/y/f"), 5000, first);
+  ASSERT_TRUE(file.is_open());
+  file = create_work_file(path("x/y/f"), 2, second);
   ASSERT_TRUE(file.is_open());
   file.close();
-  EXPECT_EQ(read("x/y/f_par.tmp"), std::string(5000, '\0'));
-  write("x/y/f_par.tmp", "old");
-  file = create_work_file(path("x/y/f_par.tmp"), 2);
-  file.close();
-  EXPECT_EQ(read("x/y/f_par.tmp"), std::string(2, '\0'));
+  EXPECT_NE(first, second);
+  for (const std::u16string* made : {&first, &second}) {
+    const std::u16string stem = path("x/y/f_par.");
+    EXPECT_TRUE(made->starts_with(stem) && made->ends_with(u".tmp"));
+  }
+  const std::filesystem::path folder(path("x/y"));
+  EXPECT_EQ(read("x/y/" + std::filesystem::path(first).filename().string()), std::string(5000, '\0'));
+  EXPECT_EQ(read("x/y/" + std::filesystem::path(second).filename().string()), std::string(2, '\0'));
+  EXPECT_EQ(read("x/y/f_par.tmp"), "the user's");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 3);
 }
 
 #ifndef _WIN32
@@ -371,9 +409,11 @@ TEST_F(WorkFile, NeverWritesThroughALink) {
   write("outside", "keep me");
   std::filesystem::create_symlink(std::filesystem::path(path("outside")),
                                   std::filesystem::path(path("f_par.tmp")));
-  platform::File file = create_work_file(path("f_par.tmp"), 10);
+  std::u16string made;
+  platform::File file = create_work_file(path("f"), 10, made);
   ASSERT_TRUE(file.is_open());
-  EXPECT_FALSE(std::filesystem::is_symlink(std::filesystem::path(path("f_par.tmp"))));
+  EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::path(path("f_par.tmp"))));
+  EXPECT_FALSE(std::filesystem::is_symlink(std::filesystem::path(made)));
   EXPECT_EQ(read("outside"), "keep me");
 }
 #endif
@@ -381,9 +421,11 @@ TEST_F(WorkFile, NeverWritesThroughALink) {
 TEST_F(WorkFile, AFailureLeavesNothing) {
   write("block", "a file where a folder should be");
   ConsoleCapture console;
-  EXPECT_FALSE(create_work_file(path("block/f_par.tmp"), 10).is_open());
+  std::u16string made;
+  EXPECT_FALSE(create_work_file(path("block/f"), 10, made).is_open());
   EXPECT_FALSE(console.text().empty());
   EXPECT_EQ(read("block"), "a file where a folder should be");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 }  // namespace

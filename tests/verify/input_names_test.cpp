@@ -20,9 +20,13 @@ TEST(InputNames, ModesWidenWhatIsTaken) {
   } cases[] = {
       {u"movie.avi", 0, true},
       {u"movie.av", 0, false},
-      {u"movie.avi_par.tmp", 0, false},
-      {u"movie.avi_par.tmp", kTakenByWorkFile, true},
-      {u"movie.avi_par.tmpx", kTakenByWorkFile, false},
+      {u"movie.avi_par.1f2-0a1b2c3d-4e5f6789.tmp", 0, false},
+      {u"movie.avi_par.1f2-0a1b2c3d-4e5f6789.tmp", kTakenByWorkFile, true},
+      {u"movie.avi_par.1f2-0a1b2c3d-4e5f678.tmp", kTakenByWorkFile, false},
+      {u"movie.avi_par.1f2-0a1b2c3d-4e5f6789.tmpx", kTakenByWorkFile, false},
+      {u"movie.avi_rcv.1f2-0a1b2c3d-4e5f6789.tmp", kTakenByWorkFile, false},
+      // The name work files had once is a name like any other.
+      {u"movie.avi_par.tmp", kTakenByWorkFile, false},
       {u"movie.avi.001", kTakenByWorkFile, false},
       {u"movie.avi.001", kTakenByPiece, true},
       {u"movie.avi_2", kTakenByPiece, true},
@@ -36,7 +40,7 @@ TEST(InputNames, ModesWidenWhatIsTaken) {
       // Each place where an input name may end is tried.
       {u"x.y_z.1", kTakenByPiece, true},
       {u"x.y_2", kTakenByPiece, false},
-      {u"x.y_z_par.tmp", kTakenByWorkFile, true},
+      {u"x.y_z_par.1f2-0a1b2c3d-4e5f6789.tmp", kTakenByWorkFile, true},
       {u"a_par.tmp.1", kTakenByPiece, true},
   };
   for (const auto& c : cases)

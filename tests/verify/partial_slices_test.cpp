@@ -275,7 +275,10 @@ TEST_F(PartialSlices, EveryInputFileOfAnotherFile) {
   const std::string other = first + std::string(8, '?') + second;
   const std::u16string path = dir_ / u"other";
   write_file(path, other);
-  for (const char16_t* work : {u"a_par.tmp", u"b_par.tmp"}) write_file(dir_ / work, std::string(48, '\0'));
+  for (size_t f = 0; f < 2; ++f) {
+    s.set.work_names[f] = dir_ / (f == 0 ? u"a_par.tmp" : u"b_par.tmp");
+    write_file(s.set.work_names[f], std::string(48, '\0'));
+  }
   const int64_t found[] = {0, -1, 32, 56, -1, 88};   // slices 1 and 4 lost
   for (size_t i = 0; i < 6; ++i) {
     s.set.slices[i].found_at = found[i];
