@@ -48,7 +48,8 @@ TEST(InputNames, ModesWidenWhatIsTaken) {
         << std::u16string(c.name).size() << c.mode;
   // The same-file rule of the platform: case counts on Linux only.
   EXPECT_EQ(is_input_name(index, u"MOVIE.AVI", 0), platform::kWindows);
-  EXPECT_EQ(is_input_name(index, u"Movie.avi_PAR.tmp", kTakenByWorkFile), platform::kWindows);
+  EXPECT_EQ(is_input_name(index, u"Movie.AVI_par.1f2-0a1b2c3d-4e5f6789.tmp", kTakenByWorkFile),
+            platform::kWindows);
   const NameList none;
   EXPECT_FALSE(is_input_name(NameIndex(none), u"a", kTakenByPrefix));
 }
