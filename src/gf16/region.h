@@ -1,0 +1,45 @@
+// Multiplication of whole regions by one field element: dst ^= c * src and
+// dst = c * src over blocks of 16-bit little-endian words. A portable build
+// and SIMD builds give identical bytes; the fastest the processor runs is
+// picked at run time. Every kernel works in place (dst == src) and on any
+// even byte count; only whole words are touched.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// A multiplier prepared once for many regions. Each kernel fills and reads
+// only its own part.
+struct gf16_factor {
+  // nibbles[2 * q + b][n]: byte b of c * (n << 4q), for the byte-shuffle kernels.
+  alignas(64) uint8_t nibbles[8][16];
+  // 8x8 bit matrices of the carry-less byte kernels, as their instruction takes
+  // them: low from low, high from high, low from high, high from low.
+  uint64_t affine[4];
+  // bytes[b][v]: c * (v << 8b), for the portable kernel.
+  uint16_t bytes[2][256];
+};
+
+struct gf16_kernels {
+  const char* name;
+  void (*prepare)(gf16_factor& f, uint16_t c);
+  // dst ^= c * src over `bytes` bytes (even).
+  void (*mul_add)(uint8_t* dst, const uint8_t* src, size_t bytes, const gf16_factor& f);
+  // dst = c * src over `bytes` bytes (even).
+  void (*mul)(uint8_t* dst, const uint8_t* src, size_t bytes, const gf16_factor& f);
+};
+
+enum class gf16_path { portable, ssse3, avx2, avx512, gfni };
+inline constexpr gf16_path kGf16Paths[] = {gf16_path::portable, gf16_path::ssse3, gf16_path::avx2,
+                                           gf16_path::avx512, gf16_path::gfni};
+
+bool gf16_path_supported(gf16_path path);
+gf16_path gf16_best_path();
+const gf16_kernels& gf16_kernels_for(gf16_path path);
+
+// The builds, one per translation unit.
+const gf16_kernels& gf16_portable_kernels();
+const gf16_kernels& gf16_ssse3_kernels();
+const gf16_kernels& gf16_avx2_kernels();
+const gf16_kernels& gf16_avx512_kernels();
+const gf16_kernels& gf16_gfni_kernels();
