@@ -36,7 +36,7 @@ void region(benchmark::State& state) {
   gf16_factor f;
   k.prepare(f, 0x1234);
   for (auto _ : state) {
-    k.mul_add(dst.data(), src.data(), bytes, f);
+    gf16_region_mul_add(k, dst.data(), src.data(), bytes, f);
     benchmark::DoNotOptimize(dst.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));

@@ -28,11 +28,11 @@ gf16_status eliminate(const gf16_kernels& kernels, gf16_matrix& a, uint32_t n) {
     // Columns left of p are zero in row p: the operations start at p.
     const size_t bytes = size_t{a.cols - p} * 2;
     kernels.prepare(f, gf16_inv(a.at(p, p)));
-    kernels.mul(row_bytes(a, p, p), row_bytes(a, p, p), bytes, f);
+    gf16_region_mul(kernels, row_bytes(a, p, p), row_bytes(a, p, p), bytes, f);
     for (uint32_t r = 0; r < n; ++r) {
       if (r == p || a.at(r, p) == 0) continue;
       kernels.prepare(f, a.at(r, p));
-      kernels.mul_add(row_bytes(a, r, p), row_bytes(a, p, p), bytes, f);
+      gf16_region_mul_add(kernels, row_bytes(a, r, p), row_bytes(a, p, p), bytes, f);
     }
   }
   return gf16_status::ok;

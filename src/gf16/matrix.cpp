@@ -5,11 +5,12 @@
 
 namespace {
 
-// Prepared multipliers held at once; the outputs' parts worked on together
-// stay in the second-level cache.
-constexpr size_t kPreparedFactors = 256;
-constexpr size_t kCachedOutputBytes = size_t{512} << 10;
-constexpr size_t kMinPartBytes = size_t{4} << 10;
+// Sources summed in one pass over an output part: their parts stay in the
+// cache while every output takes them, and each output part is read and
+// written once per pass.
+constexpr uint32_t kPassSources = 16;
+constexpr uint32_t kTileRows = 128;
+constexpr size_t kPartBytes = size_t{8} << 10;
 
 }  // namespace
 
@@ -33,33 +34,25 @@ gf16_status gf16_combine(const gf16_kernels& kernels, const gf16_matrix& m, uint
     return gf16_status::ok;
   }
   // Tiles of rows x columns whose multipliers are prepared once; within a
-  // tile the blocks go part by part, each output part taking every column
-  // of the tile while it is in cache.
-  const uint32_t tile_rows = static_cast<uint32_t>(std::min<size_t>(m.rows, kPreparedFactors));
-  const uint32_t tile_cols =
-      static_cast<uint32_t>(std::clamp<size_t>(kPreparedFactors / tile_rows, 1, count));
-  const size_t part = std::min(bytes, std::max(kMinPartBytes, kCachedOutputBytes / tile_rows / 64 * 64));
+  // tile the blocks go part by part.
+  const uint32_t tile_rows = std::min(m.rows, kTileRows), tile_cols = std::min(count, kPassSources);
   std::unique_ptr<gf16_factor[]> prepared(new (std::nothrow) gf16_factor[size_t{tile_rows} * tile_cols]);
   if (!prepared) return gf16_status::memory;
+  const uint8_t* parts[kPassSources];
 
   for (uint32_t row0 = 0; row0 < m.rows; row0 += tile_rows) {
     const uint32_t rows = std::min(tile_rows, m.rows - row0);
     for (uint32_t col0 = 0; col0 < count; col0 += tile_cols) {
       const uint32_t cols = std::min(tile_cols, count - col0);
-      for (uint32_t k = 0; k < cols; ++k)
+      for (uint32_t j = 0; j < rows; ++j)
+        for (uint32_t k = 0; k < cols; ++k)
+          kernels.prepare(prepared[size_t{j} * cols + k], m.at(row0 + j, first + col0 + k));
+      const bool sum_into = add || col0 != 0;
+      for (size_t at = 0; at < bytes; at += kPartBytes) {
+        const size_t length = std::min(kPartBytes, bytes - at);
+        for (uint32_t k = 0; k < cols; ++k) parts[k] = inputs[col0 + k] + at;
         for (uint32_t j = 0; j < rows; ++j)
-          kernels.prepare(prepared[size_t{k} * rows + j], m.at(row0 + j, first + col0 + k));
-      for (size_t at = 0; at < bytes; at += part) {
-        const size_t length = std::min(part, bytes - at);
-        for (uint32_t k = 0; k < cols; ++k) {
-          const bool set = !add && col0 + k == 0;
-          for (uint32_t j = 0; j < rows; ++j) {
-            uint8_t* out = outputs[row0 + j] + at;
-            const uint8_t* in = inputs[col0 + k] + at;
-            const gf16_factor& f = prepared[size_t{k} * rows + j];
-            (set ? kernels.mul : kernels.mul_add)(out, in, length, f);
-          }
-        }
+          kernels.mul_sum(outputs[row0 + j] + at, parts, &prepared[size_t{j} * cols], cols, length, sum_into);
       }
     }
   }

@@ -32,11 +32,16 @@ void gf16_prepare_affine(gf16_factor& f, uint16_t c) {
   const int blocks[4][2] = {{0, 0}, {1, 1}, {0, 1}, {1, 0}};
   for (int m = 0; m < 4; ++m) {
     const int out = blocks[m][0], in = blocks[m][1];
-    uint64_t matrix = 0;
-    // Row i (output bit i) sits in byte 7 - i; its bit j takes input bit j.
-    for (int i = 0; i < 8; ++i)
-      for (int j = 0; j < 8; ++j)
-        if (column[8 * in + j] >> (8 * out + i) & 1) matrix |= uint64_t{1} << (8 * (7 - i) + j);
-    f.affine[m] = matrix;
+    // Byte j: the output byte of input bit j; transposed, byte i holds the
+    // inputs of output bit i, and the instruction wants that row in byte 7 - i.
+    uint64_t x = 0;
+    for (int j = 0; j < 8; ++j) x |= uint64_t{static_cast<uint8_t>(column[8 * in + j] >> (8 * out))} << (8 * j);
+    uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AA;
+    x ^= t ^ (t << 7);
+    t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCC;
+    x ^= t ^ (t << 14);
+    t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0;
+    x ^= t ^ (t << 28);
+    f.affine[m] = __builtin_bswap64(x);
   }
 }

@@ -1,8 +1,10 @@
-// Multiplication of whole regions by one field element: dst ^= c * src and
-// dst = c * src over blocks of 16-bit little-endian words. A portable build
-// and SIMD builds give identical bytes; the fastest the processor runs is
-// picked at run time. Every kernel works in place (dst == src) and on any
-// even byte count; only whole words are touched.
+// Multiplication of whole regions by field elements: dst ^= c * src and
+// dst = c * src over blocks of 16-bit little-endian words, for one source or
+// the sum of several (which reads and writes dst once for all of them). A
+// portable build and SIMD builds give identical bytes; the fastest the
+// processor runs is picked at run time. A kernel may write in place (dst
+// equal to a source) and takes any even byte count; only whole words are
+// touched.
 #pragma once
 
 #include <cstddef>
@@ -14,8 +16,9 @@ struct gf16_factor {
   // nibbles[2 * q + b][n]: byte b of c * (n << 4q), for the byte-shuffle kernels.
   alignas(64) uint8_t nibbles[8][16];
   // 8x8 bit matrices of the carry-less byte kernels, as their instruction takes
-  // them: low from low, high from high, low from high, high from low.
-  uint64_t affine[4];
+  // them: low from low, high from high, low from high, high from low (each
+  // pair the two halves of one 128-bit lane).
+  alignas(16) uint64_t affine[4];
   // bytes[b][v]: c * (v << 8b), for the portable kernel.
   uint16_t bytes[2][256];
 };
@@ -23,11 +26,22 @@ struct gf16_factor {
 struct gf16_kernels {
   const char* name;
   void (*prepare)(gf16_factor& f, uint16_t c);
-  // dst ^= c * src over `bytes` bytes (even).
-  void (*mul_add)(uint8_t* dst, const uint8_t* src, size_t bytes, const gf16_factor& f);
-  // dst = c * src over `bytes` bytes (even).
-  void (*mul)(uint8_t* dst, const uint8_t* src, size_t bytes, const gf16_factor& f);
+  // dst (^= when add, else =) the sum over k < count of factors[k] * srcs[k],
+  // over `bytes` bytes (even) of each.
+  void (*mul_sum)(uint8_t* dst, const uint8_t* const* srcs, const gf16_factor* factors,
+                  uint32_t count, size_t bytes, bool add);
 };
+
+// dst ^= c * src, with f prepared for c.
+inline void gf16_region_mul_add(const gf16_kernels& k, uint8_t* dst, const uint8_t* src, size_t bytes,
+                         const gf16_factor& f) {
+  k.mul_sum(dst, &src, &f, 1, bytes, true);
+}
+// dst = c * src, with f prepared for c.
+inline void gf16_region_mul(const gf16_kernels& k, uint8_t* dst, const uint8_t* src, size_t bytes,
+                     const gf16_factor& f) {
+  k.mul_sum(dst, &src, &f, 1, bytes, false);
+}
 
 enum class gf16_path { portable, ssse3, avx2, avx512, gfni };
 inline constexpr gf16_path kGf16Paths[] = {gf16_path::portable, gf16_path::ssse3, gf16_path::avx2,

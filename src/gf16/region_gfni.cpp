@@ -22,24 +22,30 @@ struct matrices {
 };
 
 // The zero-masked forms: GCC 12 warns on the undefined vector the plain ones start from.
-KERNEL_INLINE vec lanes(uint64_t low, uint64_t high) {
-  return _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low)));
+KERNEL_INLINE vec lanes(const uint64_t* pair) {
+  return _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_load_si128(reinterpret_cast<const __m128i*>(pair)));
 }
 
 KERNEL_INLINE matrices load_state(const gf16_factor& f) {
-  return {lanes(f.affine[0], f.affine[1]), lanes(f.affine[2], f.affine[3]),
-          lanes(0x0E0C0A0806040200, 0x0F0D0B0907050301), lanes(0x0B030A0209010800, 0x0F070E060D050C04)};
+  alignas(16) static constexpr uint64_t kSplit[2] = {0x0E0C0A0806040200, 0x0F0D0B0907050301};
+  alignas(16) static constexpr uint64_t kJoin[2] = {0x0B030A0209010800, 0x0F070E060D050C04};
+  return {lanes(f.affine), lanes(f.affine + 2), lanes(kSplit), lanes(kJoin)};
 }
 
-template <bool add>
-KERNEL_INLINE void round(const matrices& m, uint8_t* dst, const uint8_t* src) {
+using block = vec;
+
+KERNEL_INLINE block load_block(const uint8_t* p) { return _mm512_loadu_si512(p); }
+KERNEL_INLINE void store_block(uint8_t* p, block b) { _mm512_storeu_si512(p, b); }
+KERNEL_INLINE block zero_block() { return _mm512_setzero_si512(); }
+KERNEL_INLINE block add_block(block a, block b) { return _mm512_xor_si512(a, b); }
+
+// Products of the words at src[0, kStep).
+KERNEL_INLINE block product(const matrices& m, const uint8_t* src) {
   const vec s = _mm512_shuffle_epi8(_mm512_loadu_si512(src), m.split);
   const vec swapped = _mm512_maskz_shuffle_epi32(0xFFFF, s, _MM_PERM_BADC);
-  vec p = _mm512_xor_si512(_mm512_gf2p8affine_epi64_epi8(s, m.same, 0),
-                           _mm512_gf2p8affine_epi64_epi8(swapped, m.cross, 0));
-  p = _mm512_shuffle_epi8(p, m.join);
-  if (add) p = _mm512_xor_si512(p, _mm512_loadu_si512(dst));
-  _mm512_storeu_si512(dst, p);
+  const vec p = _mm512_xor_si512(_mm512_gf2p8affine_epi64_epi8(s, m.same, 0),
+                                 _mm512_gf2p8affine_epi64_epi8(swapped, m.cross, 0));
+  return _mm512_shuffle_epi8(p, m.join);
 }
 
 #define KERNEL_NAME "gfni"

@@ -16,16 +16,18 @@ void prepare(gf16_factor& f, uint16_t c) {
   }
 }
 
-template <bool add>
-void apply(uint8_t* dst, const uint8_t* src, size_t bytes, const gf16_factor& f) {
+void mul_sum(uint8_t* dst, const uint8_t* const* srcs, const gf16_factor* factors, uint32_t count,
+             size_t bytes, bool add) {
   for (size_t i = 0; i + 1 < bytes; i += 2) {
-    const uint16_t p = f.bytes[0][src[i]] ^ f.bytes[1][src[i + 1]];
-    dst[i] = static_cast<uint8_t>((add ? dst[i] : 0) ^ (p & 0xFF));
-    dst[i + 1] = static_cast<uint8_t>((add ? dst[i + 1] : 0) ^ (p >> 8));
+    uint16_t sum = add ? static_cast<uint16_t>(dst[i] | dst[i + 1] << 8) : 0;
+    for (uint32_t k = 0; k < count; ++k)
+      sum ^= factors[k].bytes[0][srcs[k][i]] ^ factors[k].bytes[1][srcs[k][i + 1]];
+    dst[i] = static_cast<uint8_t>(sum & 0xFF);
+    dst[i + 1] = static_cast<uint8_t>(sum >> 8);
   }
 }
 
-constexpr gf16_kernels table = {"portable", prepare, apply<true>, apply<false>};
+constexpr gf16_kernels table = {"portable", prepare, mul_sum};
 
 }  // namespace
 

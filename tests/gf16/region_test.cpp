@@ -48,7 +48,7 @@ TEST_P(Gf16Region, MatchesWordByWordProductsOnEveryLengthAndOffset) {
         const auto dst = reference::random_bytes(rng, bytes + 2 * at + 8);
         for (bool add : {true, false}) {
           std::vector<uint8_t> got = dst;
-          (add ? k.mul_add : k.mul)(got.data() + at, src.data() + at + 1, bytes, f);
+          (add ? gf16_region_mul_add : gf16_region_mul)(k, got.data() + at, src.data() + at + 1, bytes, f);
           ASSERT_EQ(got, expected(dst, src.data() + at + 1, at, bytes, c, add))
               << k.name << " add=" << add << " bytes=" << bytes << " at=" << at << " c=" << c;
         }
@@ -65,11 +65,37 @@ TEST_P(Gf16Region, WorksInPlace) {
     const auto data = reference::random_bytes(rng, bytes);
     for (bool add : {true, false}) {
       std::vector<uint8_t> got = data;
-      (add ? k.mul_add : k.mul)(got.data(), got.data(), bytes, f);
+      (add ? gf16_region_mul_add : gf16_region_mul)(k, got.data(), got.data(), bytes, f);
       // In place, adding c * x to x gives (c + 1) * x.
       ASSERT_EQ(got, expected(data, data.data(), 0, bytes, add ? c ^ 1 : c, false)) << k.name;
     }
   }
+}
+
+TEST_P(Gf16Region, SumsManySourcesInOnePass) {
+  const gf16_kernels& k = kernels();
+  std::mt19937 rng(5);
+  for (uint32_t count : {0u, 2u, 3u, 17u})
+    for (size_t bytes : {size_t{2}, size_t{126}, size_t{1024}, size_t{3000}}) {
+      std::vector<std::vector<uint8_t>> srcs;
+      std::vector<const uint8_t*> pointers;
+      std::vector<gf16_factor> factors(count);
+      std::vector<uint16_t> c(count);
+      for (uint32_t i = 0; i < count; ++i) {
+        srcs.push_back(reference::random_bytes(rng, bytes));
+        pointers.push_back(srcs.back().data());
+        c[i] = static_cast<uint16_t>(rng());
+        k.prepare(factors[i], c[i]);
+      }
+      const auto dst = reference::random_bytes(rng, bytes);
+      for (bool add : {true, false}) {
+        std::vector<uint8_t> want = add ? dst : std::vector<uint8_t>(bytes, 0);
+        for (uint32_t i = 0; i < count; ++i) want = expected(want, srcs[i].data(), 0, bytes, c[i], true);
+        std::vector<uint8_t> got = dst;
+        k.mul_sum(got.data(), pointers.data(), factors.data(), count, bytes, add);
+        ASSERT_EQ(got, want) << k.name << " count=" << count << " bytes=" << bytes << " add=" << add;
+      }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, Gf16Region, testing::ValuesIn(kGf16Paths),
