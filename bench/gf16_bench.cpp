@@ -1,5 +1,6 @@
 // The GF(2^16) coder of PAR2 sets, in bytes of data per second:
-//   region/<path>/<bytes>     dst ^= c * src over one block, per kernel build;
+//   region/<path>/<bytes>/<s> dst ^= the sum of c_k * src_k over s sources, per
+//                             kernel build (bytes counted: all sources read);
 //   decode_matrix/<n>/<lost>  the Gauss-Jordan solution for `lost` of n blocks;
 //   decode/<n>/<lost>         the solution applied: `lost` blocks of 64 KiB
 //                             restored from n - lost sources and `lost`
@@ -27,19 +28,24 @@ std::vector<uint8_t> random_bytes(size_t n, uint32_t seed) {
 void region(benchmark::State& state) {
   const auto path = static_cast<gf16_path>(state.range(0));
   const auto bytes = static_cast<size_t>(state.range(1));
+  const auto sources = static_cast<uint32_t>(state.range(2));
   if (!gf16_path_supported(path)) {
     state.SkipWithError("not supported on this processor");
     return;
   }
   const gf16_kernels& k = gf16_kernels_for(path);
-  std::vector<uint8_t> src = random_bytes(bytes, 1), dst = random_bytes(bytes, 2);
-  gf16_factor f;
-  k.prepare(f, 0x1234);
+  std::vector<uint8_t> src = random_bytes(bytes * sources, 1), dst = random_bytes(bytes, 2);
+  std::vector<const uint8_t*> srcs(sources);
+  std::vector<gf16_factor> factors(sources);
+  for (uint32_t i = 0; i < sources; ++i) {
+    srcs[i] = src.data() + i * bytes;
+    k.prepare(factors[i], static_cast<uint16_t>(0x1234 + i));
+  }
   for (auto _ : state) {
-    gf16_region_mul_add(k, dst.data(), src.data(), bytes, f);
+    k.mul_sum(dst.data(), srcs.data(), factors.data(), sources, bytes, true);
     benchmark::DoNotOptimize(dst.data());
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes * sources));
   state.SetLabel(k.name);
 }
 
@@ -88,9 +94,11 @@ void decode(benchmark::State& state) {
 }
 
 void region_args(benchmark::internal::Benchmark* b) {
-  for (gf16_path path : kGf16Paths)
+  for (gf16_path path : kGf16Paths) {
     for (int64_t bytes : {int64_t{4} << 10, int64_t{64} << 10, int64_t{4} << 20})
-      b->Args({static_cast<int64_t>(path), bytes});
+      b->Args({static_cast<int64_t>(path), bytes, 1});
+    b->Args({static_cast<int64_t>(path), int64_t{8} << 10, 16});   // one pass of the combiner
+  }
 }
 
 BENCHMARK(region)->Apply(region_args);

@@ -35,7 +35,8 @@ void gf16_prepare_affine(gf16_factor& f, uint16_t c) {
     // Byte j: the output byte of input bit j; transposed, byte i holds the
     // inputs of output bit i, and the instruction wants that row in byte 7 - i.
     uint64_t x = 0;
-    for (int j = 0; j < 8; ++j) x |= uint64_t{static_cast<uint8_t>(column[8 * in + j] >> (8 * out))} << (8 * j);
+    for (int j = 0; j < 8; ++j)
+      x |= uint64_t{static_cast<uint8_t>(column[8 * in + j] >> (8 * out))} << (8 * j);
     uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AA;
     x ^= t ^ (t << 7);
     t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCC;

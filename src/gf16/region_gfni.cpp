@@ -18,8 +18,11 @@ using vec = __m512i;
 constexpr size_t kStep = sizeof(vec);
 
 struct matrices {
-  vec same, cross, split, join;
+  vec same, cross, split;
 };
+
+alignas(16) constexpr uint64_t kSplit[2] = {0x0E0C0A0806040200, 0x0F0D0B0907050301};
+alignas(16) constexpr uint64_t kJoin[2] = {0x0B030A0209010800, 0x0F070E060D050C04};
 
 // The zero-masked forms: GCC 12 warns on the undefined vector the plain ones start from.
 KERNEL_INLINE vec lanes(const uint64_t* pair) {
@@ -27,9 +30,7 @@ KERNEL_INLINE vec lanes(const uint64_t* pair) {
 }
 
 KERNEL_INLINE matrices load_state(const gf16_factor& f) {
-  alignas(16) static constexpr uint64_t kSplit[2] = {0x0E0C0A0806040200, 0x0F0D0B0907050301};
-  alignas(16) static constexpr uint64_t kJoin[2] = {0x0B030A0209010800, 0x0F070E060D050C04};
-  return {lanes(f.affine), lanes(f.affine + 2), lanes(kSplit), lanes(kJoin)};
+  return {lanes(f.affine), lanes(f.affine + 2), lanes(kSplit)};
 }
 
 using block = vec;
@@ -39,14 +40,15 @@ KERNEL_INLINE void store_block(uint8_t* p, block b) { _mm512_storeu_si512(p, b);
 KERNEL_INLINE block zero_block() { return _mm512_setzero_si512(); }
 KERNEL_INLINE block add_block(block a, block b) { return _mm512_xor_si512(a, b); }
 
-// Products of the words at src[0, kStep).
+// Products of the words at src[0, kStep), regrouped as the source is.
 KERNEL_INLINE block product(const matrices& m, const uint8_t* src) {
   const vec s = _mm512_shuffle_epi8(_mm512_loadu_si512(src), m.split);
   const vec swapped = _mm512_maskz_shuffle_epi32(0xFFFF, s, _MM_PERM_BADC);
-  const vec p = _mm512_xor_si512(_mm512_gf2p8affine_epi64_epi8(s, m.same, 0),
-                                 _mm512_gf2p8affine_epi64_epi8(swapped, m.cross, 0));
-  return _mm512_shuffle_epi8(p, m.join);
+  return _mm512_xor_si512(_mm512_gf2p8affine_epi64_epi8(s, m.same, 0),
+                          _mm512_gf2p8affine_epi64_epi8(swapped, m.cross, 0));
 }
+
+KERNEL_INLINE block finish(block sum) { return _mm512_shuffle_epi8(sum, lanes(kJoin)); }
 
 #define KERNEL_NAME "gfni"
 #define KERNEL_PREPARE gf16_prepare_affine

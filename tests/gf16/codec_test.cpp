@@ -58,7 +58,8 @@ struct round_trip_case {
 };
 
 TEST(Gf16Decode, RestoresEveryLossPatternUpToTheRecoveryCount) {
-  const round_trip_case cases[] = {{4, 3, 3}, {68, 10, 4}, {1000, 40, 12}, {4096 + 4, 25, 25}, {65536, 120, 8}};
+  const round_trip_case cases[] = {
+      {4, 3, 3}, {68, 10, 4}, {1000, 40, 12}, {4096 + 4, 25, 25}, {65536, 120, 8}, {2048, 300, 40}};
   std::mt19937 rng(6);
   for (const auto& c : cases) {
     blocks sources = random_blocks(rng, c.sources, c.bytes);
@@ -140,8 +141,9 @@ TEST(Gf16Decode, RefusesBadIndexes) {
 
 TEST(Gf16Combine, ColumnByColumnAndPartByPartGiveTheWholeResult) {
   std::mt19937 rng(7);
+  // More rows and columns than the combiner takes in one tile.
   const size_t bytes = 3000;
-  const uint32_t cols = 9, rows = 5;
+  const uint32_t cols = 21, rows = 131;
   blocks inputs = random_blocks(rng, cols, bytes);
   gf16_matrix m;
   ASSERT_EQ(gf16_matrix_make(m, rows, cols), gf16_status::ok);
@@ -151,6 +153,12 @@ TEST(Gf16Combine, ColumnByColumnAndPartByPartGiveTheWholeResult) {
   ASSERT_EQ(gf16_combine(best(), m, 0, cols, pointers<const uint8_t>(inputs).data(),
                          pointers<uint8_t>(whole).data(), bytes, false),
             gf16_status::ok);
+  for (uint32_t r = 0; r < rows; ++r)
+    for (size_t w = 0; w < bytes / 2; ++w) {
+      uint16_t sum = 0;
+      for (uint32_t k = 0; k < cols; ++k) sum ^= reference::mul(m.at(r, k), word(inputs[k], w));
+      ASSERT_EQ(word(whole[r], w), sum) << "row " << r << " word " << w;
+    }
 
   // Streamed: one input block at a time, each in parts of uneven size.
   blocks streamed(rows, std::vector<uint8_t>(bytes, 0));
@@ -167,7 +175,7 @@ TEST(Gf16Combine, ColumnByColumnAndPartByPartGiveTheWholeResult) {
   const uint8_t* in = inputs[0].data();
   std::vector<uint8_t*> out = pointers<uint8_t>(streamed);
   EXPECT_EQ(gf16_combine(best(), m, 0, 1, &in, out.data(), 7, true), gf16_status::bad_argument);
-  EXPECT_EQ(gf16_combine(best(), m, 5, 5, &in, out.data(), 8, true), gf16_status::bad_argument);
+  EXPECT_EQ(gf16_combine(best(), m, cols - 2, 5, &in, out.data(), 8, true), gf16_status::bad_argument);
 }
 
 }  // namespace
