@@ -37,7 +37,10 @@ gf16_status gf16_combine(const gf16_kernels& kernels, const gf16_matrix& m, uint
   // tile the blocks go part by part.
   const uint32_t tile_rows = std::min(m.rows, kTileRows), tile_cols = std::min(count, kPassSources);
   std::unique_ptr<gf16_factor[]> prepared(new (std::nothrow) gf16_factor[size_t{tile_rows} * tile_cols]);
-  if (!prepared) return gf16_status::memory;
+  // The tile's source parts, taken apart once for all its outputs.
+  const size_t split_bytes = gf16_split_size(kernels, std::min(kPartBytes, bytes));
+  std::unique_ptr<uint8_t[]> split(new (std::nothrow) uint8_t[split_bytes * tile_cols]);
+  if (!prepared || !split) return gf16_status::memory;
   const uint8_t* parts[kPassSources];
 
   for (uint32_t row0 = 0; row0 < m.rows; row0 += tile_rows) {
@@ -50,9 +53,13 @@ gf16_status gf16_combine(const gf16_kernels& kernels, const gf16_matrix& m, uint
       const bool sum_into = add || col0 != 0;
       for (size_t at = 0; at < bytes; at += kPartBytes) {
         const size_t length = std::min(kPartBytes, bytes - at);
-        for (uint32_t k = 0; k < cols; ++k) parts[k] = inputs[col0 + k] + at;
+        for (uint32_t k = 0; k < cols; ++k) {
+          kernels.split(&split[k * split_bytes], inputs[col0 + k] + at, length);
+          parts[k] = &split[k * split_bytes];
+        }
         for (uint32_t j = 0; j < rows; ++j)
-          kernels.mul_sum(outputs[row0 + j] + at, parts, &prepared[size_t{j} * cols], cols, length, sum_into);
+          kernels.mul_sum_split(outputs[row0 + j] + at, parts, &prepared[size_t{j} * cols], cols, length,
+                                sum_into);
       }
     }
   }

@@ -30,16 +30,29 @@ struct gf16_kernels {
   // over `bytes` bytes (even) of each.
   void (*mul_sum)(uint8_t* dst, const uint8_t* const* srcs, const gf16_factor* factors,
                   uint32_t count, size_t bytes, bool add);
+  // A source used by many outputs is put once into the kernel's own layout
+  // (most of a product's work is taking the words apart): every `round`
+  // bytes of it become `split_round` bytes, a last short round included.
+  size_t round, split_round;
+  void (*split)(uint8_t* out, const uint8_t* src, size_t bytes);
+  // mul_sum from sources in that layout, each split from `bytes` bytes.
+  void (*mul_sum_split)(uint8_t* dst, const uint8_t* const* split_srcs, const gf16_factor* factors,
+                        uint32_t count, size_t bytes, bool add);
 };
 
+// Bytes that split writes for a source of `bytes` bytes.
+inline size_t gf16_split_size(const gf16_kernels& k, size_t bytes) {
+  return (bytes + k.round - 1) / k.round * k.split_round;
+}
+
 // dst ^= c * src, with f prepared for c.
-inline void gf16_region_mul_add(const gf16_kernels& k, uint8_t* dst, const uint8_t* src, size_t bytes,
-                         const gf16_factor& f) {
+inline void gf16_region_mul_add(const gf16_kernels& k, uint8_t* dst, const uint8_t* src,
+                                size_t bytes, const gf16_factor& f) {
   k.mul_sum(dst, &src, &f, 1, bytes, true);
 }
 // dst = c * src, with f prepared for c.
-inline void gf16_region_mul(const gf16_kernels& k, uint8_t* dst, const uint8_t* src, size_t bytes,
-                     const gf16_factor& f) {
+inline void gf16_region_mul(const gf16_kernels& k, uint8_t* dst, const uint8_t* src,
+                            size_t bytes, const gf16_factor& f) {
   k.mul_sum(dst, &src, &f, 1, bytes, false);
 }
 

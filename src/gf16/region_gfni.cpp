@@ -18,7 +18,7 @@ using vec = __m512i;
 constexpr size_t kStep = sizeof(vec);
 
 struct matrices {
-  vec same, cross, split;
+  vec same, cross;
 };
 
 alignas(16) constexpr uint64_t kSplit[2] = {0x0E0C0A0806040200, 0x0F0D0B0907050301};
@@ -30,7 +30,7 @@ KERNEL_INLINE vec lanes(const uint64_t* pair) {
 }
 
 KERNEL_INLINE matrices load_state(const gf16_factor& f) {
-  return {lanes(f.affine), lanes(f.affine + 2), lanes(kSplit)};
+  return {lanes(f.affine), lanes(f.affine + 2)};
 }
 
 using block = vec;
@@ -40,9 +40,18 @@ KERNEL_INLINE void store_block(uint8_t* p, block b) { _mm512_storeu_si512(p, b);
 KERNEL_INLINE block zero_block() { return _mm512_setzero_si512(); }
 KERNEL_INLINE block add_block(block a, block b) { return _mm512_xor_si512(a, b); }
 
-// Products of the words at src[0, kStep), regrouped as the source is.
-KERNEL_INLINE block product(const matrices& m, const uint8_t* src) {
-  const vec s = _mm512_shuffle_epi8(_mm512_loadu_si512(src), m.split);
+// The words at src[0, kStep) regrouped.
+using parts = vec;
+constexpr size_t kSplitRound = sizeof(parts);
+
+KERNEL_INLINE parts take_apart(const uint8_t* src) {
+  return _mm512_shuffle_epi8(_mm512_loadu_si512(src), lanes(kSplit));
+}
+KERNEL_INLINE parts load_parts(const uint8_t* p) { return _mm512_loadu_si512(p); }
+KERNEL_INLINE void store_parts(uint8_t* p, parts s) { _mm512_storeu_si512(p, s); }
+
+// Products of a round's words, regrouped as its parts are.
+KERNEL_INLINE block product(const matrices& m, parts s) {
   const vec swapped = _mm512_maskz_shuffle_epi32(0xFFFF, s, _MM_PERM_BADC);
   return _mm512_xor_si512(_mm512_gf2p8affine_epi64_epi8(s, m.same, 0),
                           _mm512_gf2p8affine_epi64_epi8(swapped, m.cross, 0));

@@ -27,7 +27,12 @@ void mul_sum(uint8_t* dst, const uint8_t* const* srcs, const gf16_factor* factor
   }
 }
 
-constexpr gf16_kernels table = {"portable", prepare, mul_sum};
+// Words are looked up as they are: the layout is the source's own.
+void split(uint8_t* out, const uint8_t* src, size_t bytes) {
+  for (size_t i = 0; i < bytes; ++i) out[i] = src[i];
+}
+
+constexpr gf16_kernels table = {"portable", prepare, mul_sum, 1, 1, split, mul_sum};
 
 }  // namespace
 

@@ -75,7 +75,7 @@ TEST_P(Gf16Region, WorksInPlace) {
 TEST_P(Gf16Region, SumsManySourcesInOnePass) {
   const gf16_kernels& k = kernels();
   std::mt19937 rng(5);
-  for (uint32_t count : {0u, 2u, 3u, 17u})
+  for (uint32_t count : {0u, 1u, 3u, 17u})
     for (size_t bytes : {size_t{2}, size_t{126}, size_t{1024}, size_t{3000}}) {
       std::vector<std::vector<uint8_t>> srcs;
       std::vector<const uint8_t*> pointers;
@@ -87,6 +87,12 @@ TEST_P(Gf16Region, SumsManySourcesInOnePass) {
         c[i] = static_cast<uint16_t>(rng());
         k.prepare(factors[i], c[i]);
       }
+      std::vector<std::vector<uint8_t>> split(count, std::vector<uint8_t>(gf16_split_size(k, bytes)));
+      std::vector<const uint8_t*> split_pointers;
+      for (uint32_t i = 0; i < count; ++i) {
+        k.split(split[i].data(), srcs[i].data(), bytes);
+        split_pointers.push_back(split[i].data());
+      }
       const auto dst = reference::random_bytes(rng, bytes);
       for (bool add : {true, false}) {
         std::vector<uint8_t> want = add ? dst : std::vector<uint8_t>(bytes, 0);
@@ -94,6 +100,10 @@ TEST_P(Gf16Region, SumsManySourcesInOnePass) {
         std::vector<uint8_t> got = dst;
         k.mul_sum(got.data(), pointers.data(), factors.data(), count, bytes, add);
         ASSERT_EQ(got, want) << k.name << " count=" << count << " bytes=" << bytes << " add=" << add;
+        // The same sources taken apart first.
+        got = dst;
+        k.mul_sum_split(got.data(), split_pointers.data(), factors.data(), count, bytes, add);
+        ASSERT_EQ(got, want) << k.name << " split, count=" << count << " bytes=" << bytes << " add=" << add;
       }
     }
 }
