@@ -2,7 +2,7 @@
 //   region/<path>/<bytes>/<s> dst ^= the sum of c_k * src_k over s sources, per
 //                             kernel build (bytes counted: all sources read);
 //   decode_matrix/<n>/<lost>  the Gauss-Jordan solution for `lost` of n blocks;
-//   decode/<n>/<lost>         the solution applied: `lost` blocks of 64 KiB
+//   decode/<path>/<n>/<lost>  the solution applied: `lost` blocks of 64 KiB
 //                             restored from n - lost sources and `lost`
 //                             recovery blocks (bytes counted: all inputs read).
 #include <benchmark/benchmark.h>
@@ -71,9 +71,14 @@ void decode_matrix(benchmark::State& state) {
 }
 
 void decode(benchmark::State& state) {
-  const auto n = static_cast<uint32_t>(state.range(0)), count = static_cast<uint32_t>(state.range(1));
+  const auto path = static_cast<gf16_path>(state.range(0));
+  const auto n = static_cast<uint32_t>(state.range(1)), count = static_cast<uint32_t>(state.range(2));
+  if (!gf16_path_supported(path)) {
+    state.SkipWithError("not supported on this processor");
+    return;
+  }
   const loss l(n, count);
-  const gf16_kernels& k = gf16_kernels_for(gf16_best_path());
+  const gf16_kernels& k = gf16_kernels_for(path);
   gf16_matrix m;
   if (gf16_decode_matrix(k, m, n, l.lost.data(), count, l.exponents.data()) != gf16_status::ok) {
     state.SkipWithError("decode_matrix");
@@ -103,6 +108,12 @@ void region_args(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(region)->Apply(region_args);
 BENCHMARK(decode_matrix)->Args({1000, 100})->Args({2000, 1000})->Unit(benchmark::kMillisecond);
-BENCHMARK(decode)->Args({200, 100})->Args({1000, 100})->Unit(benchmark::kMillisecond);
+void decode_args(benchmark::internal::Benchmark* b) {
+  for (gf16_path path : kGf16Paths)
+    if (path != gf16_path::portable) b->Args({static_cast<int64_t>(path), 200, 100});
+  b->Args({static_cast<int64_t>(gf16_best_path()), 1000, 100});
+}
+
+BENCHMARK(decode)->Apply(decode_args)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -11,6 +11,8 @@ bool gf16_path_supported(gf16_path path) {
       return __builtin_cpu_supports("ssse3");
     case gf16_path::avx2:
       return __builtin_cpu_supports("avx2");
+    case gf16_path::gfni_avx2:
+      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("gfni");
     case gf16_path::avx512:
       return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
     case gf16_path::gfni:
@@ -24,7 +26,6 @@ bool gf16_path_supported(gf16_path path) {
 }
 
 gf16_path gf16_best_path() {
-  // The paths are listed from the slowest to the fastest.
   for (size_t i = std::size(kGf16Paths); i-- > 1;)
     if (gf16_path_supported(kGf16Paths[i])) return kGf16Paths[i];
   return gf16_path::portable;
@@ -36,6 +37,8 @@ const gf16_kernels& gf16_kernels_for(gf16_path path) {
       return gf16_ssse3_kernels();
     case gf16_path::avx2:
       return gf16_avx2_kernels();
+    case gf16_path::gfni_avx2:
+      return gf16_gfni_avx2_kernels();
     case gf16_path::avx512:
       return gf16_avx512_kernels();
     case gf16_path::gfni:

@@ -56,9 +56,10 @@ inline void gf16_region_mul(const gf16_kernels& k, uint8_t* dst, const uint8_t* 
   k.mul_sum(dst, &src, &f, 1, bytes, false);
 }
 
-enum class gf16_path { portable, ssse3, avx2, avx512, gfni };
-inline constexpr gf16_path kGf16Paths[] = {gf16_path::portable, gf16_path::ssse3, gf16_path::avx2,
-                                           gf16_path::avx512, gf16_path::gfni};
+// From the slowest to the fastest.
+enum class gf16_path { portable, ssse3, avx2, gfni_avx2, avx512, gfni };
+inline constexpr gf16_path kGf16Paths[] = {gf16_path::portable,  gf16_path::ssse3,  gf16_path::avx2,
+                                           gf16_path::gfni_avx2, gf16_path::avx512, gf16_path::gfni};
 
 bool gf16_path_supported(gf16_path path);
 gf16_path gf16_best_path();
@@ -68,5 +69,6 @@ const gf16_kernels& gf16_kernels_for(gf16_path path);
 const gf16_kernels& gf16_portable_kernels();
 const gf16_kernels& gf16_ssse3_kernels();
 const gf16_kernels& gf16_avx2_kernels();
+const gf16_kernels& gf16_gfni_avx2_kernels();
 const gf16_kernels& gf16_avx512_kernels();
 const gf16_kernels& gf16_gfni_kernels();
