@@ -32,6 +32,7 @@ gf16_status gf16_matrix_make(gf16_matrix& m, uint32_t rows, uint32_t cols);
 
 // outputs[j][0, bytes) (= or, when add, ^=) the sum over k < count of
 // m.at(j, first + k) * inputs[k][0, bytes), for every row j. bytes is even.
+// Besides the blocks it takes about 3 MiB of its own for the call.
 gf16_status gf16_combine(const gf16_kernels& kernels, const gf16_matrix& m, uint32_t first,
                          uint32_t count, const uint8_t* const* inputs, uint8_t* const* outputs,
                          size_t bytes, bool add);

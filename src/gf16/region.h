@@ -15,7 +15,7 @@
 struct gf16_factor {
   // nibbles[2 * q + b][n]: byte b of c * (n << 4q), for the byte-shuffle kernels.
   alignas(64) uint8_t nibbles[8][16];
-  // 8x8 bit matrices of the carry-less byte kernels, as their instruction takes
+  // 8x8 bit matrices of the affine (GFNI) kernels, as their instruction takes
   // them: low from low, high from high, low from high, high from low (each
   // pair the two halves of one 128-bit lane).
   alignas(16) uint64_t affine[4];
