@@ -43,16 +43,19 @@ struct par2_recovery_slice {
   uint32_t exponent = 0;     // below 65536
   uint64_t data_offset = 0;  // in the file
   uint64_t data_length = 0;
+  bool operator==(const par2_recovery_slice&) const = default;
 };
 
 struct par2_unicode_filename {
   par2_hash file_id{};
   std::u16string name;   // trailing NULs stripped; never empty
+  bool operator==(const par2_unicode_filename&) const = default;
 };
 
 struct par2_unicode_comment {
   par2_hash ascii_md5{};  // of the ASCII comment it translates, or zeros
   std::u16string text;
+  bool operator==(const par2_unicode_comment&) const = default;
 };
 
 bool parse_par2_main(std::span<const uint8_t> body, par2_main& out);
