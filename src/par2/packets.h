@@ -55,7 +55,7 @@ struct par2_unicode_filename {
 struct par2_unicode_comment {
   par2_hash ascii_md5{};  // of the ASCII comment it translates, or zeros
   std::u16string text;
-  bool operator==(const par2_unicode_comment&) const = default;
+  auto operator<=>(const par2_unicode_comment&) const = default;
 };
 
 bool parse_par2_main(std::span<const uint8_t> body, par2_main& out);

@@ -1,16 +1,11 @@
 #include "par2/par2_set.h"
 
-#include <algorithm>
-
 namespace {
 
 par2_set& set_for(par2_collection& sets, const par2_hash& id) {
-  for (par2_set& set : sets.sets) {
-    if (set.set_id == id) return set;
-  }
-  par2_set& set = sets.sets.emplace_back();
-  set.set_id = id;
-  return set;
+  const auto [it, added] = sets.by_id.try_emplace(id, sets.sets.size());
+  if (added) sets.sets.emplace_back().set_id = id;
+  return sets.sets[it->second];
 }
 
 // Keeps the first value for a key; a different one later is a conflict.
@@ -50,11 +45,6 @@ void take_recovery_slice(par2_set& set, uint32_t file, const par2_packet_view& p
       set.recovery.try_emplace(slice.exponent, par2_recovery_block{file, slice.data_offset,
                                                                     slice.data_length});
   if (!added) ++set.recovery_duplicates;
-}
-
-template <class Text>
-void keep_once(std::vector<Text>& texts, Text&& text) {
-  if (std::find(texts.begin(), texts.end(), text) == texts.end()) texts.push_back(std::move(text));
 }
 
 }  // namespace
@@ -107,13 +97,13 @@ void par2_add_packet(par2_collection& sets, uint32_t file, const par2_packet_vie
     case par2_type::ascii_comment: {
       std::string text;
       parse_par2_text(packet.body, text);
-      keep_once(set.ascii_comments, std::move(text));
+      set.ascii_comments.insert(std::move(text));
       return;
     }
     case par2_type::unicode_comment: {
       par2_unicode_comment comment;
       if (!parse_par2_unicode_comment(packet.body, comment)) break;
-      keep_once(set.unicode_comments, std::move(comment));
+      set.unicode_comments.insert(std::move(comment));
       return;
     }
     default:

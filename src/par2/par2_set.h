@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,8 +44,8 @@ struct par2_set {
   std::map<uint32_t, par2_recovery_block> recovery;
   uint64_t recovery_duplicates = 0;
   std::string creator;  // the first one
-  std::vector<std::string> ascii_comments;             // each text once
-  std::vector<par2_unicode_comment> unicode_comments;  // each once
+  std::set<std::string> ascii_comments;             // each text once
+  std::set<par2_unicode_comment> unicode_comments;
   std::array<uint64_t, kPar2TypeCount> packets{};      // intact packets by type, repeats included
   uint64_t rejected = 0;  // intact packets of a used type whose fields were refused
   std::map<uint32_t, par2_file_share> files;  // by the caller's number of the recovery file
@@ -56,6 +57,7 @@ struct par2_set {
 
 struct par2_collection {
   std::vector<par2_set> sets;  // in the order their first packet was met
+  std::map<par2_hash, size_t> by_id;  // into sets
 };
 
 // Adds one intact packet found in recovery file `file`.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "par2/packet_builder.h"
@@ -188,9 +189,9 @@ TEST(Par2Group, RepeatsAreKeptOnceAndConflictsCounted) {
   EXPECT_EQ(set.descriptions.at(file_id(s.a)).name, "a.txt");
   EXPECT_EQ(set.file_conflicts, 1u);
   EXPECT_EQ(set.unicode_names.at(file_id(s.a)), u"\u00e4.txt");
-  EXPECT_EQ(set.ascii_comments, std::vector<std::string>{"note"});
+  EXPECT_EQ(set.ascii_comments, std::set<std::string>{"note"});
   ASSERT_EQ(set.unicode_comments.size(), 1u);
-  EXPECT_EQ(set.unicode_comments[0].text, u"n\u00f6te");
+  EXPECT_EQ(set.unicode_comments.begin()->text, u"n\u00f6te");
   EXPECT_EQ(set.creator, "test maker");
   EXPECT_EQ(set.unused_packets(), 2u);
 }
