@@ -43,13 +43,11 @@ struct par2_recovery_slice {
   uint32_t exponent = 0;     // below 65536
   uint64_t data_offset = 0;  // in the file
   uint64_t data_length = 0;
-  bool operator==(const par2_recovery_slice&) const = default;
 };
 
 struct par2_unicode_filename {
   par2_hash file_id{};
   std::u16string name;   // trailing NULs stripped; never empty
-  bool operator==(const par2_unicode_filename&) const = default;
 };
 
 struct par2_unicode_comment {
@@ -61,7 +59,7 @@ struct par2_unicode_comment {
 bool parse_par2_main(std::span<const uint8_t> body, par2_main& out);
 bool parse_par2_file_description(std::span<const uint8_t> body, par2_file_description& out);
 bool parse_par2_slice_checksums(std::span<const uint8_t> body, par2_slice_checksums& out);
-// head is the body's head (at least the exponent), data_offset the body's
+// head is the body's head (at least the exponent), body_offset the body's
 // offset in the file and body_length its length.
 bool parse_par2_recovery_slice(std::span<const uint8_t> head, uint64_t body_offset,
                                uint64_t body_length, par2_recovery_slice& out);
