@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "common/run_context.h"
+#include "create/create_plan.h"
 #include "platform/platform.h"
 
 // Linux takes a shell user's command line: a command is its letter or its
@@ -53,7 +55,8 @@ struct CommandLine {
 // word (c or create) and nothing else.
 char16_t command_of(std::u16string_view word);
 
-// Reads the options from args[1] on into line and the run settings and finds
-// the recovery-file argument. args[0] is the command. 0, or 1 after printing
-// the message of what was wrong.
-int parse_options(const std::vector<std::u16string>& args, CommandLine& line);
+// Reads the options from args[1] on into line, the run and the plan of
+// create and trial, and finds the recovery-file argument. args[0] is the
+// command. 0, or 1 after printing the message of what was wrong.
+int parse_options(const std::vector<std::u16string>& args, CommandLine& line, run_context& run,
+                  create_plan& plan);

@@ -4,7 +4,8 @@
 #include <vector>
 
 #include "common/name_list.h"
-#include "common/settings.h"
+#include "common/console.h"
+#include "common/run_context.h"
 #include "common/test_support.h"
 #include "platform/platform.h"
 #include "set/file_table.h"
@@ -145,10 +146,7 @@ TEST(FileDescriptions, NamesTooLongForAPathAreUnusable) {
 
 class SanitizedNames : public ::testing::Test {
  protected:
-  void SetUp() override {
-    reset_settings();
-    settings.console_code_page = platform::kCodePageUtf8;
-  }
+  void SetUp() override { set_console_code_page(platform::kCodePageUtf8); }
   int sanitize(const std::vector<std::string>& stored) {
     files.assign(stored.size(), file_entry{});
     int intact = 0;
