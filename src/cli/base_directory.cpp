@@ -15,8 +15,7 @@ bool input_argument_folder(const CommandLine& line, const std::vector<std::u16st
   folder.clear();
   const bool creating = line.command == u'c' || line.command == u't';
   const size_t first = line.recovery_arg + 1;
-  if (!creating || (line.options & kCmdFileList) != 0 || first >= args.size() ||
-      path_kind(args[first]) == 0)
+  if (!creating || line.file_list || first >= args.size() || path_kind(args[first]) == 0)
     return true;
   std::u16string dir;
   dir_part(args[first], dir);

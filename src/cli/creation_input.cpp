@@ -64,12 +64,12 @@ int gather_input_files(create_plan& plan, const CommandLine& line,
                        const std::vector<std::u16string>& args) {
   const size_t first = line.recovery_arg + 1;
   if (first >= args.size()) return search_default_input(plan);
-  if ((line.options & kCmdFileList) != 0) {
-    const bool utf8 = (line.options & kCmdFileListUtf8) != 0;
+  if (line.file_list) {
+    const bool utf8 = line.file_list_utf8;
     return read_file_list(plan, args[first],
                           utf8 ? platform::kCodePageUtf8 : platform::kCodePageOem);
   }
-  const bool files_only = (line.options & kCmdFilesOnly) != 0;
+  const bool files_only = line.files_only;
   for (size_t i = first; i < args.size(); ++i)
     if (search_argument(plan, args[i], files_only) != 0) return 1;
   return 0;
@@ -79,7 +79,7 @@ int gather_input_files(create_plan& plan, const CommandLine& line,
 
 int prepare_creation(create_plan& plan, const CommandLine& line,
                      const std::vector<std::u16string>& args) {
-  const bool no_index = (line.options & kCmdNoIndex) != 0;
+  const bool no_index = line.no_index;
   const int gathered = gather_input_files(plan, line, args);
   input_names_done();
   if (gathered != 0) return 1;
@@ -94,8 +94,8 @@ int prepare_creation(create_plan& plan, const CommandLine& line,
     return 1;
   }
   if (!kShellCommandLine && check_name_collision(plan, no_index) != 0) return 1;
-  if (plan_recovery_set(plan, line.distribution(), line.repetition_limit()) != 0) return 1;
-  const bool replace = (line.options & kCmdReplaceSet) != 0;
+  if (plan_recovery_set(plan, line.distribution, line.repetition_limit) != 0) return 1;
+  const bool replace = line.replace_set;
   if (kShellCommandLine && line.command == u'c' && !replace)
     return refuse_existing_set(plan, line.layout(), no_index);
   return 0;

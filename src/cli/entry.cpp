@@ -44,21 +44,21 @@ int run_command(CommandLine& line, const std::vector<std::u16string>& args, cons
       if (prepare_creation(plan, line, args) != 0) return 1;
       KeyInput keys;
       if (line.command == u't')
-        return trial_recovery_set(plan, line.comment, line.repetition_limit(), line.layout(),
+        return trial_recovery_set(plan, line.comment, line.repetition_limit, line.layout(),
                                   line.create_flags());
-      return create_recovery_set(plan, line.comment, line.repetition_limit(), line.layout(),
+      return create_recovery_set(plan, line.comment, line.repetition_limit, line.layout(),
                                  line.create_flags());
     }
     case u'v':
     case u'r': {
       KeyInput keys;
       if (line.command == u'v')
-        return verify_recovery_set(run, line.comment, line.verification_level());
-      return repair_recovery_set(run, line.comment, line.verification_level());
+        return verify_recovery_set(run, line.comment, line.verification_level);
+      return repair_recovery_set(run, line.comment, line.verification_level);
     }
     default: {
       KeyInput keys;
-      return list_recovery_set(run, line.comment, (line.options & kCmdListHashes) != 0);
+      return list_recovery_set(run, line.comment, line.list_hashes);
     }
   }
 }

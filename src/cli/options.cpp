@@ -44,25 +44,25 @@ std::optional<int> read_digit(std::u16string_view text, int highest) {
 
 uint64_t at_most(uint64_t value, uint64_t limit) { return value < limit ? value : limit; }
 
-void set_field(uint32_t& word, int shift, uint32_t mask, uint32_t value) {
-  word = (word & ~(mask << shift)) | (value << shift);
-}
-
 // The whole-argument flags; false when name is none of them.
 bool apply_flag(std::u16string_view name, CommandLine& line, run_context& run) {
   struct Flag {
     std::u16string_view name;
-    uint32_t command_bits;
+    bool CommandLine::*field;
   };
   static constexpr Flag kFlags[] = {
-      {u"f", kCmdFileList},   {u"fu", kCmdFileList | kCmdFileListUtf8},
-      {u"fo", kCmdFilesOnly}, {u"ri", kCmdIndexNames},
-      {u"in", kCmdNoIndex},   {u"p2", kCmdPar2},
-      {u"h", kCmdListHashes},
+      {u"f", &CommandLine::file_list},    {u"fo", &CommandLine::files_only},
+      {u"ri", &CommandLine::index_names}, {u"in", &CommandLine::no_index},
+      {u"p2", &CommandLine::par2},        {u"h", &CommandLine::list_hashes},
   };
   for (const Flag& flag : kFlags) {
     if (name != flag.name) continue;
-    line.options |= flag.command_bits;
+    line.*flag.field = true;
+    return true;
+  }
+  if (name == u"fu") {
+    line.file_list = true;
+    line.file_list_utf8 = true;
     return true;
   }
   // The recycle bin wins over plain backups, whatever the order.
@@ -79,15 +79,15 @@ bool apply_flag(std::u16string_view name, CommandLine& line, run_context& run) {
     return true;
   }
   if (kShellCommandLine && name == u"o") {
-    line.options |= kCmdReplaceSet;
+    line.replace_set = true;
     return true;
   }
   return false;
 }
 
-// A setting kept in a 1-digit field that only its first non-zero value sets.
-void set_once(CommandLine& line, int shift, uint32_t mask, int value) {
-  if (((line.options >> shift) & mask) == 0) set_field(line.options, shift, mask, value);
+// A one-digit option that only its first non-zero value sets.
+void set_once(int& field, int value) {
+  if (field == 0) field = value;
 }
 
 // A two-letter option with a number behind it: how many digits it reads,
@@ -133,13 +133,13 @@ void set_number(std::u16string_view key, int64_t n, CommandLine& line, run_conte
   } else if (key == u"sm") {
     plan.slice_multiple = static_cast<uint32_t>(at_most(u, 0x100000)) & ~3u;
   } else if (key == u"lp") {
-    set_once(line, kCmdRepetitionShift, 7, n < 0 ? 4 : static_cast<int>(n));
+    set_once(line.repetition_limit, n < 0 ? 4 : static_cast<int>(n));
   } else if (key == u"rn") {
     plan.recovery_count = static_cast<int32_t>(at_most(u, 0x7FFF));
   } else if (key == u"rr") {
     plan.recovery_count = -static_cast<int32_t>(at_most(u, 1000));
   } else if (key == u"rd") {
-    set_once(line, kCmdDistributionShift, 3, n < 0 ? 0 : static_cast<int>(n));
+    set_once(line.distribution, n < 0 ? 0 : static_cast<int>(n));
   } else if (key == u"rf") {
     plan.recovery_file_count = static_cast<int32_t>(at_most(u, 0x7FFF));
   } else if (key == u"lr") {
@@ -148,7 +148,7 @@ void set_number(std::u16string_view key, int64_t n, CommandLine& line, run_conte
   } else if (key == u"ls") {
     plan.split_size = static_cast<uint32_t>(at_most(u, kU32Max));
   } else if (key == u"vl") {
-    set_once(line, kCmdLevelShift, 3, n < 0 ? 0 : static_cast<int>(n));
+    set_once(line.verification_level, n < 0 ? 0 : static_cast<int>(n));
   } else if (key == u"vs") {
     run.cache_skip = (u == 8 || u > 15) ? 0 : static_cast<int32_t>(u);
   } else if (key == u"ld") {

@@ -23,9 +23,9 @@ class BaseDirectory : public testing::Test {
     run.recovery_path = recovery_dir + u"set.pa3";
   }
   // The command with the recovery file at index 1 and the given further arguments.
-  int settle(char16_t command, std::vector<std::u16string> inputs, uint32_t options = 0) {
+  int settle(char16_t command, std::vector<std::u16string> inputs, bool file_list = false) {
     line.command = command;
-    line.options = options;
+    line.file_list = file_list;
     line.recovery_arg = 1;
     std::vector<std::u16string> args{std::u16string(1, command), u"set.pa3"};
     args.insert(args.end(), inputs.begin(), inputs.end());
@@ -43,19 +43,19 @@ TEST_F(BaseDirectory, RecoveryFileFolderByDefault) {
   struct Case {
     char16_t command;
     std::vector<std::u16string> inputs;
-    uint32_t options;
+    bool file_list;
   };
   const Case cases[] = {
-      {u'v', {dir.u16() + sep + u"sub" + sep + u"x"}, 0},   // external files never count
-      {u'l', {}, 0},
-      {u'c', {}, 0},
-      {u'c', {u"plain.txt"}, 0},
-      {u'c', {u"sub" + sep + u"plain.txt"}, 0},          // a relative name without . or ..
-      {u't', {dir.u16() + sep + u"list.txt"}, kCmdFileList},
+      {u'v', {dir.u16() + sep + u"sub" + sep + u"x"}, false},  // external files never count
+      {u'l', {}, false},
+      {u'c', {}, false},
+      {u'c', {u"plain.txt"}, false},
+      {u'c', {u"sub" + sep + u"plain.txt"}, false},  // a relative name without . or ..
+      {u't', {dir.u16() + sep + u"list.txt"}, true},
   };
   for (const Case& c : cases) {
     run.base_dir.clear();
-    ASSERT_EQ(settle(c.command, c.inputs, c.options), 0);
+    ASSERT_EQ(settle(c.command, c.inputs, c.file_list), 0);
     EXPECT_EQ(run.base_dir, recovery_dir);
   }
 }

@@ -142,9 +142,9 @@ TEST_F(Options, OneDigitFieldsKeepTheirFirstNonZeroValue) {
     std::vector<std::u16string> args = c.args;
     args.push_back(u"x.pa3");
     ASSERT_EQ(parse(args), 0);
-    EXPECT_EQ(line.repetition_limit(), c.repetition);
-    EXPECT_EQ(line.distribution(), c.distribution);
-    EXPECT_EQ(line.verification_level(), c.level);
+    EXPECT_EQ(line.repetition_limit, c.repetition);
+    EXPECT_EQ(line.distribution, c.distribution);
+    EXPECT_EQ(line.verification_level, c.level);
   }
 }
 
@@ -161,9 +161,9 @@ TEST_F(Options, MalformedNumbers) {
   auto memory = [this] { return int64_t{run.machine.memory_eighths}; };
   auto slice = [this] { return int64_t{plan.slice_size}; };
   auto limit = [this] { return int64_t{plan.file_block_limit}; };
-  auto level = [this] { return int64_t{line.verification_level()}; };
-  auto repetition = [this] { return int64_t{line.repetition_limit()}; };
-  auto distribution = [this] { return int64_t{line.distribution()}; };
+  auto level = [this] { return int64_t{line.verification_level}; };
+  auto repetition = [this] { return int64_t{line.repetition_limit}; };
+  auto distribution = [this] { return int64_t{line.distribution}; };
   const Case cases[] = {
       {u"-rrabc", recovery, 0},      {u"-rr1O", recovery, -1},     {u"-rr-5", recovery, 0},
       {u"-rr+5", recovery, 0},       {u"-rr 5", recovery, 0},      {u"-m512", memory, 5},
@@ -195,7 +195,7 @@ TEST_F(Options, LongNumbersAreCappedOnLinux) {
   ASSERT_EQ(parse({u"/rn99999999", u"x"}), 0);
   EXPECT_EQ(plan.recovery_count, 32767);
   ASSERT_EQ(parse({u"/lp", u"/vl", u"/rd", u"/ld", u"/m", u"/ss", u"x"}), 0) << printed;
-  EXPECT_EQ(line.repetition_limit(), 4);
+  EXPECT_EQ(line.repetition_limit, 4);
 }
 
 TEST_F(Options, CommandLetterOrWord) {
@@ -245,13 +245,15 @@ TEST_F(Options, PathsAndTheEndOfTheOptions) {
 
 TEST_F(Options, Flags) {
   ASSERT_EQ(parse({u"/fu", u"/fo", u"/ri", u"/in", u"/p2", u"/h", u"/rd3", u"x"}), 0);
-  EXPECT_EQ(line.options & 0xFF, kCmdFileList | kCmdFileListUtf8 | kCmdFilesOnly | kCmdNoIndex |
-                                     kCmdPar2 | kCmdListHashes);
-  EXPECT_NE(line.options & kCmdIndexNames, 0u);
+  EXPECT_TRUE(line.file_list && line.file_list_utf8 && line.files_only && line.no_index &&
+              line.par2 && line.list_hashes && line.index_names);
+  EXPECT_FALSE(line.replace_set);
   EXPECT_EQ(line.layout(), 7);
   EXPECT_EQ(line.create_flags(), 3);
   ASSERT_EQ(parse({u"/f", u"x"}), 0);
-  EXPECT_EQ(line.options, kCmdFileList);
+  EXPECT_TRUE(line.file_list);
+  EXPECT_FALSE(line.file_list_utf8 || line.files_only || line.no_index || line.par2 ||
+               line.list_hashes || line.index_names);
   set_console_code_page(437);
   ASSERT_EQ(parse({u"/uo", u"x"}), 0);
   EXPECT_EQ(console_code_page(), platform::kCodePageUtf8);
@@ -270,7 +272,8 @@ TEST_F(Options, Flags) {
   }
   // Replacing an existing set is asked for on Linux only.
   EXPECT_EQ(parse({u"-o", u"x"}), platform::kWindows ? 1 : 0);
-  EXPECT_EQ(line.options, platform::kWindows ? 0 : kCmdReplaceSet);
+  EXPECT_EQ(line.replace_set, !platform::kWindows);
+  EXPECT_EQ(line.create_flags(), platform::kWindows ? 0 : 4);
 }
 
 TEST_F(Options, Errors) {
