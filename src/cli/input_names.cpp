@@ -33,7 +33,7 @@ NameIndex& index() {
 
 // The index follows the table; when someone else changed or freed the
 // table, it is built afresh from it.
-NameIndex& current_index(create_plan& plan) {
+NameIndex& current_index(const create_plan& plan) {
   NameIndex& names = index();
   const NameList& table = plan.names;
   if (names.data == table.data.get() && names.length == table.length) return names;
@@ -47,7 +47,7 @@ NameIndex& current_index(create_plan& plan) {
 
 }  // namespace
 
-int input_name_known(create_plan& plan, std::u16string_view name) {
+int input_name_known(const create_plan& plan, std::u16string_view name) {
   return current_index(plan).keys.count(name_key(name)) != 0 ? 1 : 0;
 }
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "create/create_plan.h"
 #include "common/text.h"
+#include "create/create_plan.h"
 #include "format/bodies.h"
 #include "format/packet.h"
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "set/file_entry.h"
 #include "create/create_plan.h"
+#include "set/file_entry.h"
 
 // Fills one record per name of the name table, in its order: size, name
 // and head CRC. 0, or 1 after the message. The sizes must still add up to

@@ -10,12 +10,12 @@
 #include <string>
 
 #include "common/console.h"
+#include "common/hashing_crew.h"
 #include "common/progress.h"
-#include "create/create_plan.h"
 #include "common/test_hook.h"
 #include "common/text.h"
+#include "create/create_plan.h"
 #include "create/file_hashing.h"
-#include "common/hashing_crew.h"
 #include "create/input_files.h"
 #include "format/bodies.h"
 #include "format/packet.h"

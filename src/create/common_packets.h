@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "set/file_entry.h"
 #include "create/create_plan.h"
+#include "set/file_entry.h"
 
 // Sorts files by name (from then on the array position is the file index),
 // computes the Recovery Set ID, writes the common packets to out and gives

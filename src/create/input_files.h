@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "create/create_plan.h"
 #include "platform/platform.h"
 #include "set/file_entry.h"
-#include "create/create_plan.h"
 
 // What the system reports about the input file named (relative to the base
 // directory) in the name table. 0, or 1 after printing the system's message

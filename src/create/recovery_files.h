@@ -7,8 +7,8 @@
 #include <string>
 
 #include "codec/coding_records.h"
-#include "create/new_set_files.h"
 #include "create/create_plan.h"
+#include "create/new_set_files.h"
 
 // The packets every recovery file carries besides its recovery blocks.
 struct set_packets {

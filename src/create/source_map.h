@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "codec/block_spans.h"
-#include "set/file_entry.h"
 #include "create/create_plan.h"
+#include "set/file_entry.h"
 
 // One source block: the input file where its data begins, and for a packed
 // tail block the offset inside that file's tail (0 for a full-slice block).

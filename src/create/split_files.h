@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "set/file_entry.h"
 #include "create/create_plan.h"
+#include "set/file_entry.h"
 
 // Where a split stopped: the file being split (-1 when nothing was written)
 // and how many of its pieces exist.

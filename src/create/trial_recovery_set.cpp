@@ -5,8 +5,8 @@
 
 #include "common/console.h"
 #include "common/paths.h"
-#include "create/create_plan.h"
 #include "common/text.h"
+#include "create/create_plan.h"
 #include "create/packet_estimate.h"
 #include "create/recovery_layout.h"
 #include "format/bodies.h"

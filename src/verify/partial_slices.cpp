@@ -5,11 +5,11 @@
 
 #include "common/console.h"
 #include "common/file_access.h"
+#include "common/run_context.h"
 #include "format/bodies.h"
 #include "set/recovery_set.h"
 #include "set/work_files.h"
 #include "verify/partial_placement.h"
-#include "common/run_context.h"
 
 namespace {
 

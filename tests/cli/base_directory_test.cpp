@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "cli/options.h"
-#include "common/paths.h"
 #include "common/console.h"
+#include "common/paths.h"
 #include "common/run_context.h"
 #include "common/test_support.h"
 #include "platform/platform.h"

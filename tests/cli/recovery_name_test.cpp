@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "common/paths.h"
 #include "common/console.h"
+#include "common/paths.h"
 #include "common/run_context.h"
 #include "common/test_support.h"
 #include "platform/platform.h"

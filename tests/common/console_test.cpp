@@ -5,7 +5,6 @@
 #include <cinttypes>
 #include <string>
 
-#include "common/run_context.h"
 #include "common/test_support.h"
 #include "platform/platform.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "common/console.h"
 #include "common/paths.h"
-#include "common/run_context.h"
 #include "common/test_support.h"
 #include "platform/platform.h"
 

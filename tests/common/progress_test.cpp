@@ -5,7 +5,6 @@
 #include <string>
 
 #include "common/console.h"
-#include "common/run_context.h"
 #include "common/test_support.h"
 #include "platform/platform.h"
 

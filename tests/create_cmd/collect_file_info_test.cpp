@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "checksum/crc.h"
-#include "common/run_context.h"
 #include "create/input_files.h"
 #include "create_support.h"
 

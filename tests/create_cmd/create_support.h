@@ -12,14 +12,14 @@
 #include <string_view>
 #include <vector>
 
-#include "common/name_list.h"
 #include "common/console.h"
+#include "common/name_list.h"
 #include "common/run_context.h"
 #include "common/test_support.h"
 #include "create/create_plan.h"
 #include "create/input_files.h"
-#include "set/file_entry.h"
 #include "platform/platform.h"
+#include "set/file_entry.h"
 
 namespace create_test {
 

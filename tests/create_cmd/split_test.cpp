@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "common/run_context.h"
 #include "create/split_files.h"
 #include "create_support.h"
 

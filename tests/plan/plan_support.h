@@ -12,11 +12,11 @@
 #include <string_view>
 #include <vector>
 
-#include "common/name_list.h"
 #include "common/console.h"
+#include "common/name_list.h"
 #include "common/run_context.h"
-#include "create/create_plan.h"
 #include "common/test_support.h"
+#include "create/create_plan.h"
 #include "platform/platform.h"
 
 namespace plan_test {

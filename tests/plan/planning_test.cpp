@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "create/block_planning.h"
-#include "create/slice_planning.h"
 #include "create/recovery_layout.h"
+#include "create/slice_planning.h"
 #include "format/replace_range.h"
 #include "plan_support.h"
 

@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
+#include "common/console.h"
 #include "common/paths.h"
-#include "common/run_context.h"
 #include "common/test_support.h"
 #include "table_set.h"
 

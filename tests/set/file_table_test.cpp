@@ -3,9 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "common/name_list.h"
 #include "common/console.h"
-#include "common/run_context.h"
+#include "common/name_list.h"
 #include "common/test_support.h"
 #include "platform/platform.h"
 #include "set/file_table.h"

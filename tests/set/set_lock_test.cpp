@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "common/console.h"
-#include "common/run_context.h"
 #include "platform/platform.h"
 #include "set/set_lock.h"
 #include "set/test_set.h"

@@ -8,7 +8,6 @@
 
 #include "checksum/md5.h"
 #include "common/console.h"
-#include "common/run_context.h"
 #include "format/packet.h"
 #include "platform/platform.h"
 #include "set/recovery_set.h"

@@ -8,8 +8,8 @@
 #include "format/bodies.h"
 #include "format/packet.h"
 #include "platform/platform.h"
-#include "verify/list_recovery_set.h"
 #include "set/test_set.h"
+#include "verify/list_recovery_set.h"
 
 namespace {
 
