@@ -6,7 +6,6 @@
 
 #include "common/console.h"
 #include "common/file_names.h"
-#include "common/settings.h"
 #include "common/text.h"
 #include "format/bytes.h"
 
@@ -119,13 +118,13 @@ void cache_remove_key(verification_cache& cache, std::u16string_view section,
   if (!cache.profile.remove(section, key)) cache_discard(cache);
 }
 
-bool cached_name(std::string_view utf8, std::u16string& name) {
+bool cached_name(const verification_cache& cache, std::string_view utf8, std::u16string& name) {
   if (check_utf8(utf8) != 0 || utf8_to_wide(utf8, name) != 0) return false;
   // The record keeps names as the set's packets do; the platform's separator
   // comes back with the check.
   const int changed = sanitize_name(name, nullptr);
   return (changed & ~kNameSeparators) == 0 && !name.empty() &&
-         settings.base_dir.size() + name.size() < kNameRoom;
+         cache.base_dir.size() + name.size() < kNameRoom;
 }
 
 bool name_to_record(std::u16string_view name, std::string& utf8) {

@@ -71,6 +71,6 @@ void cache_remove_key(verification_cache& cache, std::u16string_view section,
 // A name from the record file made a name of the set: UTF-8 with '/' as
 // separator, valid by the rules for names from packets (relative, inside
 // the base directory) and short enough to be used below it. false when not.
-bool cached_name(std::string_view utf8, std::u16string& name);
+bool cached_name(const verification_cache& cache, std::string_view utf8, std::u16string& name);
 // A name of the set as the record file keeps it; false when it cannot be.
 bool name_to_record(std::u16string_view name, std::string& utf8);

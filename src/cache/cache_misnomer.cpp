@@ -5,14 +5,12 @@
 
 #include "cache/cache_access.h"
 #include "cache/verification_cache.h"
-#include "common/settings.h"
 #include "format/bytes.h"
 
 int cache_lookup_misnomer(verification_cache& cache, int32_t file, int64_t expected_size,
                           std::u16string& name) {
   platform::FileIdentity base;
-  if (!cache.on || expected_size <= 0 || !platform::path_identity(settings.base_dir, base))
-    return 0;
+  if (!cache.on || expected_size <= 0 || !platform::path_identity(cache.base_dir, base)) return 0;
   const std::u16string key = numbered_key(file, base);
   const int64_t at = cache_offset(cache, kSectionMisnomer, key, kMisnomerRecordBytes);
   uint8_t record[kMisnomerRecordBytes];
@@ -23,8 +21,9 @@ int cache_lookup_misnomer(verification_cache& cache, int32_t file, int64_t expec
   platform::FileIdentity copy;
   // Only the file that was found, unchanged, counts: the same name, file
   // index, size and times, below the same base directory.
-  if (get_le32(record) == platform::unix_time32(base.creation_time) && cached_name(utf8, found) &&
-      platform::path_identity(settings.base_dir + found, copy) && copy.size == expected_size &&
+  if (get_le32(record) == platform::unix_time32(base.creation_time) &&
+      cached_name(cache, utf8, found) && platform::path_identity(cache.base_dir + found, copy) &&
+      copy.size == expected_size &&
       get_le32(record + 4) == platform::unix_time32(copy.creation_time) &&
       get_le32(record + 8) == platform::unix_time32(copy.last_write_time) &&
       get_le64(record + 12) == copy.change_time && get_le32(record + 20) == copy.index_low &&
@@ -41,7 +40,7 @@ void cache_store_misnomer(verification_cache& cache, int32_t file, std::u16strin
   platform::FileIdentity base;
   platform::FileIdentity copy;
   std::string utf8;
-  if (!cache.on || !platform::path_identity(settings.base_dir, base) ||
+  if (!cache.on || !platform::path_identity(cache.base_dir, base) ||
       !platform::file_identity(found, copy) || !settled(copy) || !name_to_record(name, utf8))
     return;
   std::string record(kMisnomerRecordBytes, '\0');

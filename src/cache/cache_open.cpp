@@ -8,7 +8,7 @@
 #include "cache/cache_access.h"
 #include "cache/verification_cache.h"
 #include "common/file_access.h"
-#include "common/settings.h"
+#include "common/run_context.h"
 #include "format/bytes.h"
 #include "set/recovery_set.h"
 
@@ -160,10 +160,11 @@ verification_cache& cache_of(const recovery_set& set) {
 }
 
 int cache_open(verification_cache& cache, const recovery_set& set) {
-  const int32_t skip = settings.cache_skip;
+  const run_context& run = *set.run;
+  const int32_t skip = run.cache_skip;
   const uint32_t lifetime = kLifetimes[skip & 7];
   if (skip <= 0 || lifetime == 0) return 0;
-  const std::u16string& dir = settings.cache_dir;
+  const std::u16string& dir = run.cache_dir;
   const std::u16string own = record_name(set.parameters.set_id);
   const bool recent = sweep(dir, own, lifetime, (skip & kRestart) != 0);
 
@@ -177,6 +178,7 @@ int cache_open(verification_cache& cache, const recovery_set& set) {
   }
   cache.record.end = size;
   cache.on = true;
+  cache.base_dir = run.base_dir;
   cache.slice_size = set.parameters.slice_size;
   cache.file_count = set.parameters.file_count;
   cache.recovery_count = set.parameters.recovery_count;

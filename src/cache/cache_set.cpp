@@ -7,7 +7,6 @@
 #include "cache/cache_access.h"
 #include "cache/verification_cache.h"
 #include "common/console.h"
-#include "common/settings.h"
 #include "common/text.h"
 #include "format/bodies.h"
 #include "format/bytes.h"
@@ -54,7 +53,7 @@ void print_texts(std::u16string_view creator, std::u16string& comment) {
   }
   blank_controls(comment);
   std::string shown;
-  if (!comment.empty() && to_console(comment, shown, settings.console_code_page) == 0)
+  if (!comment.empty() && to_console(comment, shown, console_code_page()) == 0)
     print("Comment : %s\n", shown.c_str());
 }
 
@@ -74,7 +73,8 @@ bool load_files(verification_cache& cache, std::vector<file_entry>& files, NameL
     file.head_crc = get_le32(entry + 24);
     file.state = kDescriptionIntact;
     file.name = names.length;
-    if (file.size < 0 || !cached_name(utf8, name) || add_file_path(names, name) != 0) return false;
+    if (file.size < 0 || !cached_name(cache, utf8, name) || add_file_path(names, name) != 0)
+      return false;
   }
   return true;
 }

@@ -29,6 +29,7 @@ struct par_handles;
 
 struct verification_cache {
   bool on = false;
+  std::u16string base_dir;  // the run's, which the stored names are relative to
   record_file record;
   platform::ProfileFile profile;
   std::u16string record_path;

@@ -3,7 +3,7 @@
 #include "cli/options.h"
 #include "common/console.h"
 #include "common/paths.h"
-#include "common/settings.h"
+#include "common/run_context.h"
 #include "platform/platform.h"
 
 namespace {
@@ -15,8 +15,7 @@ bool input_argument_folder(const CommandLine& line, const std::vector<std::u16st
   folder.clear();
   const bool creating = line.command == u'c' || line.command == u't';
   const size_t first = line.recovery_arg + 1;
-  if (!creating || (line.options & kCmdFileList) != 0 || first >= args.size() ||
-      path_kind(args[first]) == 0)
+  if (!creating || line.file_list || first >= args.size() || path_kind(args[first]) == 0)
     return true;
   std::u16string dir;
   dir_part(args[first], dir);
@@ -28,16 +27,16 @@ bool input_argument_folder(const CommandLine& line, const std::vector<std::u16st
 
 }  // namespace
 
-int settle_base_directory(const CommandLine& line, const std::vector<std::u16string>& args) {
-  if (settings.base_dir.empty()) {
+int settle_base_directory(run_context& run, const CommandLine& line,
+                          const std::vector<std::u16string>& args) {
+  if (run.base_dir.empty()) {
     std::u16string folder;
     if (!input_argument_folder(line, args, folder)) {
       print("base-directory is invalid\n");
       return 1;
     }
-    if (folder.empty()) dir_part(settings.recovery_path, folder);
-    settings.base_dir = std::move(folder);
+    if (folder.empty()) dir_part(run.recovery_path, folder);
+    run.base_dir = std::move(folder);
   }
-  settings.base_len = static_cast<int32_t>(settings.base_dir.size());
   return 0;
 }

@@ -7,7 +7,7 @@
 #include "cli/options.h"
 #include "common/console.h"
 #include "common/paths.h"
-#include "common/settings.h"
+#include "create/create_plan.h"
 #include "create/block_planning.h"
 #include "format/bodies.h"
 #include "platform/platform.h"
@@ -20,19 +20,19 @@ constexpr int kArgumentPathLimit = 1014;
 constexpr size_t kArgumentRelativeLimit = 1013;
 
 // Searches one input-file argument: a file, a folder or a pattern.
-int search_argument(const std::u16string& argument, bool files_only) {
+int search_argument(create_plan& plan, const std::u16string& argument, bool files_only) {
   std::u16string path;
-  if (input_path_in_base(argument, kArgumentPathLimit, kArgumentRelativeLimit, path) != 0)
+  if (input_path_in_base(plan, argument, kArgumentPathLimit, kArgumentRelativeLimit, path) != 0)
     return 1;
   // Linux: "." (or the base folder named otherwise) is its whole tree.
-  if (path.size() == settings.base_dir.size()) path += u'*';
-  const std::u16string relative = path.substr(settings.base_dir.size());
-  const int32_t before = settings.file_count;
+  if (path.size() == plan.run->base_dir.size()) path += u'*';
+  const std::u16string relative = path.substr(plan.run->base_dir.size());
+  const int32_t before = plan.file_count;
   int64_t found = 0;
-  if (search_files(path, file_name_part(path), files_only, found) != 0) return 1;
+  if (search_files(plan, path, file_name_part(path), files_only, found) != 0) return 1;
   // A name the shell's "*" gave already counts as found on Linux; Windows
   // wants every name to add a file.
-  const bool nothing = kShellCommandLine ? found == 0 : settings.file_count == before;
+  const bool nothing = kShellCommandLine ? found == 0 : plan.file_count == before;
   if (!has_wildcard(relative) && nothing) {
     print_with_path("input file is not found, %s\n", relative);
     return 1;
@@ -42,58 +42,61 @@ int search_argument(const std::u16string& argument, bool files_only) {
 
 // Without input-file arguments the input is the file the recovery file is
 // named after: data.txt for data.txt.pa3.
-int search_default_input() {
-  std::u16string path = settings.recovery_path;
+int search_default_input(create_plan& plan) {
+  std::u16string path = plan.run->recovery_path;
   const size_t dot = path.rfind(u'.');
   if (dot != path.npos && dot >= file_name_part(path)) path.resize(dot);
-  if (!starts_with_dir(path, settings.base_dir)) {
+  if (!starts_with_dir(path, plan.run->base_dir)) {
     print_with_path("out of base-directory, %s\n", display_path(path));
     return 1;
   }
-  const std::u16string relative = path.substr(settings.base_dir.size());
+  const std::u16string relative = path.substr(plan.run->base_dir.size());
   int64_t found = 0;
-  if (search_files(path, file_name_part(path), true, found) != 0) return 1;
-  if (settings.file_count != 1) {
+  if (search_files(plan, path, file_name_part(path), true, found) != 0) return 1;
+  if (plan.file_count != 1) {
     print_with_path("input file is not found, %s\n", relative);
     return 1;
   }
   return 0;
 }
 
-int gather_input_files(const CommandLine& line, const std::vector<std::u16string>& args) {
+int gather_input_files(create_plan& plan, const CommandLine& line,
+                       const std::vector<std::u16string>& args) {
   const size_t first = line.recovery_arg + 1;
-  if (first >= args.size()) return search_default_input();
-  if ((line.options & kCmdFileList) != 0) {
-    const bool utf8 = (line.options & kCmdFileListUtf8) != 0;
-    return read_file_list(args[first], utf8 ? platform::kCodePageUtf8 : platform::kCodePageOem);
+  if (first >= args.size()) return search_default_input(plan);
+  if (line.file_list) {
+    const bool utf8 = line.file_list_utf8;
+    return read_file_list(plan, args[first],
+                          utf8 ? platform::kCodePageUtf8 : platform::kCodePageOem);
   }
-  const bool files_only = (line.options & kCmdFilesOnly) != 0;
+  const bool files_only = line.files_only;
   for (size_t i = first; i < args.size(); ++i)
-    if (search_argument(args[i], files_only) != 0) return 1;
+    if (search_argument(plan, args[i], files_only) != 0) return 1;
   return 0;
 }
 
 }  // namespace
 
-int prepare_creation(const CommandLine& line, const std::vector<std::u16string>& args) {
-  const bool no_index = (line.options & kCmdNoIndex) != 0;
-  const int gathered = gather_input_files(line, args);
+int prepare_creation(create_plan& plan, const CommandLine& line,
+                     const std::vector<std::u16string>& args) {
+  const bool no_index = line.no_index;
+  const int gathered = gather_input_files(plan, line, args);
   input_names_done();
   if (gathered != 0) return 1;
   // Linux skips the set's own files before counting what is left.
-  if (kShellCommandLine && check_name_collision(no_index) != 0) return 1;
-  if (settings.file_count < 1) {
+  if (kShellCommandLine && check_name_collision(plan, no_index) != 0) return 1;
+  if (plan.file_count < 1) {
     print("input file is not found\n");
     return 1;
   }
-  if (settings.file_count > static_cast<int32_t>(kMaxInputFiles)) {
-    print("too many input files %d\n", settings.file_count);
+  if (plan.file_count > static_cast<int32_t>(kMaxInputFiles)) {
+    print("too many input files %d\n", plan.file_count);
     return 1;
   }
-  if (!kShellCommandLine && check_name_collision(no_index) != 0) return 1;
-  if (plan_recovery_set(line.distribution(), line.repetition_limit()) != 0) return 1;
-  const bool replace = (line.options & kCmdReplaceSet) != 0;
+  if (!kShellCommandLine && check_name_collision(plan, no_index) != 0) return 1;
+  if (plan_recovery_set(plan, line.distribution, line.repetition_limit) != 0) return 1;
+  const bool replace = line.replace_set;
   if (kShellCommandLine && line.command == u'c' && !replace)
-    return refuse_existing_set(line.layout(), no_index);
+    return refuse_existing_set(plan, line.layout(), no_index);
   return 0;
 }

@@ -13,8 +13,9 @@
 #include "cli/settings_printout.h"
 #include "cli/usage.h"
 #include "common/console.h"
-#include "common/settings.h"
+#include "common/run_context.h"
 #include "common/test_hook.h"
+#include "create/create_plan.h"
 #include "create/create_recovery_set.h"
 #include "create/trial_recovery_set.h"
 #include "platform/platform.h"
@@ -36,39 +37,29 @@ struct KeyInput {
   KeyInput& operator=(const KeyInput&) = delete;
 };
 
-// The name table and the external file list are freed whichever way the
-// command ends.
-struct ListsFreed {
-  ~ListsFreed() {
-    settings.names.clear();
-    settings.external_files.clear();
-  }
-};
-
-int run_command(CommandLine& line, const std::vector<std::u16string>& args) {
-  const size_t after_recovery = line.recovery_arg + 1;
+int run_command(CommandLine& line, const std::vector<std::u16string>& args, const run_context& run,
+                create_plan& plan) {
   switch (line.command) {
     case u'c':
     case u't': {
-      if (prepare_creation(line, args) != 0) return 1;
+      if (prepare_creation(plan, line, args) != 0) return 1;
       KeyInput keys;
       if (line.command == u't')
-        return trial_recovery_set(line.comment, line.repetition_limit(), line.layout(),
+        return trial_recovery_set(plan, line.comment, line.repetition_limit, line.layout(),
                                   line.create_flags());
-      return create_recovery_set(line.comment, line.repetition_limit(), line.layout(),
+      return create_recovery_set(plan, line.comment, line.repetition_limit, line.layout(),
                                  line.create_flags());
     }
     case u'v':
     case u'r': {
-      if (collect_external_files(args, after_recovery) != 0) return 1;
       KeyInput keys;
-      if (line.command == u'v') return verify_recovery_set(line.comment, line.verification_level());
-      settings.option_bits &= kOptionBackup | kOptionRecycle;
-      return repair_recovery_set(line.comment, line.verification_level());
+      if (line.command == u'v')
+        return verify_recovery_set(run, line.comment, line.verification_level);
+      return repair_recovery_set(run, line.comment, line.verification_level);
     }
     default: {
       KeyInput keys;
-      return list_recovery_set(line.comment, (line.options & kCmdListHashes) != 0);
+      return list_recovery_set(run, line.comment, line.list_hashes);
     }
   }
 }
@@ -118,18 +109,22 @@ int trelka_main(int argc, char** argv) {
     return 0;
   }
 
-  reset_settings();
-  settings.console_code_page = platform::console_output_code_page();
+  set_console_code_page(platform::console_output_code_page());
+  run_context run;
+  create_plan plan;
+  plan.run = &run;
   // Hashing and coding run a thread per processor. A 32-bit process stops
   // at 16: the threads' 4 MiB stacks and scratch would crowd the block
   // memory out of its 2 GiB of address space.
   constexpr int kMostThreads = sizeof(void*) == 4 ? 16 : 1024;
-  settings.cpu_count = std::min(platform::processor_count(), kMostThreads);
+  run.machine.cpu_count = std::min(platform::processor_count(), kMostThreads);
 
-  ListsFreed lists_freed;
-  if (parse_options(args, line) != 0) return 1;
-  if (settle_recovery_name(line.command, args[line.recovery_arg]) != 0) return 1;
-  if (settle_base_directory(line, args) != 0) return 1;
-  print_run_settings();
-  return run_command(line, args);
+  if (parse_options(args, line, run, plan) != 0) return 1;
+  if (settle_recovery_name(run, line.command, args[line.recovery_arg]) != 0) return 1;
+  if (settle_base_directory(run, line, args) != 0) return 1;
+  print_run_settings(run);
+  if ((line.command == u'v' || line.command == u'r') &&
+      collect_external_files(run, args, line.recovery_arg + 1) != 0)
+    return 1;
+  return run_command(line, args, run, plan);
 }

@@ -2,12 +2,12 @@
 
 #include "common/console.h"
 #include "common/paths.h"
-#include "common/settings.h"
+#include "common/run_context.h"
 #include "platform/platform.h"
 
 namespace {
 
-int default_cache_dir() {
+int default_cache_dir(run_context& run) {
   std::u16string dir;
   if (!platform::program_data_dir(dir) || dir.size() >= static_cast<size_t>(kPathLimit)) {
     print("GetModuleFileName\n");
@@ -17,11 +17,11 @@ int default_cache_dir() {
     print("save-directory is invalid\n");
     return 1;
   }
-  settings.cache_dir = std::move(dir);
+  run.cache_dir = std::move(dir);
   return 0;
 }
 
-int add_external_file(const std::u16string& argument) {
+int add_external_file(run_context& run, const std::u16string& argument) {
   std::u16string path;
   if (full_path(path, kPathLimit, argument) < 0) {
     print_with_path("filename is invalid, %s\n", argument);
@@ -32,7 +32,7 @@ int add_external_file(const std::u16string& argument) {
     print_with_path("external file is not found, %s\n", path);
     return 1;
   }
-  NameList& list = settings.external_files;
+  NameList& list = run.external_files;
   const int capacity = list.capacity;
   if (add_file_path(list, path) != 0) {
     if (capacity == 0) {
@@ -47,9 +47,10 @@ int add_external_file(const std::u16string& argument) {
 
 }  // namespace
 
-int collect_external_files(const std::vector<std::u16string>& args, size_t first) {
-  if (settings.cache_skip != 0 && settings.cache_dir.empty() && default_cache_dir() != 0) return 1;
+int collect_external_files(run_context& run, const std::vector<std::u16string>& args,
+                           size_t first) {
+  if (run.cache_skip != 0 && run.cache_dir.empty() && default_cache_dir(run) != 0) return 1;
   for (size_t i = first; i < args.size(); ++i)
-    if (add_external_file(args[i]) != 0) return 1;
+    if (add_external_file(run, args[i]) != 0) return 1;
   return 0;
 }

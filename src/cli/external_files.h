@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+struct run_context;
+
 // The default cache folder when /vs is given without /vd, and the external
-// files args[first] on (each an existing file) into settings.external_files.
+// files args[first] on (each an existing file) into the run's external files.
 // 0, or 1 after printing the message.
-int collect_external_files(const std::vector<std::u16string>& args, size_t first);
+int collect_external_files(run_context& run, const std::vector<std::u16string>& args, size_t first);

@@ -5,7 +5,7 @@
 #include "cli/input_paths.h"
 #include "common/console.h"
 #include "common/paths.h"
-#include "common/settings.h"
+#include "create/create_plan.h"
 #include "common/text.h"
 #include "platform/platform.h"
 
@@ -48,10 +48,10 @@ class LineReader {
 };
 
 // The name of a list line relative to base_dir; 0, or 1 after the message.
-int relative_name(const std::u16string& line, std::u16string& relative) {
+int relative_name(create_plan& plan, const std::u16string& line, std::u16string& relative) {
   std::u16string full;
-  if (input_path_in_base(line, kListPathLimit, kListRelativeLimit, full) != 0) return 1;
-  relative = full.substr(settings.base_dir.size());
+  if (input_path_in_base(plan, line, kListPathLimit, kListRelativeLimit, full) != 0) return 1;
+  relative = full.substr(plan.run->base_dir.size());
   // A list names files and folders in the base, never the base itself.
   if (relative.empty()) {
     print_with_path("out of base-directory, %s\n", line);
@@ -60,35 +60,35 @@ int relative_name(const std::u16string& line, std::u16string& relative) {
   return 0;
 }
 
-int add_list_entry(const std::u16string& line) {
+int add_list_entry(create_plan& plan, const std::u16string& line) {
   std::u16string relative;
-  if (relative_name(line, relative) != 0) return 1;
+  if (relative_name(plan, line, relative) != 0) return 1;
   platform::FileInfo info;
-  if (!platform::file_info(settings.base_dir + relative, info)) {
+  if (!platform::file_info(plan.run->base_dir + relative, info)) {
     print_system_error();
     print_with_path("input file is not found, %s\n", relative);
     return 1;
   }
   // The folder form first, so that "sub" and "sub/" count as one name.
   if (info.is_directory && !is_separator(relative.back())) relative += platform::kSeparator;
-  if (input_name_known(relative)) return 0;
+  if (input_name_known(plan, relative)) return 0;
   if (info.is_directory) {
-    settings.split_size = 0;
+    plan.split_size = 0;
   } else {
-    settings.total_size += info.size;
-    if (relative.find(platform::kSeparator) != std::u16string::npos) settings.split_size = 0;
+    plan.total_size += info.size;
+    if (relative.find(platform::kSeparator) != std::u16string::npos) plan.split_size = 0;
   }
-  if (input_name_add(relative) != 0) {
+  if (input_name_add(plan, relative) != 0) {
     print("add_file_path\n");
     return 1;
   }
-  ++settings.file_count;
+  ++plan.file_count;
   return 0;
 }
 
 }  // namespace
 
-int read_file_list(std::u16string_view list_path, uint32_t code_page) {
+int read_file_list(create_plan& plan, std::u16string_view list_path, uint32_t code_page) {
   platform::File file;
   if (!file.open(list_path, platform::OpenMode::read)) {
     print_with_path("cannot open file-list, %s\n", list_path);
@@ -106,7 +106,7 @@ int read_file_list(std::u16string_view list_path, uint32_t code_page) {
       print("MultiByteToWideChar, %s\n", piece.c_str());
       return 1;
     }
-    if (add_list_entry(line) != 0) return 1;
+    if (add_list_entry(plan, line) != 0) return 1;
   }
   return 0;
 }

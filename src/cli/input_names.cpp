@@ -4,7 +4,7 @@
 #include <unordered_set>
 
 #include "common/name_list.h"
-#include "common/settings.h"
+#include "create/create_plan.h"
 #include "platform/platform.h"
 
 namespace {
@@ -33,9 +33,9 @@ NameIndex& index() {
 
 // The index follows the table; when someone else changed or freed the
 // table, it is built afresh from it.
-NameIndex& current_index() {
+NameIndex& current_index(const create_plan& plan) {
   NameIndex& names = index();
-  const NameList& table = settings.names;
+  const NameList& table = plan.names;
   if (names.data == table.data.get() && names.length == table.length) return names;
   names.keys.clear();
   for (int offset = 0; offset < table.length; offset = next_name(table, offset))
@@ -47,16 +47,16 @@ NameIndex& current_index() {
 
 }  // namespace
 
-int input_name_known(std::u16string_view name) {
-  return current_index().keys.count(name_key(name)) != 0 ? 1 : 0;
+int input_name_known(const create_plan& plan, std::u16string_view name) {
+  return current_index(plan).keys.count(name_key(name)) != 0 ? 1 : 0;
 }
 
-int input_name_add(std::u16string_view name) {
-  NameIndex& names = current_index();
-  if (add_file_path(settings.names, name) != 0) return 1;
+int input_name_add(create_plan& plan, std::u16string_view name) {
+  NameIndex& names = current_index(plan);
+  if (add_file_path(plan.names, name) != 0) return 1;
   names.keys.insert(name_key(name));
-  names.data = settings.names.data.get();
-  names.length = settings.names.length;
+  names.data = plan.names.data.get();
+  names.length = plan.names.length;
   return 0;
 }
 

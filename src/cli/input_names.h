@@ -6,9 +6,11 @@
 
 #include <string_view>
 
+struct create_plan;
+
 // 1 when the name table holds name (the same-file rule of names_equal), else 0.
-int input_name_known(std::u16string_view name);
+int input_name_known(const create_plan& plan, std::u16string_view name);
 // Appends name to the name table; 0, or 1 when the table cannot grow.
-int input_name_add(std::u16string_view name);
+int input_name_add(create_plan& plan, std::u16string_view name);
 // Frees the lookup once gathering is over; the name table stays.
 void input_names_done();

@@ -5,7 +5,7 @@
 #include "cli/options.h"
 #include "common/console.h"
 #include "common/paths.h"
-#include "common/settings.h"
+#include "create/create_plan.h"
 #include "platform/platform.h"
 
 namespace {
@@ -27,13 +27,13 @@ bool needs_resolving(std::u16string_view name) {
 
 // The full path of text (at most limit characters) into full, when it lies
 // inside the base directory and is not the base itself; messages name shown.
-int full_path_in_base(std::u16string_view text, int limit, std::u16string_view shown,
-                      std::u16string& full) {
+int full_path_in_base(create_plan& plan, std::u16string_view text, int limit,
+                      std::u16string_view shown, std::u16string& full) {
   if (full_path(full, limit, text) < 0) {
     print_with_path("filename is invalid, %s\n", shown);
     return 1;
   }
-  if (!starts_with_dir(full, settings.base_dir) || full.size() == settings.base_dir.size()) {
+  if (!starts_with_dir(full, plan.run->base_dir) || full.size() == plan.run->base_dir.size()) {
     print_with_path("out of base-directory, %s\n", shown);
     return 1;
   }
@@ -42,8 +42,9 @@ int full_path_in_base(std::u16string_view text, int limit, std::u16string_view s
 
 // Linux: the path from the current folder, without a trailing separator;
 // the base directory itself is given back as base_dir.
-int shell_path_in_base(const std::u16string& text, int limit, std::u16string& path) {
-  const std::u16string_view base = settings.base_dir;
+int shell_path_in_base(create_plan& plan, const std::u16string& text, int limit,
+                       std::u16string& path) {
+  const std::u16string_view base = plan.run->base_dir;
   if (full_path(path, limit, text) < 0) {
     print_with_path("filename is invalid, %s\n", text);
     return 1;
@@ -62,17 +63,17 @@ int shell_path_in_base(const std::u16string& text, int limit, std::u16string& pa
 
 }  // namespace
 
-int input_path_in_base(const std::u16string& text, int path_limit, size_t relative_limit,
-                       std::u16string& path) {
-  if (kShellCommandLine) return shell_path_in_base(text, path_limit, path);
-  if (path_kind(text) != 0) return full_path_in_base(text, path_limit, text, path);
-  if (text.size() + settings.base_dir.size() > relative_limit) {
+int input_path_in_base(create_plan& plan, const std::u16string& text, int path_limit,
+                       size_t relative_limit, std::u16string& path) {
+  if (kShellCommandLine) return shell_path_in_base(plan, text, path_limit, path);
+  if (path_kind(text) != 0) return full_path_in_base(plan, text, path_limit, text, path);
+  if (text.size() + plan.run->base_dir.size() > relative_limit) {
     print("filename is too long\n");
     return 1;
   }
-  path = settings.base_dir + text;
+  path = plan.run->base_dir + text;
   if constexpr (platform::kWindows) to_backslashes(path);
   if (!needs_resolving(text)) return 0;
   const std::u16string joined = std::move(path);
-  return full_path_in_base(joined, path_limit, text, path);
+  return full_path_in_base(plan, joined, path_limit, text, path);
 }

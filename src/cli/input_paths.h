@@ -4,6 +4,8 @@
 
 #include <string>
 
+struct create_plan;
+
 // The full path of the input file that text names into path. A full path
 // may have at most path_limit characters. Windows takes a relative name
 // from the base directory (with it in front, at most relative_limit
@@ -13,5 +15,5 @@
 // separator and gives the base directory itself back as base_dir. 0, or 1
 // after printing "filename is too long", "filename is invalid" or "out of
 // base-directory".
-int input_path_in_base(const std::u16string& text, int path_limit, size_t relative_limit,
-                       std::u16string& path);
+int input_path_in_base(create_plan& plan, const std::u16string& text, int path_limit,
+                       size_t relative_limit, std::u16string& path);

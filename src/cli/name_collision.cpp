@@ -5,7 +5,7 @@
 #include "common/console.h"
 #include "common/name_list.h"
 #include "common/paths.h"
-#include "common/settings.h"
+#include "create/create_plan.h"
 #include "platform/platform.h"
 
 namespace {
@@ -30,16 +30,16 @@ bool collides(std::u16string_view name, std::u16string_view stem, std::u16string
 
 }  // namespace
 
-int check_name_collision(bool no_index) {
-  const std::u16string& path = settings.recovery_path;
-  if (!starts_with_dir(path, settings.base_dir)) return 0;
-  const std::u16string_view relative = std::u16string_view(path).substr(settings.base_dir.size());
+int check_name_collision(create_plan& plan, bool no_index) {
+  const std::u16string& path = plan.run->recovery_path;
+  if (!starts_with_dir(path, plan.run->base_dir)) return 0;
+  const std::u16string_view relative = std::u16string_view(path).substr(plan.run->base_dir.size());
   const size_t dot = relative.rfind(u'.');
   if (dot == relative.npos || dot < file_name_part(relative) ||
       relative.size() - dot > kExtensionLimit)
     return 0;
   const std::u16string_view stem = relative.substr(0, dot), ext = relative.substr(dot);
-  NameList& names = settings.names;
+  NameList& names = plan.names;
   for (int offset = 0; offset < names.length;) {
     const std::u16string_view name = name_at(names, offset);
     if (!collides(name, stem, ext, no_index)) {
@@ -52,9 +52,9 @@ int check_name_collision(bool no_index) {
     }
     print_with_path("file of the recovery set, skipped, %s\n", name);
     platform::FileInfo info;
-    if (platform::file_info(settings.base_dir + std::u16string(name), info))
-      settings.total_size -= info.size;
-    --settings.file_count;
+    if (platform::file_info(plan.run->base_dir + std::u16string(name), info))
+      plan.total_size -= info.size;
+    --plan.file_count;
     remove_name(names, offset);
   }
   return 0;

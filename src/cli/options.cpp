@@ -5,7 +5,6 @@
 
 #include "common/console.h"
 #include "common/paths.h"
-#include "common/settings.h"
 #include "platform/platform.h"
 
 namespace {
@@ -45,48 +44,50 @@ std::optional<int> read_digit(std::u16string_view text, int highest) {
 
 uint64_t at_most(uint64_t value, uint64_t limit) { return value < limit ? value : limit; }
 
-void set_field(uint32_t& word, int shift, uint32_t mask, uint32_t value) {
-  word = (word & ~(mask << shift)) | (value << shift);
-}
-
 // The whole-argument flags; false when name is none of them.
-bool apply_flag(std::u16string_view name, CommandLine& line) {
+bool apply_flag(std::u16string_view name, CommandLine& line, run_context& run) {
   struct Flag {
     std::u16string_view name;
-    uint32_t command_bits;
-    uint32_t option_bits;
+    bool CommandLine::*field;
   };
   static constexpr Flag kFlags[] = {
-      {u"f", kCmdFileList, 0},
-      {u"fu", kCmdFileList | kCmdFileListUtf8, 0},
-      {u"fo", kCmdFilesOnly, 0},
-      {u"ri", kCmdIndexNames, 0},
-      {u"in", kCmdNoIndex, 0},
-      {u"p2", kCmdPar2, 0},
-      {u"b", 0, kOptionBackup},
-      {u"br", 0, kOptionRecycle},
-      {u"h", kCmdListHashes, 0},
+      {u"f", &CommandLine::file_list},    {u"fo", &CommandLine::files_only},
+      {u"ri", &CommandLine::index_names}, {u"in", &CommandLine::no_index},
+      {u"p2", &CommandLine::par2},        {u"h", &CommandLine::list_hashes},
   };
   for (const Flag& flag : kFlags) {
     if (name != flag.name) continue;
-    line.options |= flag.command_bits;
-    settings.option_bits |= flag.option_bits;
+    line.*flag.field = true;
+    return true;
+  }
+  if (name == u"fu") {
+    line.file_list = true;
+    line.file_list_utf8 = true;
+    return true;
+  }
+  // The recycle bin wins over plain backups, whatever the order.
+  if (name == u"b") {
+    if (run.keep_old == KeepOld::none) run.keep_old = KeepOld::backup;
+    return true;
+  }
+  if (name == u"br") {
+    run.keep_old = KeepOld::recycle;
     return true;
   }
   if (name == u"uo") {
-    settings.console_code_page = platform::kCodePageUtf8;
+    set_console_code_page(platform::kCodePageUtf8);
     return true;
   }
   if (kShellCommandLine && name == u"o") {
-    line.options |= kCmdReplaceSet;
+    line.replace_set = true;
     return true;
   }
   return false;
 }
 
-// A setting kept in a 1-digit field that only its first non-zero value sets.
-void set_once(CommandLine& line, int shift, uint32_t mask, int value) {
-  if (((line.options >> shift) & mask) == 0) set_field(line.options, shift, mask, value);
+// A one-digit option that only its first non-zero value sets.
+void set_once(int& field, int value) {
+  if (field == 0) field = value;
 }
 
 // A two-letter option with a number behind it: how many digits it reads,
@@ -102,57 +103,66 @@ constexpr NumberOption kNumberOptions[] = {
     {u"ls", 10}, {u"vl", 1, 3}, {u"vs", 2}, {u"ld", 1, 9}, {u"lc", 3},
 };
 
+// /lr and /ld are one setting on the command line, the later one wins: its
+// value is create's limit of blocks per recovery file and, when it is a
+// digit times 16, the damage class verify and repair accept.
+void set_block_limit(int32_t value, run_context& run, create_plan& plan) {
+  plan.file_block_limit = value;
+  run.partial_limit = value >= 0x10 && value <= 0x90 && value % 16 == 0 ? value : 0;
+}
+
 // Sets what option key says with its value n (for a one-digit option the
 // digit, or -1 for none or another character).
-void set_number(std::u16string_view key, int64_t n, CommandLine& line) {
-  RunSettings& s = settings;
+void set_number(std::u16string_view key, int64_t n, CommandLine& line, run_context& run,
+                create_plan& plan) {
   const uint64_t u = n < 0 ? 0 : static_cast<uint64_t>(n);
   if (key == u"ss") {
     // Rounded up to a multiple of 4 without wrapping past the 32-bit range.
     const uint64_t size = at_most(u, kU32Max - 3);
-    s.slice_size = static_cast<uint32_t>((size + 3) & ~uint64_t{3});
-    s.source_count = 0;
-    set_field(s.option_bits, kOptionRateShift, 0xFF, 0);
+    plan.slice_size = static_cast<uint32_t>((size + 3) & ~uint64_t{3});
+    plan.source_count = 0;
+    plan.source_rate = 0;
   } else if (key == u"sn") {
-    if (s.slice_size == 0) {
-      s.source_count = static_cast<int32_t>(at_most(u, 0x10000));
-      set_field(s.option_bits, kOptionRateShift, 0xFF, 0);
+    if (plan.slice_size == 0) {
+      plan.source_count = static_cast<int32_t>(at_most(u, 0x10000));
+      plan.source_rate = 0;
     }
   } else if (key == u"sr") {
-    if (s.slice_size == 0 && s.source_count == 0)
-      set_field(s.option_bits, kOptionRateShift, 0xFF, static_cast<uint32_t>(at_most(u, 200)));
+    if (plan.slice_size == 0 && plan.source_count == 0)
+      plan.source_rate = static_cast<int32_t>(at_most(u, 200));
   } else if (key == u"sm") {
-    const uint32_t multiple = static_cast<uint32_t>(at_most(u, 0x100000)) & ~3u;
-    s.option_bits = (s.option_bits & ~kOptionMultipleMask) | multiple;
+    plan.slice_multiple = static_cast<uint32_t>(at_most(u, 0x100000)) & ~3u;
   } else if (key == u"lp") {
-    set_once(line, kCmdRepetitionShift, 7, n < 0 ? 4 : static_cast<int>(n));
+    set_once(line.repetition_limit, n < 0 ? 4 : static_cast<int>(n));
   } else if (key == u"rn") {
-    s.recovery_count = static_cast<int32_t>(at_most(u, 0x7FFF));
+    plan.recovery_count = static_cast<int32_t>(at_most(u, 0x7FFF));
   } else if (key == u"rr") {
-    s.recovery_count = -static_cast<int32_t>(at_most(u, 1000));
+    plan.recovery_count = -static_cast<int32_t>(at_most(u, 1000));
   } else if (key == u"rd") {
-    set_once(line, kCmdDistributionShift, 3, n < 0 ? 0 : static_cast<int>(n));
+    set_once(line.distribution, n < 0 ? 0 : static_cast<int>(n));
   } else if (key == u"rf") {
-    s.recovery_file_count = static_cast<int32_t>(at_most(u, 0x7FFF));
+    plan.recovery_file_count = static_cast<int32_t>(at_most(u, 0x7FFF));
   } else if (key == u"lr") {
     const int32_t limit = static_cast<int32_t>(at_most(u, 0x7FFF));
-    s.file_block_limit = limit < 1 ? -1 : limit;
+    set_block_limit(limit < 1 ? -1 : limit, run, plan);
   } else if (key == u"ls") {
-    s.split_size = static_cast<uint32_t>(at_most(u, kU32Max));
+    plan.split_size = static_cast<uint32_t>(at_most(u, kU32Max));
   } else if (key == u"vl") {
-    set_once(line, kCmdLevelShift, 3, n < 0 ? 0 : static_cast<int>(n));
+    set_once(line.verification_level, n < 0 ? 0 : static_cast<int>(n));
   } else if (key == u"vs") {
-    s.cache_skip = (u == 8 || u > 15) ? 0 : static_cast<int32_t>(u);
+    run.cache_skip = (u == 8 || u > 15) ? 0 : static_cast<int32_t>(u);
   } else if (key == u"ld") {
-    s.file_block_limit = n < 0 ? 0 : static_cast<int32_t>(n) * 16;
+    set_block_limit(n < 0 ? 0 : static_cast<int32_t>(n) * 16, run, plan);
   } else if (key == u"lc") {
+    int32_t& cpus = run.machine.cpu_count;
     const int k = static_cast<int>(u % 8);
-    if (k != 0 && k < s.cpu_count) s.cpu_count = k;
-    if ((u & 8) != 0 && s.cpu_count > 1) --s.cpu_count;
+    if (k != 0 && k < cpus) cpus = k;
+    if ((u & 8) != 0 && cpus > 1) --cpus;
   }
 }
 
-Parsed apply_number(std::u16string_view name, CommandLine& line) {
+Parsed apply_number(std::u16string_view name, CommandLine& line, run_context& run,
+                    create_plan& plan) {
   if (name.size() < 2) return Parsed::not_this;
   const std::u16string_view key = name.substr(0, 2), text = name.substr(2);
   for (const NumberOption& option : kNumberOptions) {
@@ -167,7 +177,7 @@ Parsed apply_number(std::u16string_view name, CommandLine& line) {
       if (!number) return Parsed::bad_value;
       n = static_cast<int64_t>(*number);
     }
-    set_number(key, n, line);
+    set_number(key, n, line, run, plan);
     return Parsed::applied;
   }
   return Parsed::not_this;
@@ -185,11 +195,11 @@ bool existing_folder(std::u16string_view dir, int limit, std::u16string& out) {
 }
 
 // The options with text behind a one- or two-letter name.
-Parsed apply_text(std::u16string_view name, CommandLine& line) {
+Parsed apply_text(std::u16string_view name, CommandLine& line, run_context& run) {
   if (name.starts_with(u"m")) {
     const std::optional<int> digit = read_digit(name.substr(1), 7);
     if (!digit) return Parsed::bad_value;
-    if (*digit >= 0) settings.memory_eighths = *digit;
+    if (*digit >= 0) run.machine.memory_eighths = *digit;
     return Parsed::applied;
   }
   if (name.starts_with(u"c")) {
@@ -201,22 +211,23 @@ Parsed apply_text(std::u16string_view name, CommandLine& line) {
     return Parsed::applied;
   }
   if (name.starts_with(u"vd")) {
-    if (existing_folder(name.substr(2), kCacheDirLimit, settings.cache_dir)) return Parsed::applied;
+    if (existing_folder(name.substr(2), kCacheDirLimit, run.cache_dir)) return Parsed::applied;
     print("save-directory is invalid\n");
     return Parsed::reported;
   }
   if (name.starts_with(u"d")) {
-    if (existing_folder(name.substr(1), kBaseDirLimit, settings.base_dir)) return Parsed::applied;
+    if (existing_folder(name.substr(1), kBaseDirLimit, run.base_dir)) return Parsed::applied;
     print("base-directory is invalid\n");
     return Parsed::reported;
   }
   return Parsed::not_this;
 }
 
-Parsed apply_option(std::u16string_view name, CommandLine& line) {
-  if (apply_flag(name, line)) return Parsed::applied;
-  const Parsed number = apply_number(name, line);
-  return number == Parsed::not_this ? apply_text(name, line) : number;
+Parsed apply_option(std::u16string_view name, CommandLine& line, run_context& run,
+                    create_plan& plan) {
+  if (apply_flag(name, line, run)) return Parsed::applied;
+  const Parsed number = apply_number(name, line, run, plan);
+  return number == Parsed::not_this ? apply_text(name, line, run) : number;
 }
 
 // Is the argument an option of the prefix? The shell's rules take one with
@@ -241,7 +252,8 @@ char16_t command_of(std::u16string_view word) {
   return 0;
 }
 
-int parse_options(const std::vector<std::u16string>& args, CommandLine& line) {
+int parse_options(const std::vector<std::u16string>& args, CommandLine& line, run_context& run,
+                  create_plan& plan) {
   size_t i = 1;
   // The first option fixes the prefix: an argument with the other one is the
   // recovery file.
@@ -252,7 +264,7 @@ int parse_options(const std::vector<std::u16string>& args, CommandLine& line) {
       break;
     }
     if ((prefix != u'/' && prefix != u'-') || !is_option(args[i], prefix)) break;
-    switch (apply_option(std::u16string_view(args[i]).substr(1), line)) {
+    switch (apply_option(std::u16string_view(args[i]).substr(1), line, run, plan)) {
       case Parsed::applied:
         continue;
       case Parsed::not_this:

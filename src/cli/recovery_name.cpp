@@ -7,7 +7,7 @@
 #include "common/console.h"
 #include "common/file_names.h"
 #include "common/paths.h"
-#include "common/settings.h"
+#include "common/run_context.h"
 #include "platform/platform.h"
 
 namespace {
@@ -54,7 +54,7 @@ int find_set_file(std::u16string& path) {
 
 }  // namespace
 
-int settle_recovery_name(char16_t command, std::u16string_view argument) {
+int settle_recovery_name(run_context& run, char16_t command, std::u16string_view argument) {
   std::u16string path;
   if (full_path(path, kRecoveryPathLimit, argument) < 0) {
     print("PAR filename is invalid\n");
@@ -63,6 +63,6 @@ int settle_recovery_name(char16_t command, std::u16string_view argument) {
   const bool creating = command == u'c' || command == u't';
   if (int result = creating ? name_for_creation(path) : find_set_file(path); result != 0)
     return result;
-  settings.recovery_path = std::move(path);
+  run.recovery_path = std::move(path);
   return 0;
 }

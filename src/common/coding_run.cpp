@@ -5,18 +5,18 @@
 #include "common/console.h"
 #include "common/memory_budget.h"
 #include "common/paths.h"
-#include "common/settings.h"
 #include "platform/platform.h"
 
-coding_config machine_coding_config(uint32_t slice_size, int32_t source_count,
-                                    int32_t recovery_count, int32_t replace_range) {
+coding_config machine_coding_config(const machine_share& machine, uint32_t slice_size,
+                                    int32_t source_count, int32_t recovery_count,
+                                    int32_t replace_range) {
   coding_config config;
   config.slice_size = slice_size;
   config.source_count = static_cast<uint32_t>(source_count);
   config.recovery_count = static_cast<uint32_t>(recovery_count);
   config.replace_range = static_cast<uint32_t>(replace_range);
-  config.memory_budget = memory_budget();
-  config.threads = settings.cpu_count;
+  config.memory_budget = memory_budget(machine.memory_eighths);
+  config.threads = machine.cpu_count;
   config.simd = best_simd_level();
   return config;
 }

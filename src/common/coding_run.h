@@ -10,11 +10,13 @@
 #include "codec/block_spans.h"
 #include "codec/coding_config.h"
 #include "codec/coding_status.h"
+#include "common/run_context.h"
 
-// A set's code on this machine: the memory budget, two threads when the run
-// settings allow two processors, the fastest kernels.
-coding_config machine_coding_config(uint32_t slice_size, int32_t source_count,
-                                    int32_t recovery_count, int32_t replace_range);
+// A set's code on this machine: the memory budget, two threads when the
+// run's share allows two processors, the fastest kernels.
+coding_config machine_coding_config(const machine_share& machine, uint32_t slice_size,
+                                    int32_t source_count, int32_t recovery_count,
+                                    int32_t replace_range);
 
 // Prints the message of status and returns its result code (0, 1 or 2).
 // The faults of reading and writing blocks differ between the commands and

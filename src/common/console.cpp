@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <string>
 
-#include "common/settings.h"
 #include "common/text.h"
 #include "platform/platform.h"
 
 namespace {
 
 ConsoleSink sink = nullptr;
+uint32_t code_page = 0;
 thread_local int muted = 0;
 
 void emit(std::string_view bytes) {
@@ -25,6 +25,9 @@ void emit(std::string_view bytes) {
 }  // namespace
 
 void set_console_sink(ConsoleSink new_sink) { sink = new_sink; }
+
+void set_console_code_page(uint32_t new_code_page) { code_page = new_code_page; }
+uint32_t console_code_page() { return code_page; }
 
 console_muted::console_muted() { ++muted; }
 console_muted::~console_muted() { --muted; }
@@ -53,13 +56,13 @@ void console_flush() {
 
 void print_with_path(const char* format, std::u16string_view path) {
   std::string text;
-  to_console(path, text, settings.console_code_page);
+  to_console(path, text, code_page);
   print(format, text.c_str());
 }
 
 void print_system_error() {
   std::string text =
-      platform::error_text(platform::last_error(), settings.console_code_page == platform::kCodePageUtf8);
+      platform::error_text(platform::last_error(), code_page == platform::kCodePageUtf8);
   if (text.empty()) return;
   print("\n%s", text.c_str());
 }

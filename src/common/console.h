@@ -8,6 +8,10 @@
 #include <string_view>
 
 using ConsoleSink = void (*)(std::string_view bytes);
+// The code page the console shows text in: the system's, or UTF-8 with /uo.
+// The entry point sets it before anything is printed.
+void set_console_code_page(uint32_t code_page);
+uint32_t console_code_page();
 // Replaces the console (tests); nullptr restores it.
 void set_console_sink(ConsoleSink sink);
 

@@ -1,10 +1,9 @@
 #include "common/memory_budget.h"
 
 #include "common/console.h"
-#include "common/settings.h"
 #include "platform/platform.h"
 
-uint32_t memory_budget() {
+uint32_t memory_budget(int32_t memory_eighths) {
   uint64_t available = 0;
   if (!platform::available_memory(available)) {
     print_system_error();
@@ -12,7 +11,7 @@ uint32_t memory_budget() {
   }
   const uint64_t eighth = (available < 0xFFFFFFFF ? available : 0xFFFFFFFF) / 8;
   uint64_t budget;
-  const int m = settings.memory_eighths;
+  const int32_t m = memory_eighths;
   if (m >= 1 && m <= 7) {
     budget = m * eighth;
   } else if (eighth >= 0x8000000) {

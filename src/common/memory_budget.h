@@ -4,4 +4,5 @@
 
 #include <cstdint>
 
-uint32_t memory_budget();
+// memory_eighths is /m: 1 to 7 eighths of the available memory, else automatic.
+uint32_t memory_budget(int32_t memory_eighths);

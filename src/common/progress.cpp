@@ -6,7 +6,6 @@
 
 #include "common/console.h"
 #include "common/keys.h"
-#include "common/settings.h"
 #include "common/text.h"
 #include "platform/platform.h"
 
@@ -80,7 +79,7 @@ int progress_file(int percent, std::u16string_view path) {
   std::u16string name;
   short_name(path, kNameColumns, name);
   std::string shown;
-  to_console(name, shown, settings.console_code_page);
+  to_console(name, shown, console_code_page());
   shown = "\"" + shown + "\"";
   int key = poll_key();
   if (is_key(key, 'c')) {

@@ -3,7 +3,7 @@
 #include <cinttypes>
 
 #include "common/console.h"
-#include "common/settings.h"
+#include "create/create_plan.h"
 #include "create/recovery_layout.h"
 #include "create/slice_planning.h"
 #include "create/split_files.h"
@@ -42,62 +42,60 @@ int32_t variable_file_count(int32_t f) {
 
 // Power-of-two and decimal weights: files of growing size capped at the
 // limit until they hold every block; the limit becomes the last size.
-void weighted_files(int distribution, RunSettings& run) {
-  const int32_t limit = run.file_block_limit;
+void weighted_files(int distribution, create_plan& plan) {
+  const int32_t limit = plan.file_block_limit;
   int64_t weight = 1, held = 0, size = 0;
   int32_t files = 0;
-  while (held < run.recovery_count) {
+  while (held < plan.recovery_count) {
     size = weight < limit ? weight : limit;
     held += size;
     weight = next_block_weight(distribution, files, weight, limit);
     ++files;
   }
-  run.recovery_file_count = files;
-  run.file_block_limit = static_cast<int32_t>(size);
+  plan.recovery_file_count = files;
+  plan.file_block_limit = static_cast<int32_t>(size);
 }
 
 }  // namespace
 
-void distribute_recovery_files(int distribution) {
-  RunSettings& run = settings;
-  const int32_t f = run.recovery_count;
+void distribute_recovery_files(create_plan& plan, int distribution) {
+  const int32_t f = plan.recovery_count;
   // Planning leaves a limit of at least 1; below that no file could be filled.
-  if (run.file_block_limit < 1) run.file_block_limit = 1;
+  if (plan.file_block_limit < 1) plan.file_block_limit = 1;
   switch (distribution) {
     case kDistributionUniform:
-      if (run.recovery_file_count >= 1) {
-        if (run.recovery_file_count > f) run.recovery_file_count = f;
+      if (plan.recovery_file_count >= 1) {
+        if (plan.recovery_file_count > f) plan.recovery_file_count = f;
       } else {
-        if (run.file_block_limit > f) run.file_block_limit = f;
-        run.recovery_file_count = (f + run.file_block_limit - 1) / run.file_block_limit;
+        if (plan.file_block_limit > f) plan.file_block_limit = f;
+        plan.recovery_file_count = (f + plan.file_block_limit - 1) / plan.file_block_limit;
       }
       break;
     case kDistributionVariable: {
       const int32_t files = variable_file_count(f);
-      if (run.recovery_file_count < 1 || run.recovery_file_count > files)
-        run.recovery_file_count = files;
-      run.file_block_limit = (1 << run.recovery_file_count) - 1;
+      if (plan.recovery_file_count < 1 || plan.recovery_file_count > files)
+        plan.recovery_file_count = files;
+      plan.file_block_limit = (1 << plan.recovery_file_count) - 1;
       break;
     }
     default:
-      weighted_files(distribution, run);
+      weighted_files(distribution, plan);
   }
 }
 
-void print_plan(int distribution, int repetition_limit) {
-  const RunSettings& run = settings;
-  print("Input File count\t: %d\n", run.file_count);
-  print("Input File total size\t: %" PRId64 "\n", run.total_size);
-  print("Input File Slice size\t: %u\n", run.slice_size);
-  print("Input File Slice count\t: %d\n", run.slice_count);
-  print("Source Block count\t: %d\n", run.source_count);
-  print("Recovery Block count\t: %d\n", run.recovery_count);
+void print_plan(const create_plan& plan, int distribution, int repetition_limit) {
+  print("Input File count\t: %d\n", plan.file_count);
+  print("Input File total size\t: %" PRId64 "\n", plan.total_size);
+  print("Input File Slice size\t: %u\n", plan.slice_size);
+  print("Input File Slice count\t: %d\n", plan.slice_count);
+  print("Source Block count\t: %d\n", plan.source_count);
+  print("Recovery Block count\t: %d\n", plan.recovery_count);
   const int64_t rate =
-      run.source_count > 0
-          ? (int64_t{1000} * run.recovery_count + run.source_count - 1) / run.source_count
+      plan.source_count > 0
+          ? (int64_t{1000} * plan.recovery_count + plan.source_count - 1) / plan.source_count
           : 0;
   print("Redundancy rate\t\t: %d.%d%%\n", static_cast<int>(rate / 10), static_cast<int>(rate % 10));
-  print("Recovery File count\t: %d\n", run.recovery_file_count);
+  print("Recovery File count\t: %d\n", plan.recovery_file_count);
   print("Slice distribution\t: %d, ", distribution);
   switch (distribution) {
     case kDistributionUniform:
@@ -107,61 +105,60 @@ void print_plan(int distribution, int repetition_limit) {
       print("variable\n");
       break;
     case kDistributionPowerOfTwo:
-      print("power of two (until %d)\n", run.file_block_limit);
+      print("power of two (until %d)\n", plan.file_block_limit);
       break;
     default:
-      print("decimal weights (until %d)\n", run.file_block_limit);
+      print("decimal weights (until %d)\n", plan.file_block_limit);
   }
   print("Packet Repetition limit\t: %d\n", repetition_limit);
-  if (run.split_size != 0) print("Split size\t\t: %u\n", run.split_size);
+  if (plan.split_size != 0) print("Split size\t\t: %u\n", plan.split_size);
 }
 
-int plan_recovery_set(int distribution, int repetition_limit) {
-  RunSettings& run = settings;
-  if (run.total_size == 0) {
-    run.slice_size = 0;
-    run.source_count = 0;
-    run.recovery_count = 0;
+int plan_recovery_set(create_plan& plan, int distribution, int repetition_limit) {
+  if (plan.total_size == 0) {
+    plan.slice_size = 0;
+    plan.source_count = 0;
+    plan.recovery_count = 0;
   } else {
-    int32_t rate = static_cast<int32_t>(run.source_rate());
-    if (run.slice_size == 0 && run.source_count == 0 && rate == 0) rate = kDefaultRate;
-    if (plan_slices(run.slice_multiple(), run.source_count, rate) != 0) return 1;
-    if (run.recovery_count < 0)
-      run.recovery_count = recovery_from_percent(-run.recovery_count, run.source_count);
-    if (run.split_size != 0) {
-      run.split_size = run.split_size < run.slice_size
-                           ? run.slice_size
-                           : run.split_size / run.slice_size * run.slice_size;
+    int32_t rate = plan.source_rate;
+    if (plan.slice_size == 0 && plan.source_count == 0 && rate == 0) rate = kDefaultRate;
+    if (plan_slices(plan, rate) != 0) return 1;
+    if (plan.recovery_count < 0)
+      plan.recovery_count = recovery_from_percent(-plan.recovery_count, plan.source_count);
+    if (plan.split_size != 0) {
+      plan.split_size = plan.split_size < plan.slice_size
+                            ? plan.slice_size
+                            : plan.split_size / plan.slice_size * plan.slice_size;
     }
   }
 
-  if (run.file_block_limit == 0) {
-    run.file_block_limit = run.recovery_count;
-  } else if (run.file_block_limit < 0) {
-    run.file_block_limit = -run.file_block_limit;
-    if (run.split_size != 0 && run.slice_size != 0 &&
-        run.split_size / run.slice_size < static_cast<uint32_t>(run.file_block_limit))
-      run.file_block_limit = static_cast<int32_t>(run.split_size / run.slice_size);
+  if (plan.file_block_limit == 0) {
+    plan.file_block_limit = plan.recovery_count;
+  } else if (plan.file_block_limit < 0) {
+    plan.file_block_limit = -plan.file_block_limit;
+    if (plan.split_size != 0 && plan.slice_size != 0 &&
+        plan.split_size / plan.slice_size < static_cast<uint32_t>(plan.file_block_limit))
+      plan.file_block_limit = static_cast<int32_t>(plan.split_size / plan.slice_size);
   }
   // Without recovery blocks there are no recovery files, whatever /rf asked.
-  if (run.recovery_count > 0) {
-    distribute_recovery_files(distribution);
+  if (plan.recovery_count > 0) {
+    distribute_recovery_files(plan, distribution);
   } else {
-    run.recovery_file_count = 0;
+    plan.recovery_file_count = 0;
   }
 
-  print_plan(distribution, repetition_limit);
-  if (run.source_count < 2 && run.recovery_count > 0) {
+  print_plan(plan, distribution, repetition_limit);
+  if (plan.source_count < 2 && plan.recovery_count > 0) {
     print("there is only one block\n");
     return 1;
   }
-  const int64_t total_blocks = int64_t{run.source_count} + run.recovery_count;
+  const int64_t total_blocks = int64_t{plan.source_count} + plan.recovery_count;
   if (total_blocks > kMaxTotalBlocks) {
     print("too many total blocks %d\n", static_cast<int>(total_blocks));
     return 1;
   }
-  if (check_split_pieces() != 0) return 1;
-  run.replace_range = static_cast<int32_t>(compute_replace_range(run.slice_size));
-  print("Replace range\t\t: %d\n", run.replace_range);
+  if (check_split_pieces(plan) != 0) return 1;
+  plan.replace_range = static_cast<int32_t>(compute_replace_range(plan.slice_size));
+  print("Replace range\t\t: %d\n", plan.replace_range);
   return 0;
 }

@@ -4,13 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include "create/create_plan.h"
 
 // The whole planning sequence of create and trial. 0, or 1 after printing
 // the message (a file that cannot be examined, or a limit check).
-int plan_recovery_set(int distribution, int repetition_limit);
+int plan_recovery_set(create_plan& plan, int distribution, int repetition_limit);
 
 // Recovery file count and file block limit from the distribution (/rd), the
 // recovery block count, the /rf wish and the file block limit.
-void distribute_recovery_files(int distribution);
+void distribute_recovery_files(create_plan& plan, int distribution);
 
-void print_plan(int distribution, int repetition_limit);
+void print_plan(const create_plan& plan, int distribution, int repetition_limit);

@@ -3,24 +3,22 @@
 #include <cstring>
 #include <string>
 
-#include "common/settings.h"
 #include "common/text.h"
+#include "create/create_plan.h"
 #include "format/bodies.h"
 #include "format/packet.h"
 
-uint64_t common_packets_bound() {
-  const RunSettings& run = settings;
-  return 12 * uint64_t(run.slice_count) + 96 * uint64_t(run.file_count) +
-         3 * uint64_t(run.names.length) + 39;
+uint64_t common_packets_bound(const create_plan& plan) {
+  return 12 * uint64_t(plan.slice_count) + 96 * uint64_t(plan.file_count) +
+         3 * uint64_t(plan.names.length) + 39;
 }
 
-uint64_t closing_packets_bound(std::u16string_view comment, bool par2) {
-  const RunSettings& run = settings;
+uint64_t closing_packets_bound(const create_plan& plan, std::u16string_view comment, bool par2) {
   uint64_t bound = 27 + 1 + kCreatorText.size();
   if (!comment.empty()) bound += 29 + 3 * uint64_t(comment.size());
   if (par2)
-    bound += 219 * uint64_t(run.file_count) + 3 * uint64_t(run.names.length) +
-             20 * uint64_t(run.slice_count) + 182;
+    bound += 219 * uint64_t(plan.file_count) + 3 * uint64_t(plan.names.length) +
+             20 * uint64_t(plan.slice_count) + 182;
   return bound;
 }
 

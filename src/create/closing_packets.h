@@ -4,11 +4,12 @@
 
 #include <cstdint>
 #include <string_view>
+#include "create/create_plan.h"
 
 // Bytes the packet buffer needs at most: the common packets of the set, and
 // the closing packets with the given comment (and PAR2 container).
-uint64_t common_packets_bound();
-uint64_t closing_packets_bound(std::u16string_view comment, bool par2);
+uint64_t common_packets_bound(const create_plan& plan);
+uint64_t closing_packets_bound(const create_plan& plan, std::u16string_view comment, bool par2);
 
 // Writes the closing packets at out and returns their length. With par2 the
 // container's body is moved from par2_packets (which may lie further on in

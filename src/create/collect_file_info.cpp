@@ -5,7 +5,7 @@
 #include "checksum/crc.h"
 #include "common/console.h"
 #include "common/name_list.h"
-#include "common/settings.h"
+#include "create/create_plan.h"
 #include "create/input_files.h"
 #include "format/bodies.h"
 #include "platform/platform.h"
@@ -29,26 +29,25 @@ struct SizeTotals {
   int64_t full_slices = 0;
 };
 
-bool matches_plan(const SizeTotals& found) {
-  const RunSettings& run = settings;
-  return found.total == run.total_size && found.slices == run.slice_count &&
-         found.full_slices == run.full_slice_count;
+bool matches_plan(const create_plan& plan, const SizeTotals& found) {
+  return found.total == plan.total_size && found.slices == plan.slice_count &&
+         found.full_slices == plan.full_slice_count;
 }
 
 }  // namespace
 
-int collect_file_info(file_entry* files) {
-  const NameList& names = settings.names;
-  const uint32_t slice = settings.slice_size;
+int collect_file_info(const create_plan& plan, file_entry* files) {
+  const NameList& names = plan.names;
+  const uint32_t slice = plan.slice_size;
   SizeTotals found;
   int32_t i = 0;
   for (int offset = 0; offset < names.length; offset = next_name(names, offset), ++i) {
     file_entry& file = files[i];
     file = file_entry();
     file.name = offset;
-    const std::u16string path = input_path(file);
+    const std::u16string path = input_path(plan, file);
     platform::FileInfo attributes;
-    if (input_file_info(input_name(file), attributes) != 0) return 1;
+    if (input_file_info(plan, input_name(plan, file), attributes) != 0) return 1;
     if (attributes.is_directory) continue;
     file.size = attributes.size;
     found.total += file.size;
@@ -59,13 +58,13 @@ int collect_file_info(file_entry* files) {
     }
     if (file_hash_16(path, file.head_crc) != 0) {
       print_system_error();
-      print_with_path("file_hash_16, %s\n", input_name(file));
+      print_with_path("file_hash_16, %s\n", input_name(plan, file));
       return 1;
     }
   }
   // A file that changed size since the plan would get slices, source blocks
   // and packets the plan has no room for.
-  if (!matches_plan(found)) {
+  if (!matches_plan(plan, found)) {
     print("input file size has changed\n");
     return 1;
   }

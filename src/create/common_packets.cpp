@@ -10,12 +10,12 @@
 #include <string>
 
 #include "common/console.h"
+#include "common/hashing_crew.h"
 #include "common/progress.h"
-#include "common/settings.h"
 #include "common/test_hook.h"
 #include "common/text.h"
+#include "create/create_plan.h"
 #include "create/file_hashing.h"
-#include "common/hashing_crew.h"
 #include "create/input_files.h"
 #include "format/bodies.h"
 #include "format/packet.h"
@@ -43,9 +43,9 @@ Array<T> allocate(size_t count, size_t& bytes) {
 class Utf8Names {
  public:
   // 0, or 1 after "malloc, %d\n".
-  int build(const file_entry* files, int32_t count) {
+  int build(const create_plan& plan, const file_entry* files, int32_t count) {
     size_t bytes = 0;
-    for (int32_t i = 0; i < count; ++i) bytes += utf8_length(input_name(files[i]));
+    for (int32_t i = 0; i < count; ++i) bytes += utf8_length(input_name(plan, files[i]));
     size_t asked = 0;
     text_ = allocate<char>(bytes, asked);
     views_ = allocate<std::string_view>(static_cast<size_t>(count), asked);
@@ -56,7 +56,7 @@ class Utf8Names {
     char* at = text_.get();
     std::string utf8;
     for (int32_t i = 0; i < count; ++i) {
-      std::u16string name(input_name(files[i]));
+      std::u16string name(input_name(plan, files[i]));
       std::replace(name.begin(), name.end(), platform::kSeparator, u'/');
       to_utf8(name, utf8);
       std::memcpy(at, utf8.data(), utf8.size());
@@ -81,14 +81,15 @@ struct Par2Output {
   Array<uint64_t> sizes;          // file sizes in index order, for the main packet
 };
 
-int prepare_par2(Par2Output& par2, const file_entry* files, int32_t count) {
+int prepare_par2(const create_plan& plan, Par2Output& par2, const file_entry* files,
+                 int32_t count) {
   size_t first_bytes = 0, size_bytes = 0, block_bytes = 0;
   par2.first_block = allocate<uint64_t>(static_cast<size_t>(count), first_bytes);
   par2.sizes = allocate<uint64_t>(static_cast<size_t>(count), size_bytes);
   uint64_t all = 0;
   for (int32_t i = 0; i < count && par2.first_block; ++i) {
     par2.first_block[i] = all;
-    all += par2_block_count(static_cast<uint64_t>(files[i].size), settings.slice_size);
+    all += par2_block_count(static_cast<uint64_t>(files[i].size), plan.slice_size);
   }
   par2.blocks = allocate<par2_block_hash>(static_cast<size_t>(all), block_bytes);
   if (!par2.blocks || !par2.sizes || !par2.first_block) {
@@ -99,8 +100,8 @@ int prepare_par2(Par2Output& par2, const file_entry* files, int32_t count) {
 }
 
 // The PAR2 description and slice checksums of file i, hashed already.
-void put_par2_file(Par2Output& par2, uint32_t set_id, int32_t i, const file_entry& info,
-                   std::string_view name, const uint8_t md5_head[16]) {
+void put_par2_file(const create_plan& plan, Par2Output& par2, uint32_t set_id, int32_t i,
+                   const file_entry& info, std::string_view name, const uint8_t md5_head[16]) {
   par2_file file;
   file.index = static_cast<uint32_t>(i);
   file.size = static_cast<uint64_t>(info.size);
@@ -109,7 +110,7 @@ void put_par2_file(Par2Output& par2, uint32_t set_id, int32_t i, const file_entr
   file.name = name;
   par2.length += put_par2_file_description(par2.out + par2.length, set_id, file);
   if (info.size > 0) {
-    const uint64_t count = par2_block_count(file.size, settings.slice_size);
+    const uint64_t count = par2_block_count(file.size, plan.slice_size);
     par2.length += put_par2_slice_checksums(
         par2.out + par2.length, set_id, file.index,
         std::span(par2.blocks.get() + par2.first_block[i], count));
@@ -117,8 +118,8 @@ void put_par2_file(Par2Output& par2, uint32_t set_id, int32_t i, const file_entr
   par2.sizes[i] = file.size;
 }
 
-void put_par2_set(Par2Output& par2, uint32_t set_id, int32_t count) {
-  par2.length += put_par2_main(par2.out + par2.length, set_id, settings.slice_size,
+void put_par2_set(const create_plan& plan, Par2Output& par2, uint32_t set_id, int32_t count) {
+  par2.length += put_par2_main(par2.out + par2.length, set_id, plan.slice_size,
                                std::span(par2.sizes.get(), static_cast<size_t>(count)));
   par2.length += put_par2_creator(par2.out + par2.length, set_id);
 }
@@ -137,8 +138,8 @@ struct FilePackets {
   }
 };
 
-void lay_out_files(FilePackets* packets, const file_entry* files, int32_t count, uint32_t width,
-                   const Utf8Names& names) {
+void lay_out_files(const create_plan& plan, FilePackets* packets, const file_entry* files,
+                   int32_t count, uint32_t width, const Utf8Names& names) {
   uint64_t at = 0;
   for (int32_t i = 0; i < count; ++i) {
     const uint64_t size = static_cast<uint64_t>(files[i].size);
@@ -146,8 +147,7 @@ void lay_out_files(FilePackets* packets, const file_entry* files, int32_t count,
     p.at = at;
     p.body = static_cast<uint32_t>(file_description_body_size(width, size, names[i].size()));
     if (size > 0)
-      p.sums_body =
-          static_cast<uint32_t>(slice_checksum_body_size(width, size, settings.slice_size));
+      p.sums_body = static_cast<uint32_t>(slice_checksum_body_size(width, size, plan.slice_size));
     at = p.end();
   }
 }
@@ -155,14 +155,14 @@ void lay_out_files(FilePackets* packets, const file_entry* files, int32_t count,
 // The packets of file i once it is hashed: the description with its MD5,
 // the slice checksum packet's header over the sums in place. 0, or the
 // result of the file's failure after its messages.
-int put_file_packets(uint8_t* out, uint32_t set_id, uint32_t width, int32_t i,
-                     const file_entry& info, std::string_view name, const FilePackets& p,
+int put_file_packets(const create_plan& plan, uint8_t* out, uint32_t set_id, uint32_t width,
+                     int32_t i, const file_entry& info, std::string_view name, const FilePackets& p,
                      Par2Output* par2) {
   if (const int result = p.failure.result(); result != 0) {
     report_hash_failure(p.failure);
     if (result == 1)
       print_with_path(par2 != nullptr ? "file_md5_checksum, %s\n" : "file_hash_crc, %s\n",
-                      input_name(info));
+                      input_name(plan, info));
     return result;
   }
   const uint64_t size = static_cast<uint64_t>(info.size);
@@ -180,67 +180,67 @@ int put_file_packets(uint8_t* out, uint32_t set_id, uint32_t width, int32_t i,
     put_packet(out + p.at + packet_size(p.body), set_id, packet_slice_checksums, p.sums_body, sums);
   }
   put_packet(out + p.at, set_id, packet_file_description, p.body, description);
-  if (par2 != nullptr) put_par2_file(*par2, set_id, i, info, name, p.md5_head);
+  if (par2 != nullptr) put_par2_file(plan, *par2, set_id, i, info, name, p.md5_head);
   return 0;
 }
 
 // Hashes the files with content, several at once, writing the slice
 // checksums in place, and builds the packets of each in index order.
 // Returns their byte length, or -1 / -2 for an error or a cancel.
-int64_t hash_files(uint8_t* out, uint32_t set_id, file_entry* files, int32_t count,
-                   const Utf8Names& names, Par2Output* par2) {
+int64_t hash_files(const create_plan& plan, uint8_t* out, uint32_t set_id, file_entry* files,
+                   int32_t count, const Utf8Names& names, Par2Output* par2) {
   const uint32_t width = index_width(static_cast<uint32_t>(count));
   std::unique_ptr<FilePackets[]> packets(new (std::nothrow) FilePackets[count > 0 ? count : 1]);
   if (!packets) {
     print("malloc, %d\n", static_cast<int>(sizeof(FilePackets) * static_cast<size_t>(count)));
     return -1;
   }
-  lay_out_files(packets.get(), files, count, width, names);
+  lay_out_files(plan, packets.get(), files, count, width, names);
 
   hash_progress progress;
-  const int64_t total = settings.total_size > 0 ? settings.total_size : 1;
+  progress.total = plan.total_size > 0 ? plan.total_size : 1;
   const auto job = [&](size_t i, const std::function<int()>& stop) {
     file_entry& info = files[i];
     FilePackets& p = packets[i];
     if (info.size <= 0) return;
     par2_hashes hashes;
     if (par2 != nullptr) hashes.blocks = par2->blocks.get() + par2->first_block[i];
-    p.failure = hash_file(input_path(info), info.size, settings.slice_size, info.md5,
-                          p.sums(out) + width, progress.done, stop,
+    p.failure = hash_file(plan.run->machine.cpu_count, input_path(plan, info), info.size,
+                          plan.slice_size, info.md5, p.sums(out) + width, progress.done, stop,
                           par2 != nullptr ? &hashes : nullptr);
     if (par2 != nullptr) std::memcpy(p.md5_head, hashes.md5_head, 16);
   };
   const auto finished = [&](size_t i) {
     reach_step("hashing");
-    return put_file_packets(out, set_id, width, static_cast<int32_t>(i), files[i], names[i],
+    return put_file_packets(plan, out, set_id, width, static_cast<int32_t>(i), files[i], names[i],
                             packets[i], par2);
   };
   const auto tick = [&](size_t) {
-    return progress.pace.update(static_cast<int>(progress.done * 100 / total));
+    return progress.pace.update(static_cast<int>(progress.done * 100 / progress.total));
   };
   const int result =
-      hash_in_order(static_cast<size_t>(count), settings.cpu_count, job, finished, tick);
+      hash_in_order(static_cast<size_t>(count), plan.run->machine.cpu_count, job, finished, tick);
   if (result != 0) return -result;
   return count > 0 ? static_cast<int64_t>(packets[count - 1].end()) : 0;
 }
 
-int64_t build_packets(uint8_t* out, uint32_t& set_id, file_entry* files, Par2Output* par2) {
-  const RunSettings& run = settings;
-  const int32_t count = run.file_count;
+int64_t build_packets(const create_plan& plan, uint8_t* out, uint32_t& set_id, file_entry* files,
+                      Par2Output* par2) {
+  const int32_t count = plan.file_count;
   print("\n");
   progress_start(0, "calculate checksum");
-  std::stable_sort(files, files + count, [](const file_entry& a, const file_entry& b) {
-    return set_name_less(input_name(a), input_name(b));
+  std::stable_sort(files, files + count, [&plan](const file_entry& a, const file_entry& b) {
+    return set_name_less(input_name(plan, a), input_name(plan, b));
   });
 
   Utf8Names names;
-  if (names.build(files, count) != 0) return 1;
-  if (par2 != nullptr && prepare_par2(*par2, files, count) != 0) return 1;
+  if (names.build(plan, files, count) != 0) return 1;
+  if (par2 != nullptr && prepare_par2(plan, *par2, files, count) != 0) return 1;
 
   main_body main;
-  main.slice_size = run.slice_size;
+  main.slice_size = plan.slice_size;
   main.file_count = static_cast<uint32_t>(count);
-  main.recovery_count = static_cast<uint32_t>(run.recovery_count);
+  main.recovery_count = static_cast<uint32_t>(plan.recovery_count);
   uint8_t main_bytes[16];
   const size_t main_length = put_main_body(main_bytes, main);
   {
@@ -259,7 +259,7 @@ int64_t build_packets(uint8_t* out, uint32_t& set_id, file_entry* files, Par2Out
                             std::span(main_bytes, main_length));
   }
 
-  const int64_t hashed = hash_files(out, set_id, files, count, names, par2);
+  const int64_t hashed = hash_files(plan, out, set_id, files, count, names, par2);
   if (hashed < 0) return -hashed;
   uint64_t length = static_cast<uint64_t>(hashed);
   progress_end();
@@ -269,21 +269,22 @@ int64_t build_packets(uint8_t* out, uint32_t& set_id, file_entry* files, Par2Out
   length += put_packet(main_packet, set_id, packet_main, static_cast<uint32_t>(main_length),
                        main_packet + packet_header_size(static_cast<uint32_t>(main_length)));
   length += main_length;
-  if (par2 != nullptr) put_par2_set(*par2, set_id, count);
+  if (par2 != nullptr) put_par2_set(plan, *par2, set_id, count);
   return static_cast<int64_t>(length);
 }
 
 }  // namespace
 
-int64_t build_common_packets(uint8_t* out, uint32_t& set_id, file_entry* files) {
-  return build_packets(out, set_id, files, nullptr);
+int64_t build_common_packets(const create_plan& plan, uint8_t* out, uint32_t& set_id,
+                             file_entry* files) {
+  return build_packets(plan, out, set_id, files, nullptr);
 }
 
-int64_t build_common_packets_par2(uint8_t* out, uint32_t& set_id, uint8_t* par2,
-                                  uint64_t& par2_length, file_entry* files) {
+int64_t build_common_packets_par2(const create_plan& plan, uint8_t* out, uint32_t& set_id,
+                                  uint8_t* par2, uint64_t& par2_length, file_entry* files) {
   Par2Output output;
   output.out = par2;
-  const int64_t length = build_packets(out, set_id, files, &output);
+  const int64_t length = build_packets(plan, out, set_id, files, &output);
   par2_length = output.length;
   return length;
 }

@@ -12,12 +12,12 @@
 #include "common/file_access.h"
 #include "common/paths.h"
 #include "common/progress.h"
-#include "common/settings.h"
 #include "common/test_hook.h"
 #include "create/closing_packets.h"
-#include "create/common_packets.h"
-#include "create/existing_set.h"
 #include "create/collect_file_info.h"
+#include "create/common_packets.h"
+#include "create/create_plan.h"
+#include "create/existing_set.h"
 #include "create/input_files.h"
 #include "create/new_set_files.h"
 #include "create/recovery_files.h"
@@ -56,9 +56,10 @@ struct PacketBuffer {
 };
 
 // Hashes the input files and builds the packets. 0, 1 or 2.
-int build_packets(std::u16string_view comment, bool par2, file_entry* files, PacketBuffer& out) {
-  const uint64_t common_room = common_packets_bound();
-  const uint64_t total = common_room + closing_packets_bound(comment, par2);
+int build_packets(const create_plan& plan, std::u16string_view comment, bool par2,
+                  file_entry* files, PacketBuffer& out) {
+  const uint64_t common_room = common_packets_bound(plan);
+  const uint64_t total = common_room + closing_packets_bound(plan, comment, par2);
   out.bytes.reset(static_cast<uint8_t*>(std::malloc(static_cast<size_t>(total))));
   if (!out.bytes) {
     print("malloc, %d\n", static_cast<int>(total));
@@ -70,8 +71,8 @@ int build_packets(std::u16string_view comment, bool par2, file_entry* files, Pac
   uint8_t* par2_packets = buffer + common_room + kPacketFixedSize + 5;
   uint64_t par2_length = 0;
   const int64_t common =
-      par2 ? build_common_packets_par2(buffer, out.set_id, par2_packets, par2_length, files)
-           : build_common_packets(buffer, out.set_id, files);
+      par2 ? build_common_packets_par2(plan, buffer, out.set_id, par2_packets, par2_length, files)
+           : build_common_packets(plan, buffer, out.set_id, files);
   if (common == 1 || common == 2) return static_cast<int>(common);
   out.common = static_cast<uint64_t>(common);
   out.closing = put_closing_packets(buffer + out.common, out.set_id, comment, par2, par2_packets,
@@ -89,12 +90,12 @@ int build_packets(std::u16string_view comment, bool par2, file_entry* files, Pac
 
 // Writes the index file: the closing packets first, at the end, so that
 // the file keeps ending with a creator packet.
-int write_index_file(const PacketBuffer& packets, platform::File& index) {
+int write_index_file(const create_plan& plan, const PacketBuffer& packets, platform::File& index) {
   const uint8_t* bytes = packets.bytes.get();
   if (file_write_data(index, static_cast<int64_t>(packets.common), bytes + packets.common,
                       static_cast<size_t>(packets.closing)) != 0 ||
       file_write_data(index, 0, bytes, static_cast<size_t>(packets.common)) != 0) {
-    print_with_path("file_write_data, %s\n", display_path(settings.recovery_path));
+    print_with_path("file_write_data, %s\n", display_path(plan.run->recovery_path));
     return 1;
   }
   return 0;
@@ -107,9 +108,9 @@ struct PacketTemplate {
   recovery_packet_template record;
 };
 
-void build_template(uint32_t set_id, PacketTemplate& out) {
+void build_template(const create_plan& plan, uint32_t set_id, PacketTemplate& out) {
   const uint32_t body =
-      static_cast<uint32_t>(recovery_block_body_size(settings.slice_size, settings.replace_range));
+      static_cast<uint32_t>(recovery_block_body_size(plan.slice_size, plan.replace_range));
   const size_t header = put_packet(out.bytes, set_id, packet_recovery_block, body, nullptr);
   out.record.bytes = out.bytes;
   out.record.index_at = static_cast<uint32_t>(header);
@@ -146,13 +147,14 @@ int report_encoder(const coding_status& status, const block_spans& sources) {
   });
 }
 
-// The encoder on the run settings, paced progress and the keys; the packet
+// The encoder on the plan, paced progress and the keys; the packet
 // headers once the progress line is closed. 0, 1 or 2.
-int run_encoder(const recovery_packet_template& packet, const block_spans& sources,
-                platform::File* recovery_files, block_slot* slots) {
+int run_encoder(const create_plan& plan, const recovery_packet_template& packet,
+                const block_spans& sources, platform::File* recovery_files, block_slot* slots) {
   encoder_config config;
-  static_cast<coding_config&>(config) = machine_coding_config(
-      settings.slice_size, settings.source_count, settings.recovery_count, settings.replace_range);
+  static_cast<coding_config&>(config) =
+      machine_coding_config(plan.run->machine, plan.slice_size, plan.source_count,
+                            plan.recovery_count, plan.replace_range);
   progress_pace pace(true);   // the first call looks at the keys at once
   reach_step("encoding");
   coding_status status = encode_recovery_blocks(config, sources, packet, recovery_files, slots,
@@ -165,59 +167,60 @@ int run_encoder(const recovery_packet_template& packet, const block_spans& sourc
 }
 
 // The recovery blocks: files, source block map, encoder. 0, 1 or 2.
-int make_recovery_blocks(int repetition_limit, int layout, PacketBuffer& packets,
-                         const file_entry* files, new_set_files& output) {
+int make_recovery_blocks(const create_plan& plan, int repetition_limit, int layout,
+                         PacketBuffer& packets, const file_entry* files, new_set_files& output) {
   std::unique_ptr<block_slot[]> slots =
-      allocate<block_slot>(static_cast<size_t>(settings.recovery_count), "malloc, %d\n");
+      allocate<block_slot>(static_cast<size_t>(plan.recovery_count), "malloc, %d\n");
   if (!slots) return 1;
   set_packets laid;
   laid.common = packets.bytes.get();
   laid.common_length = packets.common;
   laid.closing = packets.bytes.get() + packets.common;
   laid.closing_length = packets.closing;
-  int result = create_recovery_files(repetition_limit, layout, laid, output, slots.get());
+  int result = create_recovery_files(plan, repetition_limit, layout, laid, output, slots.get());
   if (result != 0) return result;
   PacketTemplate packet;
-  build_template(packets.set_id, packet);
+  build_template(plan, packets.set_id, packet);
   packets.bytes.reset();
 
   block_spans sources;
   {
     std::unique_ptr<source_block[]> map =
-        allocate<source_block>(static_cast<size_t>(settings.source_count), "malloc, %d\n");
+        allocate<source_block>(static_cast<size_t>(plan.source_count), "malloc, %d\n");
     if (!map) return 1;
-    map_source_blocks(map.get(), files);
-    if (source_block_spans(map.get(), files, sources) != 0) return 1;
+    map_source_blocks(plan, map.get(), files);
+    if (source_block_spans(plan, map.get(), files, sources) != 0) return 1;
   }
   progress_start(0, "create recovery slice");
-  return run_encoder(packet.record, sources, output.recovery_files(), slots.get());
+  return run_encoder(plan, packet.record, sources, output.recovery_files(), slots.get());
 }
 
-int split_files(const file_entry* files) {
+int split_files(const create_plan& plan, const file_entry* files) {
   split_stop stop;
-  const int result = split_input_files(files, stop);
-  if (result != 0) remove_split_files(files, stop);
+  const int result = split_input_files(plan, files, stop);
+  if (result != 0) remove_split_files(plan, files, stop);
   return result;
 }
 
 }  // namespace
 
-int create_recovery_set(std::u16string& comment, int repetition_limit, int layout, int flags) {
+int create_recovery_set(const create_plan& plan, std::u16string& comment, int repetition_limit,
+                        int layout, int flags) {
   const bool no_index = (flags & kFlagNoIndex) != 0;
   const bool par2 = (flags & kFlagPar2) != 0;
   crc_tables_init();
   // Every file of the set is written under a name of this run and moved
   // into place at the end; from here on any way out removes them.
-  new_set_files output(layout, no_index);
+  new_set_files output(plan, layout, no_index);
   set_lock lock;
   if (output.claim(lock) != 0) return 1;
   std::unique_ptr<file_entry[]> files =
-      allocate<file_entry>(static_cast<size_t>(settings.file_count), "malloc, %d\n");
+      allocate<file_entry>(static_cast<size_t>(plan.file_count), "malloc, %d\n");
   if (!files) return 1;
-  if (collect_file_info(files.get()) != 0) return 1;
+  if (collect_file_info(plan, files.get()) != 0) return 1;
 
   PacketBuffer packets;
-  int result = build_packets(comment, par2, files.get(), packets);
+  int result = build_packets(plan, comment, par2, files.get(), packets);
   if (result != 0) return result;
 
   print("\n");
@@ -225,18 +228,18 @@ int create_recovery_set(std::u16string& comment, int repetition_limit, int layou
   if (no_index) {
     print("skip\n");
   } else {
-    if (write_index_file(packets, output.index()) != 0) return 1;
+    if (write_index_file(plan, packets, output.index()) != 0) return 1;
     progress_end();
   }
-  if (settings.recovery_count > 0) {
-    result = make_recovery_blocks(repetition_limit, layout, packets, files.get(), output);
+  if (plan.recovery_count > 0) {
+    result = make_recovery_blocks(plan, repetition_limit, layout, packets, files.get(), output);
     if (result != 0) return result;
   }
   if (output.install(lock) != 0) return 1;
   // The old set's other recovery files go while the set is still held.
-  if ((flags & kFlagReplace) != 0 && remove_replaced_files(layout) != 0) return 1;
-  if (settings.split_size != 0) {
-    result = split_files(files.get());
+  if ((flags & kFlagReplace) != 0 && remove_replaced_files(plan, layout) != 0) return 1;
+  if (plan.split_size != 0) {
+    result = split_files(plan, files.get());
     if (result != 0) return result;
   }
   print("\nCreated successfully\n");

@@ -6,7 +6,7 @@
 
 #include "common/console.h"
 #include "common/paths.h"
-#include "common/settings.h"
+#include "create/create_plan.h"
 #include "create/recovery_layout.h"
 #include "create/split_files.h"
 #include "format/packet.h"
@@ -15,14 +15,14 @@
 namespace {
 
 // The recovery files of the plan, full paths.
-std::vector<std::u16string> planned_recovery_files(int layout) {
+std::vector<std::u16string> planned_recovery_files(const create_plan& plan, int layout) {
   std::vector<std::u16string> paths;
-  if (settings.recovery_count <= 0) return paths;
-  const RecoverySpread spread = planned_spread(layout);
+  if (plan.recovery_count <= 0) return paths;
+  const RecoverySpread spread = planned_spread(plan, layout);
   const NameWidths widths = name_widths(spread, layout);
   std::u16string name;
   walk_recovery_files(spread, [&](const RecoveryFile& file) {
-    recovery_file_name(settings.recovery_path, layout, widths, file, name);
+    recovery_file_name(plan.run->recovery_path, layout, widths, file, name);
     paths.push_back(name);
   });
   return paths;
@@ -30,8 +30,8 @@ std::vector<std::u16string> planned_recovery_files(int layout) {
 
 // The files beside the index file that are named as its recovery files are,
 // whichever set wrote them. false when the folder cannot be listed.
-bool recovery_files_present(std::vector<std::u16string>& paths) {
-  const std::u16string& index = settings.recovery_path;
+bool recovery_files_present(const create_plan& plan, std::vector<std::u16string>& paths) {
+  const std::u16string& index = plan.run->recovery_path;
   std::u16string dir;
   dir_part(index, dir);
   std::vector<platform::DirEntry> entries;
@@ -75,12 +75,12 @@ bool holds_packets(std::u16string_view path) {
 
 }  // namespace
 
-int refuse_existing_set(int layout, bool no_index) {
+int refuse_existing_set(const create_plan& plan, int layout, bool no_index) {
   // The index and recovery files of the plan, those of the name that are
   // there now, the split pieces.
-  std::vector<std::u16string> paths = planned_recovery_files(layout), present, pieces;
-  if (!no_index) paths.insert(paths.begin(), settings.recovery_path);
-  if (!recovery_files_present(present) || planned_split_pieces(pieces) != 0) return 1;
+  std::vector<std::u16string> paths = planned_recovery_files(plan, layout), present, pieces;
+  if (!no_index) paths.insert(paths.begin(), plan.run->recovery_path);
+  if (!recovery_files_present(plan, present) || planned_split_pieces(plan, pieces) != 0) return 1;
   paths.insert(paths.end(), present.begin(), present.end());
   paths.insert(paths.end(), pieces.begin(), pieces.end());
   for (const std::u16string& path : paths) {
@@ -91,10 +91,10 @@ int refuse_existing_set(int layout, bool no_index) {
   return 0;
 }
 
-int remove_replaced_files(int layout) {
-  const std::vector<std::u16string> written = planned_recovery_files(layout);
+int remove_replaced_files(const create_plan& plan, int layout) {
+  const std::vector<std::u16string> written = planned_recovery_files(plan, layout);
   std::vector<std::u16string> present;
-  if (!recovery_files_present(present)) return 1;
+  if (!recovery_files_present(plan, present)) return 1;
   for (const std::u16string& path : present) {
     if (holds(written, path) || !holds_packets(path)) continue;
     if (!platform::delete_file(path)) {

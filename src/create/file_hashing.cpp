@@ -10,7 +10,7 @@
 #include "checksum/md5.h"
 #include "common/console.h"
 #include "common/progress.h"
-#include "common/settings.h"
+#include "create/create_plan.h"
 #include "create/piece_ring.h"
 #include "format/bodies.h"
 #include "platform/platform.h"
@@ -188,8 +188,8 @@ hash_failure failed(hash_fault fault, int error_code = 0, int bytes = 0) {
 
 }  // namespace
 
-hash_failure hash_file(std::u16string_view path, int64_t size, uint32_t slice_size, uint8_t md5[16],
-                       uint8_t* slice_sums, std::atomic<int64_t>& done,
+hash_failure hash_file(int cpu_count, std::u16string_view path, int64_t size, uint32_t slice_size,
+                       uint8_t md5[16], uint8_t* slice_sums, std::atomic<int64_t>& done,
                        const std::function<int()>& stop, par2_hashes* par2) {
   platform::File file;
   if (!file.open(path, platform::OpenMode::read))
@@ -205,7 +205,7 @@ hash_failure hash_file(std::u16string_view path, int64_t size, uint32_t slice_si
 
   reader_block block(size > 0 ? static_cast<size_t>((size - 1) / int64_t{kPiece}) : 0);
   block.file = &file;
-  block.md5_here = settings.cpu_count > 1;
+  block.md5_here = cpu_count > 1;
   block.size = size;
   for (size_t i = 0; i < buffer_count; ++i) block.buffers[i] = buffers[i].get();
   if (!read_piece(file, size, 0, block.buffers[0], block.error))
@@ -271,13 +271,12 @@ void report_hash_failure(const hash_failure& failure) {
 namespace {
 
 // On the calling thread, with the progress line and the keys.
-int hash_here(std::u16string_view path, int64_t size, uint32_t slice_size, uint8_t md5[16],
-              uint8_t* slice_sums, hash_progress& progress, par2_hashes* par2) {
-  const int64_t total = settings.total_size > 0 ? settings.total_size : 1;
-  const hash_failure failure =
-      hash_file(path, size, slice_size, md5, slice_sums, progress.done,
-                [&] { return progress.pace.update(static_cast<int>(progress.done * 100 / total)); },
-                par2);
+int hash_here(int cpu_count, std::u16string_view path, int64_t size, uint32_t slice_size,
+              uint8_t md5[16], uint8_t* slice_sums, hash_progress& progress, par2_hashes* par2) {
+  const hash_failure failure = hash_file(
+      cpu_count, path, size, slice_size, md5, slice_sums, progress.done,
+      [&] { return progress.pace.update(static_cast<int>(progress.done * 100 / progress.total)); },
+      par2);
   report_hash_failure(failure);
   return failure.result();
 }
@@ -286,12 +285,13 @@ int hash_here(std::u16string_view path, int64_t size, uint32_t slice_size, uint8
 
 void set_hashing_read_hook(hashing_read_hook hook) { read_hook = hook; }
 
-int file_hash_crc(std::u16string_view path, int64_t size, uint32_t slice_size, uint8_t md5[16],
-                  uint8_t* slice_sums, hash_progress& progress) {
-  return hash_here(path, size, slice_size, md5, slice_sums, progress, nullptr);
+int file_hash_crc(int cpu_count, std::u16string_view path, int64_t size, uint32_t slice_size,
+                  uint8_t md5[16], uint8_t* slice_sums, hash_progress& progress) {
+  return hash_here(cpu_count, path, size, slice_size, md5, slice_sums, progress, nullptr);
 }
 
-int file_md5_checksum(std::u16string_view path, int64_t size, uint32_t slice_size, uint8_t md5[16],
-                      uint8_t* slice_sums, hash_progress& progress, par2_hashes& par2) {
-  return hash_here(path, size, slice_size, md5, slice_sums, progress, &par2);
+int file_md5_checksum(int cpu_count, std::u16string_view path, int64_t size, uint32_t slice_size,
+                      uint8_t md5[16], uint8_t* slice_sums, hash_progress& progress,
+                      par2_hashes& par2) {
+  return hash_here(cpu_count, path, size, slice_size, md5, slice_sums, progress, &par2);
 }

@@ -13,9 +13,11 @@
 #include "common/progress.h"
 #include "format/par2.h"
 
-// Bytes read so far over all files of the set, for the progress line.
+// Bytes read so far over all files of the set, and their total, for the
+// progress line.
 struct hash_progress {
   std::atomic<int64_t> done{0};
+  int64_t total = 1;
   progress_pace pace;
 };
 
@@ -28,13 +30,15 @@ struct par2_hashes {
 
 // Hashes the file: its MD5, and one 12-byte slice checksum per slice written
 // to slice_sums in slice order. A file that is shorter or longer than size
-// by the time it is read is an error. 0; 1 error (message printed); 2
-// cancelled.
-int file_hash_crc(std::u16string_view path, int64_t size, uint32_t slice_size, uint8_t md5[16],
-                  uint8_t* slice_sums, hash_progress& progress);
+// by the time it is read is an error. With two processors or more
+// (cpu_count) the reader thread advances the MD5. 0; 1 error (message
+// printed); 2 cancelled.
+int file_hash_crc(int cpu_count, std::u16string_view path, int64_t size, uint32_t slice_size,
+                  uint8_t md5[16], uint8_t* slice_sums, hash_progress& progress);
 // The same, and the PAR2 hashes.
-int file_md5_checksum(std::u16string_view path, int64_t size, uint32_t slice_size, uint8_t md5[16],
-                      uint8_t* slice_sums, hash_progress& progress, par2_hashes& par2);
+int file_md5_checksum(int cpu_count, std::u16string_view path, int64_t size, uint32_t slice_size,
+                      uint8_t md5[16], uint8_t* slice_sums, hash_progress& progress,
+                      par2_hashes& par2);
 
 // What ended the hashing of a file, kept so that the main thread can print
 // it: the system's error text first when system_error is set, then the
@@ -55,8 +59,8 @@ void report_hash_failure(const hash_failure& failure);
 // The hashing itself, printing nothing, on any thread: done counts the bytes
 // read; stop() is asked now and then, and a non-zero answer cancels. par2
 // may be null.
-hash_failure hash_file(std::u16string_view path, int64_t size, uint32_t slice_size, uint8_t md5[16],
-                       uint8_t* slice_sums, std::atomic<int64_t>& done,
+hash_failure hash_file(int cpu_count, std::u16string_view path, int64_t size, uint32_t slice_size,
+                       uint8_t md5[16], uint8_t* slice_sums, std::atomic<int64_t>& done,
                        const std::function<int()>& stop, par2_hashes* par2);
 
 // For tests: called on the reading thread just before piece n of a file

@@ -2,19 +2,21 @@
 
 #include "common/console.h"
 #include "common/name_list.h"
-#include "common/settings.h"
+#include "create/create_plan.h"
 
-int input_file_info(std::u16string_view name, platform::FileInfo& info) {
-  if (platform::file_info(settings.base_dir + std::u16string(name), info)) return 0;
+int input_file_info(const create_plan& plan, std::u16string_view name, platform::FileInfo& info) {
+  if (platform::file_info(plan.run->base_dir + std::u16string(name), info)) return 0;
   print_system_error();
   print_with_path("GetFileAttributesEx, %s\n", name);
   return 1;
 }
 
-std::u16string_view input_name(const file_entry& file) { return name_at(settings.names, file.name); }
+std::u16string_view input_name(const create_plan& plan, const file_entry& file) {
+  return name_at(plan.names, file.name);
+}
 
-std::u16string input_path(const file_entry& file) {
-  std::u16string path = settings.base_dir;
-  path.append(input_name(file));
+std::u16string input_path(const create_plan& plan, const file_entry& file) {
+  std::u16string path = plan.run->base_dir;
+  path.append(input_name(plan, file));
   return path;
 }

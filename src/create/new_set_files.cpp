@@ -4,7 +4,7 @@
 
 #include "common/console.h"
 #include "common/paths.h"
-#include "common/settings.h"
+#include "create/create_plan.h"
 #include "create/recovery_layout.h"
 
 namespace {
@@ -16,20 +16,20 @@ void report_not_created(std::u16string_view path) {
 
 }  // namespace
 
-new_set_files::new_set_files(int layout, bool no_index)
-    : token_(run_token()), has_index_(!no_index) {
-  if (settings.recovery_count > 0) {
-    const RecoverySpread spread = planned_spread(layout);
+new_set_files::new_set_files(const create_plan& plan, int layout, bool no_index)
+    : recovery_path_(plan.run->recovery_path), token_(run_token()), has_index_(!no_index) {
+  if (plan.recovery_count > 0) {
+    const RecoverySpread spread = planned_spread(plan, layout);
     const NameWidths widths = name_widths(spread, layout);
     walk_recovery_files(spread, [&](const RecoveryFile& file) {
       std::u16string name;
-      recovery_file_name(settings.recovery_path, layout, widths, file, name);
+      recovery_file_name(plan.run->recovery_path, layout, widths, file, name);
       paths_.push_back(std::move(name));
     });
   }
   // The index file last, so that it is also put in place last: a set whose
   // index file is in place is complete.
-  if (has_index_) paths_.push_back(settings.recovery_path);
+  if (has_index_) paths_.push_back(recovery_path_);
   made_.assign(paths_.size(), false);
 }
 
@@ -64,7 +64,7 @@ int new_set_files::claim(set_lock& lock) {
   }
   // The first file written: the index file, else the first recovery file.
   if (count > 0 && !make(has_index_ ? count - 1 : 0)) return 1;
-  return lock_recovery_set(settings.recovery_path, token_, lock);
+  return lock_recovery_set(recovery_path_, token_, lock);
 }
 
 bool new_set_files::make(size_t i) {
@@ -110,7 +110,7 @@ int new_set_files::install(set_lock& lock) {
     }
     ++installed_;
   }
-  platform::flush_folder_of(settings.recovery_path);
+  platform::flush_folder_of(recovery_path_);
   complete_ = true;
   return 0;
 }

@@ -11,13 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "create/create_plan.h"
 #include "platform/platform.h"
 #include "set/set_lock.h"
 
 class new_set_files {
  public:
-  // The names follow the run settings' plan and the layout argument.
-  new_set_files(int layout, bool no_index);
+  // The names follow the plan and the layout argument.
+  new_set_files(const create_plan& plan, int layout, bool no_index);
   ~new_set_files();
   new_set_files(const new_set_files&) = delete;
   new_set_files& operator=(const new_set_files&) = delete;
@@ -45,6 +46,7 @@ class new_set_files {
  private:
   bool make(size_t i);
 
+  const std::u16string recovery_path_;  // the index file's
   std::u16string token_;
   bool has_index_;
   // The final names: the recovery files in order, then the index file.

@@ -1,7 +1,7 @@
 #include "create/packet_estimate.h"
 
 #include "common/name_list.h"
-#include "common/settings.h"
+#include "create/create_plan.h"
 #include "common/text.h"
 #include "create/input_files.h"
 #include "format/bodies.h"
@@ -15,29 +15,28 @@ uint64_t sized_packet(uint64_t body) { return packet_size(static_cast<uint32_t>(
 
 }  // namespace
 
-int estimate_common_packets(bool par2, CommonPackets& out) {
-  const RunSettings& run = settings;
-  const uint32_t files = static_cast<uint32_t>(run.file_count);
+int estimate_common_packets(const create_plan& plan, bool par2, CommonPackets& out) {
+  const uint32_t files = static_cast<uint32_t>(plan.file_count);
   const uint32_t width = index_width(files);
   out = CommonPackets();
-  out.length = sized_packet(main_body_size(run.slice_size, files));
+  out.length = sized_packet(main_body_size(plan.slice_size, files));
   out.count = 1;
-  const NameList& names = run.names;
+  const NameList& names = plan.names;
   for (int offset = 0; offset < names.length; offset = next_name(names, offset)) {
     const std::u16string_view name = name_at(names, offset);
     platform::FileInfo info;
-    if (input_file_info(name, info) != 0) return 1;
+    if (input_file_info(plan, name, info) != 0) return 1;
     // A file that gained content after a plan without slices has none to describe.
     const uint64_t size =
-        info.is_directory || run.slice_size == 0 ? 0 : static_cast<uint64_t>(info.size);
+        info.is_directory || plan.slice_size == 0 ? 0 : static_cast<uint64_t>(info.size);
     const size_t name_bytes = utf8_length(name);
     out.length += sized_packet(file_description_body_size(width, size, name_bytes));
     ++out.count;
     if (size > 0) {
-      out.length += sized_packet(slice_checksum_body_size(width, size, run.slice_size));
+      out.length += sized_packet(slice_checksum_body_size(width, size, plan.slice_size));
       ++out.count;
     }
-    if (par2) out.par2_length += par2_file_packets_size(size, name_bytes, run.slice_size);
+    if (par2) out.par2_length += par2_file_packets_size(size, name_bytes, plan.slice_size);
   }
   if (par2) out.par2_length += par2_set_packets_size(files);
   return 0;

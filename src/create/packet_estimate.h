@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include "create/create_plan.h"
 
 struct CommonPackets {
   uint64_t length = 0;       // bytes of all common packets
@@ -16,7 +17,7 @@ struct CommonPackets {
 // file description and, with content, its slice checksums; then the Main
 // packet. With par2 also the PAR2 packets. 0, or 1 after printing the
 // message when a file cannot be examined.
-int estimate_common_packets(bool par2, CommonPackets& out);
+int estimate_common_packets(const create_plan& plan, bool par2, CommonPackets& out);
 
 // Bytes of the closing packets: the PAR2 container (with par2), the comment
 // packet (when there is a comment) and the creator packet.

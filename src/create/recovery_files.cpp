@@ -4,7 +4,7 @@
 #include "common/file_access.h"
 #include "common/paths.h"
 #include "common/progress.h"
-#include "common/settings.h"
+#include "create/create_plan.h"
 #include "common/test_hook.h"
 #include "create/recovery_layout.h"
 #include "format/bodies.h"
@@ -52,12 +52,12 @@ int create_one(new_set_files& output, int repetition_limit, const set_packets& p
 
 }  // namespace
 
-int create_recovery_files(int repetition_limit, int layout, const set_packets& packets,
-                          new_set_files& output, block_slot* slots) {
+int create_recovery_files(const create_plan& plan, int repetition_limit, int layout,
+                          const set_packets& packets, new_set_files& output, block_slot* slots) {
   progress_start(0, "create recovery file");
-  const RecoverySpread spread = planned_spread(layout);
+  const RecoverySpread spread = planned_spread(plan, layout);
   const uint32_t body =
-      static_cast<uint32_t>(recovery_block_body_size(settings.slice_size, settings.replace_range));
+      static_cast<uint32_t>(recovery_block_body_size(plan.slice_size, plan.replace_range));
   PacketSizes sizes;
   sizes.block = packet_size(body);
   sizes.common = packets.common_length;

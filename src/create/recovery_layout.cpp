@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "common/paths.h"
-#include "common/settings.h"
+#include "create/create_plan.h"
 
 namespace {
 
@@ -61,11 +61,11 @@ int64_t next_block_weight(int distribution, int32_t i, int64_t weight, int32_t l
   }
 }
 
-RecoverySpread planned_spread(int layout) {
+RecoverySpread planned_spread(const create_plan& plan, int layout) {
   RecoverySpread spread;
-  spread.blocks = settings.recovery_count;
-  spread.files = settings.recovery_file_count;
-  spread.limit = settings.file_block_limit;
+  spread.blocks = plan.recovery_count;
+  spread.files = plan.recovery_file_count;
+  spread.limit = plan.file_block_limit;
   spread.distribution = layout_distribution(layout);
   return spread;
 }

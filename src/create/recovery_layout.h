@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include "create/create_plan.h"
 
 // The layout argument of create and trial: distribution in bits 0-1, /ri in bit 2.
 inline constexpr int kDistributionUniform = 0;
@@ -30,7 +31,7 @@ struct RecoverySpread {
   int32_t limit = 0;    // file_block_limit as the distribution left it
   int distribution = kDistributionUniform;
 };
-RecoverySpread planned_spread(int layout);  // from the run settings
+RecoverySpread planned_spread(const create_plan& plan, int layout);
 
 // What blocks_in_file carries from one recovery file to the next.
 struct BlockWalk {

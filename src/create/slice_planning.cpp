@@ -2,7 +2,7 @@
 
 #include "common/name_list.h"
 #include "common/paths.h"
-#include "common/settings.h"
+#include "create/create_plan.h"
 #include "create/input_files.h"
 #include "format/bodies.h"
 #include "platform/platform.h"
@@ -200,28 +200,27 @@ SliceChoice choose_slice_size(int64_t total, uint32_t multiple, uint32_t given_s
       });
 }
 
-int plan_slices(uint32_t multiple, int32_t count_wish, int32_t rate) {
-  RunSettings& run = settings;
-  const SliceChoice choice =
-      choose_slice_size(run.total_size, multiple, run.slice_size, count_wish, rate);
-  run.slice_size = choice.size;
-  run.source_count = static_cast<int32_t>(choice.count);
+int plan_slices(create_plan& plan, int32_t rate) {
+  const SliceChoice choice = choose_slice_size(plan.total_size, plan.slice_multiple,
+                                               plan.slice_size, plan.source_count, rate);
+  plan.slice_size = choice.size;
+  plan.source_count = static_cast<int32_t>(choice.count);
 
   int64_t slices = 0, full = 0, most = 1;
-  const NameList& names = run.names;
+  const NameList& names = plan.names;
   for (int offset = 0; offset < names.length; offset = next_name(names, offset)) {
     const std::u16string_view name = name_at(names, offset);
     platform::FileInfo info;
-    if (input_file_info(name, info) != 0) return 1;
+    if (input_file_info(plan, name, info) != 0) return 1;
     if (info.is_directory) continue;
     const int64_t size = info.size;
-    const int64_t of_file = (size + run.slice_size - 1) / run.slice_size;
+    const int64_t of_file = (size + plan.slice_size - 1) / plan.slice_size;
     slices += of_file;
-    full += size / run.slice_size;
+    full += size / plan.slice_size;
     if (of_file > most) most = of_file;
   }
-  run.slice_count = static_cast<int32_t>(slices);
-  run.full_slice_count = static_cast<int32_t>(full);
-  if (run.file_block_limit < 0) run.file_block_limit = static_cast<int32_t>(-most);
+  plan.slice_count = static_cast<int32_t>(slices);
+  plan.full_slice_count = static_cast<int32_t>(full);
+  if (plan.file_block_limit < 0) plan.file_block_limit = static_cast<int32_t>(-most);
   return 0;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include "create/create_plan.h"
 
 // The most source blocks the code takes.
 inline constexpr int64_t kMaxSourceBlocks = 65536;
@@ -18,8 +19,9 @@ struct SliceChoice {
 SliceChoice choose_slice_size(int64_t total, uint32_t multiple, uint32_t given_size,
                               int32_t count_wish, int32_t rate);
 
-// Settles slice_size and source_count with choose_slice_size, then counts
+// Settles slice_size and source_count with choose_slice_size (the plan's
+// /sm multiple, /ss size and /sn count, and rate), then counts
 // the input file slices and full slices from the files' current sizes and
 // turns a negative file_block_limit into minus the most slices of one file.
 // 0, or 1 after printing the message when a file cannot be examined.
-int plan_slices(uint32_t multiple, int32_t count_wish, int32_t rate);
+int plan_slices(create_plan& plan, int32_t rate);

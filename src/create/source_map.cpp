@@ -4,12 +4,12 @@
 #include <new>
 
 #include "common/console.h"
-#include "common/settings.h"
+#include "create/create_plan.h"
 #include "create/input_files.h"
 
-void map_source_blocks(source_block* map, const file_entry* files) {
-  const uint64_t slice = settings.slice_size;
-  const int32_t count = settings.file_count;
+void map_source_blocks(const create_plan& plan, source_block* map, const file_entry* files) {
+  const uint64_t slice = plan.slice_size;
+  const int32_t count = plan.file_count;
   if (slice == 0) return;
   source_block* next = map;
   for (int32_t i = 0; i < count; ++i) {
@@ -40,11 +40,13 @@ void map_source_blocks(source_block* map, const file_entry* files) {
 
 namespace {
 
-void add_block_spans(const source_block* map, const file_entry* files, block_spans& spans) {
-  const uint32_t slice = settings.slice_size;
-  const int32_t file_count = settings.file_count;
-  const int32_t full = settings.full_slice_count;
-  for (int32_t i = 0; i < file_count; ++i) spans.files.push_back({input_path(files[i]), nullptr});
+void add_block_spans(const create_plan& plan, const source_block* map, const file_entry* files,
+                     block_spans& spans) {
+  const uint32_t slice = plan.slice_size;
+  const int32_t file_count = plan.file_count;
+  const int32_t full = plan.full_slice_count;
+  for (int32_t i = 0; i < file_count; ++i)
+    spans.files.push_back({input_path(plan, files[i]), nullptr});
   int64_t slice_in_file = 0;
   for (int32_t b = 0; b < full; ++b) {
     slice_in_file = b > 0 && map[b - 1].file == map[b].file ? slice_in_file + 1 : 0;
@@ -52,7 +54,7 @@ void add_block_spans(const source_block* map, const file_entry* files, block_spa
                slice});
     spans.end_block();
   }
-  for (int32_t b = full; b < settings.source_count; ++b) {
+  for (int32_t b = full; b < plan.source_count; ++b) {
     uint32_t position = 0;   // block byte where the next piece lands
     uint32_t inside = map[b].offset;
     for (int32_t f = map[b].file; f < file_count && position < slice; ++f, inside = 0) {
@@ -70,20 +72,21 @@ void add_block_spans(const source_block* map, const file_entry* files, block_spa
 
 }  // namespace
 
-int source_block_spans(const source_block* map, const file_entry* files, block_spans& spans) {
+int source_block_spans(const create_plan& plan, const source_block* map, const file_entry* files,
+                       block_spans& spans) {
   // A packed block has a piece per tail it touches; each tail starts at most
   // one piece besides the first piece of every block.
   const size_t span_count =
-      static_cast<size_t>(settings.source_count) + static_cast<size_t>(settings.file_count);
+      static_cast<size_t>(plan.source_count) + static_cast<size_t>(plan.file_count);
   try {
     spans.spans.reserve(span_count);
-    spans.first.reserve(static_cast<size_t>(settings.source_count) + 1);
-    spans.files.reserve(static_cast<size_t>(settings.file_count));
-    add_block_spans(map, files, spans);
+    spans.first.reserve(static_cast<size_t>(plan.source_count) + 1);
+    spans.files.reserve(static_cast<size_t>(plan.file_count));
+    add_block_spans(plan, map, files, spans);
   } catch (const std::bad_alloc&) {
     print("malloc, %d\n", static_cast<int>(std::min<size_t>(
                               span_count * sizeof(block_span) +
-                                  static_cast<size_t>(settings.file_count) * sizeof(span_file),
+                                  static_cast<size_t>(plan.file_count) * sizeof(span_file),
                               0x7FFFFFFF)));
     return 1;
   }

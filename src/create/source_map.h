@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "codec/block_spans.h"
+#include "create/create_plan.h"
 #include "set/file_entry.h"
 
 // One source block: the input file where its data begins, and for a packed
@@ -15,9 +16,10 @@ struct source_block {
 };
 
 // Fills source_count records from the sorted file records.
-void map_source_blocks(source_block* map, const file_entry* files);
+void map_source_blocks(const create_plan& plan, source_block* map, const file_entry* files);
 
 // The spans the encoder reads the source blocks from: a full-slice block is
 // its slice of its file, a packed block the pieces of the tails it packs.
 // File i of the list is input file i. 0, or 1 after "malloc, %d\n".
-int source_block_spans(const source_block* map, const file_entry* files, block_spans& spans);
+int source_block_spans(const create_plan& plan, const source_block* map, const file_entry* files,
+                       block_spans& spans);

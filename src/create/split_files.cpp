@@ -11,7 +11,7 @@
 #include "common/name_list.h"
 #include "common/paths.h"
 #include "common/progress.h"
-#include "common/settings.h"
+#include "create/create_plan.h"
 #include "create/input_files.h"
 #include "format/set_id.h"
 #include "platform/platform.h"
@@ -22,14 +22,16 @@ constexpr int32_t kMostPieces = 999;
 constexpr size_t kPiece = 65536;
 
 // Pieces of a file of size bytes; kMostPieces + 1 stands for any more.
-int32_t pieces_of(int64_t size) {
-  const int64_t split = settings.split_size;
+int32_t pieces_of(const create_plan& plan, int64_t size) {
+  const int64_t split = plan.split_size;
   if (split == 0 || size <= split) return 0;
   const int64_t pieces = (size + split - 1) / split;
   return pieces > kMostPieces ? kMostPieces + 1 : static_cast<int32_t>(pieces);
 }
 
-int32_t piece_count(const file_entry& file) { return pieces_of(file.size); }
+int32_t piece_count(const create_plan& plan, const file_entry& file) {
+  return pieces_of(plan, file.size);
+}
 
 int report_too_many_pieces(int32_t index) {
   print("too many split file, %d\n", index);
@@ -43,8 +45,9 @@ void piece_path(std::u16string_view input, int32_t piece, std::u16string& out) {
   for (const char* c = number; *c != 0; ++c) out += static_cast<char16_t>(*c);
 }
 
-void piece_name(const file_entry& file, int32_t piece, std::u16string& out) {
-  piece_path(input_path(file), piece, out);
+void piece_name(const create_plan& plan, const file_entry& file, int32_t piece,
+                std::u16string& out) {
+  piece_path(input_path(plan, file), piece, out);
 }
 
 int compare_names(std::u16string_view a, std::u16string_view b) {
@@ -58,8 +61,8 @@ struct FreeIndexes {
 
 // An input file named like a piece of another input file ("a.001" beside a
 // split "a") would be overwritten by that piece. 0, or 1 after a message.
-int check_piece_names(const file_entry* files) {
-  const int32_t count = settings.file_count;
+int check_piece_names(const create_plan& plan, const file_entry* files) {
+  const int32_t count = plan.file_count;
   std::unique_ptr<int32_t, FreeIndexes> split(
       static_cast<int32_t*>(std::malloc(sizeof(int32_t) * static_cast<size_t>(count))));
   if (!split) {
@@ -69,12 +72,12 @@ int check_piece_names(const file_entry* files) {
   int32_t* const first = split.get();
   int32_t* last = first;
   for (int32_t i = 0; i < count; ++i)
-    if (piece_count(files[i]) > 0) *last++ = i;
-  auto name_of = [files](int32_t i) { return input_name(files[i]); };
+    if (piece_count(plan, files[i]) > 0) *last++ = i;
+  auto name_of = [&plan, files](int32_t i) { return input_name(plan, files[i]); };
   std::sort(first, last,
             [&](int32_t a, int32_t b) { return compare_names(name_of(a), name_of(b)) < 0; });
   for (int32_t i = 0; i < count; ++i) {
-    const std::u16string_view name = input_name(files[i]);
+    const std::u16string_view name = input_name(plan, files[i]);
     const size_t n = name.size();
     if (n < 5 || name[n - 4] != u'.') continue;
     int piece = 0;
@@ -87,7 +90,7 @@ int check_piece_names(const file_entry* files) {
       return compare_names(name_of(a), b) < 0;
     });
     if (found != last && compare_names(name_of(*found), stem) == 0 &&
-        piece <= piece_count(files[*found])) {
+        piece <= piece_count(plan, files[*found])) {
       print_with_path("filename is invalid, %s\n", name);
       return 1;
     }
@@ -101,24 +104,24 @@ struct FreeBuffer {
 
 class Splitter {
  public:
-  Splitter(const file_entry* files, int32_t all_pieces, uint8_t* buffer)
-      : files_(files), all_(all_pieces), buffer_(buffer) {}
+  Splitter(const create_plan& plan, const file_entry* files, int32_t all_pieces, uint8_t* buffer)
+      : plan_(plan), files_(files), all_(all_pieces), buffer_(buffer) {}
 
   int split(int32_t i, split_stop& stop) {
     const file_entry& file = files_[i];
     stop.file = i;
     stop.pieces = 0;
     platform::File input;
-    if (!input.open(input_path(file), platform::OpenMode::read)) {
+    if (!input.open(input_path(plan_, file), platform::OpenMode::read)) {
       print_system_error();
-      print_with_path("cannot open file, %s\n", input_name(file));
+      print_with_path("cannot open file, %s\n", input_name(plan_, file));
       return 1;
     }
-    const int32_t pieces = piece_count(file);
+    const int32_t pieces = piece_count(plan_, file);
     int64_t left = file.size;
     std::u16string name;
     for (int32_t j = 1; j <= pieces; ++j) {
-      piece_name(file, j, name);
+      piece_name(plan_, file, j, name);
       platform::File piece;
       if (!piece.open(name, platform::OpenMode::create_always)) {
         print_system_error();
@@ -126,7 +129,7 @@ class Splitter {
         return 1;
       }
       stop.pieces = j;
-      const int64_t bytes = std::min<int64_t>(left, settings.split_size);
+      const int64_t bytes = std::min<int64_t>(left, plan_.split_size);
       const int result = copy(input, piece, bytes, i, j);
       if (result != 0) return result;
       left -= bytes;
@@ -157,6 +160,7 @@ class Splitter {
     return 0;
   }
 
+  const create_plan& plan_;
   const file_entry* files_;
   int32_t all_;
   int32_t done_ = 0;
@@ -166,17 +170,17 @@ class Splitter {
 
 }  // namespace
 
-int split_input_files(const file_entry* files, split_stop& stop) {
+int split_input_files(const create_plan& plan, const file_entry* files, split_stop& stop) {
   stop = split_stop();
-  const int32_t count = settings.file_count;
+  const int32_t count = plan.file_count;
   int32_t all = 0;
   for (int32_t i = 0; i < count; ++i) {
-    const int32_t pieces = piece_count(files[i]);
+    const int32_t pieces = piece_count(plan, files[i]);
     if (pieces > kMostPieces) return report_too_many_pieces(i);
     all += pieces;
   }
   if (all == 0) return 0;
-  if (check_piece_names(files) != 0) return 1;
+  if (check_piece_names(plan, files) != 0) return 1;
   std::unique_ptr<uint8_t, FreeBuffer> buffer(static_cast<uint8_t*>(std::malloc(kPiece)));
   if (!buffer) {
     print("malloc, %d\n", static_cast<int>(kPiece));
@@ -184,9 +188,9 @@ int split_input_files(const file_entry* files, split_stop& stop) {
   }
   print("\n");
   progress_start(0, "split file");
-  Splitter splitter(files, all, buffer.get());
+  Splitter splitter(plan, files, all, buffer.get());
   for (int32_t i = 0; i < count; ++i) {
-    if (piece_count(files[i]) == 0) continue;
+    if (piece_count(plan, files[i]) == 0) continue;
     const int result = splitter.split(i, stop);
     if (result != 0) return result;
   }
@@ -194,15 +198,15 @@ int split_input_files(const file_entry* files, split_stop& stop) {
   return 0;
 }
 
-int check_split_pieces() {
-  if (settings.split_size == 0) return 0;
-  const NameList& names = settings.names;
+int check_split_pieces(const create_plan& plan) {
+  if (plan.split_size == 0) return 0;
+  const NameList& names = plan.names;
   // The file that needs too many pieces and comes first in the set's order.
   int first = -1;
   for (int offset = 0; offset < names.length; offset = next_name(names, offset)) {
     platform::FileInfo info;
-    if (input_file_info(name_at(names, offset), info) != 0) return 1;
-    if (info.is_directory || pieces_of(info.size) <= kMostPieces) continue;
+    if (input_file_info(plan, name_at(names, offset), info) != 0) return 1;
+    if (info.is_directory || pieces_of(plan, info.size) <= kMostPieces) continue;
     if (first < 0 || set_name_less(name_at(names, offset), name_at(names, first))) first = offset;
   }
   if (first < 0) return 0;
@@ -216,17 +220,17 @@ int check_split_pieces() {
   return report_too_many_pieces(index);
 }
 
-int planned_split_pieces(std::vector<std::u16string>& paths) {
+int planned_split_pieces(const create_plan& plan, std::vector<std::u16string>& paths) {
   paths.clear();
-  if (settings.split_size == 0) return 0;
-  const NameList& names = settings.names;
+  if (plan.split_size == 0) return 0;
+  const NameList& names = plan.names;
   std::u16string path;
   for (int offset = 0; offset < names.length; offset = next_name(names, offset)) {
     platform::FileInfo info;
-    if (input_file_info(name_at(names, offset), info) != 0) return 1;
+    if (input_file_info(plan, name_at(names, offset), info) != 0) return 1;
     if (info.is_directory) continue;
-    const std::u16string input = settings.base_dir + std::u16string(name_at(names, offset));
-    for (int32_t j = 1; j <= pieces_of(info.size); ++j) {
+    const std::u16string input = plan.run->base_dir + std::u16string(name_at(names, offset));
+    for (int32_t j = 1; j <= pieces_of(plan, info.size); ++j) {
       piece_path(input, j, path);
       paths.push_back(path);
     }
@@ -234,12 +238,12 @@ int planned_split_pieces(std::vector<std::u16string>& paths) {
   return 0;
 }
 
-void remove_split_files(const file_entry* files, const split_stop& stop) {
+void remove_split_files(const create_plan& plan, const file_entry* files, const split_stop& stop) {
   std::u16string name;
   for (int32_t i = 0; i <= stop.file; ++i) {
-    const int32_t pieces = i == stop.file ? stop.pieces : piece_count(files[i]);
+    const int32_t pieces = i == stop.file ? stop.pieces : piece_count(plan, files[i]);
     for (int32_t j = 1; j <= pieces; ++j) {
-      piece_name(files[i], j, name);
+      piece_name(plan, files[i], j, name);
       if (!platform::delete_file(name)) break;
     }
   }

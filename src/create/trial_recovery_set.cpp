@@ -5,8 +5,8 @@
 
 #include "common/console.h"
 #include "common/paths.h"
-#include "common/settings.h"
 #include "common/text.h"
+#include "create/create_plan.h"
 #include "create/packet_estimate.h"
 #include "create/recovery_layout.h"
 #include "format/bodies.h"
@@ -23,7 +23,7 @@ void print_file_line(uint64_t size, int64_t packets, int32_t blocks, std::u16str
   std::u16string name;
   copy_file_name(path, name);
   std::string text;
-  to_console(name, text, settings.console_code_page);
+  to_console(name, text, console_code_page());
   // The index file's line shows its 0 blocks the same way.
   print("%13" PRId64 " %7d %6d : \"%s\"\n", static_cast<int64_t>(size), static_cast<int>(packets),
         blocks, text.c_str());
@@ -65,41 +65,40 @@ uint64_t divide(Wide n, const Wide& d) {
 
 // Recovery blocks per byte written, against source blocks per input byte,
 // in tenths of a percent.
-int64_t efficiency_rate(uint64_t par_total) {
-  const RunSettings& run = settings;
-  if (run.source_count <= 0 || par_total == 0) return 0;
+int64_t efficiency_rate(const create_plan& plan, uint64_t par_total) {
+  if (plan.source_count <= 0 || par_total == 0) return 0;
   const Wide gained =
-      multiply(uint64_t(run.recovery_count) * 1000, static_cast<uint64_t>(run.total_size));
-  const Wide spent = multiply(static_cast<uint64_t>(run.source_count), par_total);
+      multiply(uint64_t(plan.recovery_count) * 1000, static_cast<uint64_t>(plan.total_size));
+  const Wide spent = multiply(static_cast<uint64_t>(plan.source_count), par_total);
   return static_cast<int64_t>(divide(gained, spent));
 }
 
 }  // namespace
 
-int trial_recovery_set(std::u16string& comment, int repetition_limit, int layout, int flags) {
-  const RunSettings& run = settings;
+int trial_recovery_set(const create_plan& plan, std::u16string& comment, int repetition_limit,
+                       int layout, int flags) {
   const bool no_index = (flags & kFlagNoIndex) != 0;
   const bool par2 = (flags & kFlagPar2) != 0;
   CommonPackets common;
-  if (estimate_common_packets(par2, common) != 0) return 1;
+  if (estimate_common_packets(plan, par2, common) != 0) return 1;
   PacketSizes sizes;
   sizes.common = common.length;
   sizes.closing = estimate_closing_packets(comment, par2, common.par2_length);
   const int32_t closing_count = closing_packet_count(comment, par2);
-  const int32_t recovery_files = run.recovery_count > 0 ? run.recovery_file_count : 0;
+  const int32_t recovery_files = plan.recovery_count > 0 ? plan.recovery_file_count : 0;
 
   print("\nPAR File count\t: %d\n", recovery_files + (no_index ? 0 : 1));
   print("         size  packet  slice :  file name\n");
   uint64_t par_total = 0;
   if (!no_index) {
     const uint64_t size = sizes.common + sizes.closing;
-    print_file_line(size, int64_t{common.count} + closing_count, 0, run.recovery_path);
+    print_file_line(size, int64_t{common.count} + closing_count, 0, plan.run->recovery_path);
     par_total += size;
   }
   if (recovery_files > 0) {
     sizes.block = packet_size(
-        static_cast<uint32_t>(recovery_block_body_size(run.slice_size, run.replace_range)));
-    const RecoverySpread spread = planned_spread(layout);
+        static_cast<uint32_t>(recovery_block_body_size(plan.slice_size, plan.replace_range)));
+    const RecoverySpread spread = planned_spread(plan, layout);
     const NameWidths widths = name_widths(spread, layout);
     std::u16string name;
     walk_recovery_files(spread, [&](const RecoveryFile& file) {
@@ -109,13 +108,13 @@ int trial_recovery_set(std::u16string& comment, int repetition_limit, int layout
       const uint64_t size = recovery_file_size(shape, sizes);
       const int64_t packets =
           file.blocks + int64_t{shape.repetition} * common.count + closing_count;
-      recovery_file_name(run.recovery_path, layout, widths, file, name);
+      recovery_file_name(plan.run->recovery_path, layout, widths, file, name);
       print_file_line(size, packets, file.blocks, name);
       par_total += size;
     });
   }
   print("\nPAR File total size\t: %" PRId64 "\n", static_cast<int64_t>(par_total));
-  const int64_t rate = efficiency_rate(par_total);
+  const int64_t rate = efficiency_rate(plan, par_total);
   print("Efficiency rate\t\t: %d.%d%%\n", static_cast<int>(rate / 10), static_cast<int>(rate % 10));
   print("\nTrial end\n");
   return 0;

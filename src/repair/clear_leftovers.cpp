@@ -8,7 +8,7 @@
 #include "common/name_index.h"
 #include "common/own_files.h"
 #include "common/paths.h"
-#include "common/settings.h"
+#include "common/run_context.h"
 #include "platform/platform.h"
 #include "set/recovery_set.h"
 #include "verify/input_names.h"
@@ -27,8 +27,9 @@ void clear_leftovers(const recovery_set& set) {
   const NameIndex names(set.names);
   std::vector<platform::DirEntry> entries;
   for (const std::u16string& relative : folders) {
-    const std::u16string dir = settings.base_dir + relative;
-    if (leads_through_link(settings.base_dir, dir) || !platform::list_directory(dir, pattern, entries))
+    const std::u16string dir = set.run->base_dir + relative;
+    if (leads_through_link(set.run->base_dir, dir) ||
+        !platform::list_directory(dir, pattern, entries))
       continue;
     for (const platform::DirEntry& entry : entries) {
       if (entry.is_directory || entry.is_link || is_input_name(names, relative + entry.name, 0))

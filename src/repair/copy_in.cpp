@@ -25,7 +25,7 @@ int copy_in(recovery_set& set, int32_t f, KeepOld keep) {
   const std::u16string path = input_path(set, f);
   std::u16string& work = set.work_names[size_t(f)];
   {
-    platform::File target = create_work_file(path, size, work);
+    platform::File target = create_work_file(set.run->base_dir, path, size, work);
     if (!target.is_open()) {
       work.clear();
       return 0;

@@ -20,7 +20,7 @@ int correct_source_blocks(recovery_set& set, par_handles& handles) {
   decoder_spans spans;
   if (build_decoder_spans(set, handles, decoder_use::damaged, spans) != 0) return 1;
   const coding_config config =
-      machine_coding_config(parameters.slice_size, parameters.source_count,
+      machine_coding_config(set.run->machine, parameters.slice_size, parameters.source_count,
                             parameters.recovery_count, parameters.replace_range);
   uint64_t failed = 0;
   const coding_status status = decode_with_progress([&](const coding_progress& progress) {

@@ -3,7 +3,7 @@
 #include "common/console.h"
 #include "common/own_files.h"
 #include "common/paths.h"
-#include "common/settings.h"
+#include "common/run_context.h"
 #include "platform/platform.h"
 #include "set/par_handles.h"
 #include "set/recovery_set.h"
@@ -17,14 +17,14 @@ constexpr uint64_t kPacketOverhead = 30;
 
 }  // namespace
 
-void recovery_scratch_stem(std::u16string& out) {
-  const std::u16string_view recovery = settings.recovery_path;
+void recovery_scratch_stem(const run_context& run, std::u16string& out) {
+  const std::u16string_view recovery = run.recovery_path;
   std::u16string_view name = recovery.substr(file_name_part(recovery));
-  const size_t room = settings.base_dir.size() < kPathRoom ? kPathRoom - settings.base_dir.size() : 0;
+  const size_t room = run.base_dir.size() < kPathRoom ? kPathRoom - run.base_dir.size() : 0;
   name = name.substr(0, room);
   const size_t dot = name.rfind(u'.');
   if (dot != std::u16string_view::npos && dot >= kFirstExtensionDot) name = name.substr(0, dot);
-  out = settings.base_dir;
+  out = run.base_dir;
   out += name;
   out += u"_rcv";
 }
@@ -37,7 +37,7 @@ int open_par_handles(const recovery_set& set, par_handles& handles) {
   }
   if (uint64_t(set.parameters.slice_size) + kPacketOverhead > kReadBufferBytes) return 0;
   std::u16string stem, path;
-  recovery_scratch_stem(stem);
+  recovery_scratch_stem(*set.run, stem);
   handles.scratch() = create_own_scratch(stem, path);
   if (!handles.scratch().is_open()) {
     print_system_error();

@@ -6,11 +6,12 @@
 #include <string>
 
 struct par_handles;
+struct run_context;
 struct recovery_set;
 
 // The stem of the scratch file's name (see common/own_files.h): the base
 // directory, the recovery file's name without its extension, "_rcv".
-void recovery_scratch_stem(std::u16string& out);
+void recovery_scratch_stem(const run_context& run, std::u16string& out);
 
 // Allocates the array with one closed entry per PAR file and one for the
 // scratch file, and creates the scratch file when a recovery block fits the

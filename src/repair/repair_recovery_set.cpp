@@ -2,7 +2,6 @@
 
 #include "cache/verification_cache.h"
 #include "common/console.h"
-#include "common/settings.h"
 #include "common/test_hook.h"
 #include "format/bodies.h"
 #include "repair/clear_leftovers.h"
@@ -161,18 +160,18 @@ int repair_verified_set(repair_run& run) {
 
 }  // namespace
 
-int repair_recovery_set(std::u16string& comment, int level) {
+int repair_recovery_set(const run_context& run, std::u16string& comment, int level) {
   // One writer per set: held until the run ends, whichever way.
   set_lock lock;
-  if (lock_recovery_set(settings.recovery_path, u"", lock) != 0) return 1;
+  if (lock_recovery_set(run.recovery_path, u"", lock) != 0) return 1;
   par_handles handles;
   examination verified;
   const cache_closer closer(verified.cache);
   const repair_steps steps{&handles, open_par_handles, drop_empty_scratch, clear_leftovers};
-  int result = examine_recovery_set(comment, level, &steps, verified);
+  int result = examine_recovery_set(run, comment, level, &steps, verified);
   if (result == 0) {
-    repair_run run{verified, handles, verified.threshold > 0};
-    result = repair_verified_set(run);
+    repair_run repair{verified, handles, verified.threshold > 0};
+    result = repair_verified_set(repair);
   }
   // Whatever the result: the recovery files and the scratch file close, and
   // no work file of this run stays.

@@ -41,7 +41,7 @@ int restore_source_blocks(recovery_set& set, par_handles& handles) {
     if (!std::binary_search(selection.recovery.begin(), selection.recovery.end(), j))
       set.recovery[j].state |= kNotUsed;
   const coding_config config =
-      machine_coding_config(parameters.slice_size, parameters.source_count,
+      machine_coding_config(set.run->machine, parameters.slice_size, parameters.source_count,
                             parameters.recovery_count, parameters.replace_range);
   status = decode_with_progress([&](const coding_progress& progress) {
     return restore_blocks(config, selection, spans.sources, spans.destinations, progress);

@@ -5,7 +5,7 @@
 #include "cache/verification_cache.h"
 #include "common/directories.h"
 #include "common/paths.h"
-#include "common/settings.h"
+#include "common/run_context.h"
 #include "common/test_hook.h"
 #include "platform/platform.h"
 #include "repair/copy_in.h"
@@ -80,8 +80,8 @@ int mend_file(recovery_set& set, int32_t f, KeepOld keep) {
   const bool moved = file.state == kMoved || file.state == kFolderMoved;
   // Nothing is changed where a linked folder leads, outside the base
   // directory or not.
-  const bool linked = leads_through_link(settings.base_dir, path) ||
-                      (moved && leads_through_link(settings.base_dir, found_path(set, f)));
+  const bool linked = leads_through_link(set.run->base_dir, path) ||
+                      (moved && leads_through_link(set.run->base_dir, found_path(set, f)));
   int done;
   switch (file.state) {
     case kAppended:
@@ -111,7 +111,7 @@ int mend_file(recovery_set& set, int32_t f, KeepOld keep) {
 
 int simple_repair(recovery_set& set, uint32_t& count) {
   count = 0;
-  const KeepOld keep = keep_old_option(settings.option_bits);
+  const KeepOld keep = set.run->keep_old;
   for (int32_t f = 0; f < static_cast<int32_t>(set.files.size()); ++f) {
     const file_entry& file = set.files[size_t(f)];
     if (file.size > 0 && needs_rebuild(file.state)) {

@@ -8,7 +8,7 @@
 #include "common/console.h"
 #include "common/paths.h"
 #include "common/progress.h"
-#include "common/settings.h"
+#include "common/run_context.h"
 #include "common/test_hook.h"
 #include "platform/platform.h"
 #include "repair/backup_name.h"
@@ -21,7 +21,6 @@
 #include "repair/replace_file.h"
 #include "set/recovery_set.h"
 #include "verify/checks_ahead.h"
-#include "verify/partial_use.h"
 #include "verify/verify_file.h"
 
 namespace {
@@ -77,8 +76,8 @@ int32_t install_work_file(recovery_set& set, int32_t f, int checked, KeepOld kee
 }  // namespace
 
 int32_t verify_repaired_files(recovery_set& set) {
-  const KeepOld keep = keep_old_option(settings.option_bits);
-  const bool keep_incompletes = partial_use_threshold() > 0 && keep != KeepOld::none;
+  const KeepOld keep = set.run->keep_old;
+  const bool keep_incompletes = set.run->partial_limit > 0 && keep != KeepOld::none;
   const size_t count = set.files.size();
   std::unique_ptr<ahead_check[]> checks(new (std::nothrow) ahead_check[count]);
   if (!checks) {

@@ -9,7 +9,6 @@
 #include "common/file_names.h"
 #include "common/paths.h"
 #include "common/progress.h"
-#include "common/settings.h"
 #include "common/text.h"
 #include "format/packet.h"
 #include "platform/platform.h"
@@ -113,7 +112,7 @@ int sanitize_file_names(std::span<file_entry> files, NameList& names) {
         continue;
       }
       std::string shown;
-      to_console(name, shown, settings.console_code_page);
+      to_console(name, shown, console_code_page());
       print("file %d: sanitized to \"%s\"\n", static_cast<int>(i), shown.c_str());
     }
     if (rename_entry(files, names, i, name) != 0) {

@@ -8,7 +8,7 @@
 #include "common/console.h"
 #include "common/paths.h"
 #include "common/progress.h"
-#include "common/settings.h"
+#include "common/run_context.h"
 #include "format/bodies.h"
 #include "format/packet.h"
 #include "format/replace_range.h"
@@ -96,7 +96,7 @@ int search_file(std::u16string_view path, uint8_t* buffer, int flags, MainSearch
 int read_main_packet(recovery_set& set, uint8_t* buffer, int flags) {
   const ParFileList& par = set.par;
   if (par.par_count <= 0) return kNotFound;
-  const std::u16string& named = settings.recovery_path;
+  const std::u16string& named = set.run->recovery_path;
   MainSearch found;
   found.par_bytes = par_file_bytes(par);
   int result = search_file(named, buffer, flags, found);

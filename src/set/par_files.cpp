@@ -6,7 +6,6 @@
 
 #include "common/console.h"
 #include "common/paths.h"
-#include "common/settings.h"
 #include "platform/platform.h"
 
 namespace {
@@ -27,8 +26,7 @@ int add_par_file(ParFileList& par, std::u16string_view path) {
 
 // External files that name recovery files of the set: ".pa3", or the
 // extension of the named recovery file.
-int add_external_files(ParFileList& par, std::u16string_view extension) {
-  const NameList& external = settings.external_files;
+int add_external_files(ParFileList& par, const NameList& external, std::u16string_view extension) {
   for (int at = 0; at < external.length; at = next_name(external, at)) {
     const std::u16string_view path = name_at(external, at);
     if (name_in_list(par.paths, path)) continue;
@@ -57,8 +55,8 @@ void drop_par_file(ParFileList& par, int offset) {
   --par.par_count;
 }
 
-int search_par_files(ParFileList& par) {
-  const std::u16string& recovery = settings.recovery_path;
+int search_par_files(ParFileList& par, const run_context& run) {
+  const std::u16string& recovery = run.recovery_path;
   std::u16string dir, stem, extension, name;
   dir_part(recovery, dir);
   split_recovery_name(recovery, stem, extension);
@@ -86,5 +84,5 @@ int search_par_files(ParFileList& par) {
     if (add_par_file(par, dir + entry.name) != 0) return 1;
   }
   sort_name_list(par.paths);
-  return add_external_files(par, extension);
+  return add_external_files(par, run.external_files, extension);
 }

@@ -1,12 +1,13 @@
 // One recovery set as the readers find it: its parameters, the PAR files
 // that may hold its packets, the names and descriptions of its input files,
 // and the slice, source block and recovery block tables. The commands own
-// it and pass it along; nothing of it lives in the run settings.
+// it and pass it along, with the run that reads it.
 #pragma once
 
 #include <string>
 
 #include "common/name_list.h"
+#include "common/run_context.h"
 #include "set/file_table.h"
 #include "set/owned_table.h"
 #include "set/par_files.h"
@@ -16,6 +17,9 @@
 struct verification_cache;
 
 struct recovery_set {
+  // The run that reads the set: its recovery file, base directory, external
+  // files and options.
+  const run_context* run = nullptr;
   set_parameters parameters;
   ParFileList par;
   NameList names;                        // input file names relative to the base directory

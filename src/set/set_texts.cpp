@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "common/console.h"
-#include "common/settings.h"
 #include "common/text.h"
 
 namespace {
@@ -55,7 +54,7 @@ void print_set_texts(std::string& creator, std::u16string& comment) {
   if (!comment.empty()) {
     blank_controls(comment);
     std::string shown;
-    if (to_console(comment, shown, settings.console_code_page) == 0)
+    if (to_console(comment, shown, console_code_page()) == 0)
       print("Comment : %s\n", shown.c_str());
   }
 }

@@ -12,7 +12,7 @@
 #include "common/file_access.h"
 #include "common/memory_budget.h"
 #include "common/paths.h"
-#include "common/settings.h"
+#include "common/run_context.h"
 #include "format/bodies.h"
 #include "platform/platform.h"
 #include "set/recovery_set.h"
@@ -58,7 +58,7 @@ struct input_check {
   int make_work_file() {
     if (!repairing() || work.is_open()) return 0;
     std::u16string made;
-    work = create_work_file(path, size, made);
+    work = create_work_file(set.run->base_dir, path, size, made);
     if (work.is_open()) {
       set.work_names[size_t(file)] = std::move(made);
       return 0;
@@ -256,8 +256,9 @@ void search_ahead(ahead_check& failed, platform::File& input, int flags,
 
 bool may_search_ahead(const recovery_set& set, int flags) {
   const uint64_t buffers =
-      3 * uint64_t(set.parameters.slice_size) * uint64_t(settings.cpu_count + 1);
-  return (flags & kSimpleSearch) == 0 && !cache_of(set).on && buffers <= memory_budget();
+      3 * uint64_t(set.parameters.slice_size) * uint64_t(set.run->machine.cpu_count + 1);
+  return (flags & kSimpleSearch) == 0 && !cache_of(set).on &&
+         buffers <= memory_budget(set.run->machine.memory_eighths);
 }
 
 void plan_input_check(int32_t file, int flags, bool searches_ahead, recovery_set& set,

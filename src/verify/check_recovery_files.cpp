@@ -11,7 +11,7 @@
 #include "common/file_access.h"
 #include "common/paths.h"
 #include "common/progress.h"
-#include "common/settings.h"
+#include "common/run_context.h"
 #include "format/bodies.h"
 #include "format/bytes.h"
 #include "format/packet.h"
@@ -19,7 +19,6 @@
 #include "set/par_handles.h"
 #include "set/recovery_set.h"
 #include "set/set_file_reading.h"
-#include "verify/partial_use.h"
 #include "verify/report_lines.h"
 
 namespace {
@@ -306,9 +305,9 @@ int scan_and_store(par_scan& scan, platform::File& file, int64_t size, uint8_t* 
 
 // The name in the report: the file name alone beside the named recovery
 // file, else the whole path.
-void print_par_line(std::u16string_view path, int64_t size, int32_t packets, int32_t blocks,
-                    const char* status) {
-  const std::u16string_view name = compare_directories(path, settings.recovery_path) == 0
+void print_par_line(const recovery_set& set, std::u16string_view path, int64_t size,
+                    int32_t packets, int32_t blocks, const char* status) {
+  const std::u16string_view name = compare_directories(path, set.run->recovery_path) == 0
                                        ? path.substr(file_name_part(path))
                                        : display_path(path);
   const std::string shown = console_text(name);
@@ -321,7 +320,7 @@ void print_par_line(std::u16string_view path, int64_t size, int32_t packets, int
 int check_recovery_files(recovery_set& set, uint8_t* buffer, par_handles* handles) {
   ParFileList& par = set.par;
   const set_parameters& parameters = set.parameters;
-  const bool use_damaged = partial_use_threshold() > 0;
+  const bool use_damaged = set.run->partial_limit > 0;
   // A set of only empty files has no slice size and no recovery blocks.
   const uint64_t block_body =
       parameters.replace_range > 0
@@ -351,10 +350,10 @@ int check_recovery_files(recovery_set& set, uint8_t* buffer, par_handles* handle
 
     par_report& report = scan.report;
     if (report.flags == 0) {
-      print_par_line(path, size, report.packets, report.blocks, "Good    ");
+      print_par_line(set, path, size, report.packets, report.blocks, "Good    ");
       at = next_name(par.paths, at);
     } else if (report.packets == 0) {
-      print_par_line(path, size, 0, 0, "Useless ");
+      print_par_line(set, path, size, 0, 0, "Useless ");
       // A file of other sets only stays; the others may hold input data.
       if (report.flags == kOtherSet) {
         at = next_name(par.paths, at);
@@ -366,7 +365,7 @@ int check_recovery_files(recovery_set& set, uint8_t* buffer, par_handles* handle
         report.packets -= report.partial;
         report.blocks -= report.partial;
       }
-      print_par_line(path, size, report.packets, report.blocks, "Damaged ");
+      print_par_line(set, path, size, report.packets, report.blocks, "Damaged ");
       remove_name(par.paths, at);
     }
     console_flush();

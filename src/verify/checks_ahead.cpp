@@ -7,7 +7,7 @@
 #include "checksum/md5.h"
 #include "common/hashing_crew.h"
 #include "common/progress.h"
-#include "common/settings.h"
+#include "common/run_context.h"
 #include "set/recovery_set.h"
 #include "verify/verify_file.h"
 
@@ -125,5 +125,5 @@ int check_ahead(const recovery_set& set, std::span<ahead_check> checks,
     shown = i;
     return result != 0 ? 2 : 0;
   };
-  return work_in_order(checks.size(), settings.cpu_count, worker, finished, tick);
+  return work_in_order(checks.size(), set.run->machine.cpu_count, worker, finished, tick);
 }

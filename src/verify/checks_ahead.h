@@ -41,7 +41,7 @@ struct ahead_check {
       after_failure;
 };
 
-// Runs the checks on up to settings.cpu_count threads and finished(i) on
+// Runs the checks on up to the run's cpu_count threads and finished(i) on
 // the calling thread for each entry in order once its check has ended. The
 // checks read the set's descriptions only (and after_failure what it says);
 // finished may change the rest.

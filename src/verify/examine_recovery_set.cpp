@@ -9,7 +9,7 @@
 #include "common/console.h"
 #include "common/memory_budget.h"
 #include "common/progress.h"
-#include "common/settings.h"
+#include "common/run_context.h"
 #include "common/test_hook.h"
 #include "set/file_table.h"
 #include "set/main_packet.h"
@@ -22,7 +22,6 @@
 #include "verify/damage_summary.h"
 #include "verify/file_states.h"
 #include "verify/match_lost_slices.h"
-#include "verify/partial_use.h"
 #include "verify/report_lines.h"
 #include "verify/search_additional_files.h"
 #include "verify/search_scope.h"
@@ -58,7 +57,7 @@ int read_set(recovery_set& set, uint8_t* buffer, std::u16string& comment, int fl
       print("missing file packet\n");
       return 1;
     }
-    if (name_at(set.names, file.name).size() + settings.base_dir.size() >= kNameRoom) {
+    if (name_at(set.names, file.name).size() + set.run->base_dir.size() >= kNameRoom) {
       print("filename is too long\n");
       return 1;
     }
@@ -118,7 +117,10 @@ void settle_recovery_blocks(recovery_set& set, int32_t threshold, bool repairing
 // is to be used.
 buffer_ptr search_buffer(const recovery_set& set, int level) {
   const uint64_t bytes = 3 * uint64_t(set.parameters.slice_size);
-  if ((level == 1 && settings.external_files.empty()) || bytes > memory_budget()) return nullptr;
+  const run_context& run = *set.run;
+  if ((level == 1 && run.external_files.empty()) ||
+      bytes > memory_budget(run.machine.memory_eighths))
+    return nullptr;
   return buffer_ptr(new (std::nothrow) uint8_t[size_t(bytes)]);
 }
 
@@ -196,7 +198,7 @@ void count_available(examination& out, int32_t found) {
 // other files of the base directory. 0, or 2 when the user cancelled.
 int search_elsewhere(recovery_set& set, uint8_t* buffer, int level, const examination& out,
                      search_scope& scope, int32_t& found) {
-  if ((settings.external_files.empty() && (level & 2) == 0) ||
+  if ((set.run->external_files.empty() && (level & 2) == 0) ||
       set.parameters.slice_size <= kRestorableLength ||
       found + out.counts.recovery_avail >= set.parameters.slice_count || buffer == nullptr)
     return 0;
@@ -212,13 +214,14 @@ int search_elsewhere(recovery_set& set, uint8_t* buffer, int level, const examin
 
 }  // namespace
 
-int examine_recovery_set(std::u16string& comment, int level, const repair_steps* repair,
-                         examination& out) {
+int examine_recovery_set(const run_context& run, std::u16string& comment, int level,
+                         const repair_steps* repair, examination& out) {
   crc_tables_init();
   recovery_set& set = out.set;
+  set.run = &run;
   set.cache = &out.cache;
   out.flags = level | (repair != nullptr ? kRepairRun : 0);
-  if (search_par_files(set.par) != 0) return 1;
+  if (search_par_files(set.par, run) != 0) return 1;
   {
     buffer_ptr buffer(new (std::nothrow) uint8_t[kReadBufferBytes]);
     if (!buffer) {
@@ -234,7 +237,7 @@ int examine_recovery_set(std::u16string& comment, int level, const repair_steps*
   }
   if (require_checksums(set) != 0) return 1;
   if (repair != nullptr) repair->drop_empty_scratch(*repair->handles);
-  out.threshold = partial_use_threshold();
+  out.threshold = run.partial_limit;
   settle_recovery_blocks(set, out.threshold, repair != nullptr, out.counts);
 
   if (repair != nullptr) repair->clear_leftovers(set);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cache/verification_cache.h"
+#include "common/run_context.h"
 #include "set/recovery_set.h"
 #include "verify/verdict.h"
 
@@ -45,5 +46,5 @@ struct repair_steps {
 // checks create the work files the damaged files are rebuilt in. 0 when
 // the examination ran to the verdict, else the command's result (1 error,
 // message printed; 2 cancelled).
-int examine_recovery_set(std::u16string& comment, int level, const repair_steps* repair,
-                         examination& out);
+int examine_recovery_set(const run_context& run, std::u16string& comment, int level,
+                         const repair_steps* repair, examination& out);

@@ -3,7 +3,7 @@
 #include "cache/verification_cache.h"
 #include "common/directories.h"
 #include "common/paths.h"
-#include "common/settings.h"
+#include "common/run_context.h"
 #include "platform/platform.h"
 #include "set/recovery_set.h"
 #include "verify/file_states.h"
@@ -18,7 +18,7 @@ int is_complete_copy(const std::u16string& name, int32_t file, recovery_set& set
                      search_scope& scope) {
   // A copy found for another input file is taken.
   if (is_input_name(scope.input_names(), name, kTakenByWorkFile)) return 0;
-  const std::u16string path = settings.base_dir + name;
+  const std::u16string path = set.run->base_dir + name;
   platform::File copy;
   if (!copy.open(path, platform::OpenMode::read)) return 0;
   const int checked = verify_file(file, nullptr, path, copy, set);
@@ -35,7 +35,7 @@ int locate_complete_copy(int32_t file, recovery_set& set, search_scope& scope,
   const int64_t size = set.files[size_t(file)].size;
   // A folder on the way the cache knows may have become a link since.
   if (cache_lookup_misnomer(cache_of(set), file, size, name) == 1 &&
-      !leads_through_link(settings.base_dir, settings.base_dir + name))
+      !leads_through_link(set.run->base_dir, set.run->base_dir + name))
     return 1;
   for (const tree_listing::entry* copy : scope.tree().files_of_size(size)) {
     const int found = is_complete_copy(copy->name, file, set, scope);
@@ -55,10 +55,10 @@ int find_empty_entry(bool folder, int32_t file, const recovery_set& set, search_
     if (entry->folder != folder || (!folder && entry->size != 0)) continue;
     std::u16string found = entry->name.substr(0, entry->leaf);
     found += leaf;
-    const bool taken =
-        folder ? starts_with_dir(settings.recovery_path, settings.base_dir + found) ||
-                     is_input_name(scope.input_names(), found, kTakenByPrefix)
-               : is_input_name(scope.input_names(), found, kTakenByWorkFile);
+    const bool taken = folder
+                           ? starts_with_dir(set.run->recovery_path, set.run->base_dir + found) ||
+                                 is_input_name(scope.input_names(), found, kTakenByPrefix)
+                           : is_input_name(scope.input_names(), found, kTakenByWorkFile);
     if (taken) continue;
     name = std::move(found);
     return folder ? kFolderMoved : kFileMoved;

@@ -8,7 +8,7 @@
 #include "checksum/crc.h"
 #include "common/console.h"
 #include "common/progress.h"
-#include "common/settings.h"
+#include "common/run_context.h"
 #include "common/text.h"
 #include "format/bodies.h"
 #include "set/main_packet.h"
@@ -31,7 +31,7 @@ bool print_row(const recovery_set& set, const file_entry& file, bool show_hashes
   std::u16string name(name_at(set.names, file.name));
   blank_controls(name);
   std::string shown;
-  to_console(name, shown, settings.console_code_page);
+  to_console(name, shown, console_code_page());
   if (file.size == 0) {
     print(show_hashes ? "            0      0                                  : \"%s\"\n"
                       : "            0      0 : \"%s\"\n",
@@ -55,7 +55,7 @@ int read_set(std::u16string& comment, recovery_set& set) {
     print("malloc, %d\n", static_cast<int>(kReadBufferBytes));
     return 1;
   }
-  if (add_file_path(set.par.paths, settings.recovery_path) != 0) {
+  if (add_file_path(set.par.paths, set.run->recovery_path) != 0) {
     print("malloc, %d\n", static_cast<int>(kNameListStep * sizeof(char16_t)));
     return 1;
   }
@@ -72,9 +72,10 @@ int read_set(std::u16string& comment, recovery_set& set) {
 
 }  // namespace
 
-int list_recovery_set(std::u16string& comment, bool show_hashes) {
+int list_recovery_set(const run_context& run, std::u16string& comment, bool show_hashes) {
   crc_tables_init();
   recovery_set set;
+  set.run = &run;
   if (const int result = read_set(comment, set); result != 0) return result;
   if (layout_slices(set) != 0) {
     print("slice count is too large\n");

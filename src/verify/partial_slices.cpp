@@ -5,11 +5,11 @@
 
 #include "common/console.h"
 #include "common/file_access.h"
+#include "common/run_context.h"
 #include "format/bodies.h"
 #include "set/recovery_set.h"
 #include "set/work_files.h"
 #include "verify/partial_placement.h"
-#include "verify/partial_use.h"
 
 namespace {
 
@@ -83,7 +83,7 @@ struct partial_step {
 };
 
 partial_step make_step(recovery_set& set, platform::File& searched, int64_t size) {
-  return {set, searched, {set.parameters.slice_size, size, partial_use_threshold()}};
+  return {set, searched, {set.parameters.slice_size, size, set.run->partial_limit}};
 }
 
 }  // namespace
@@ -131,7 +131,7 @@ int infer_partial_slices_all(platform::File& searched, int64_t size, work_files*
 
 int add_partial_slices(int found, int32_t file, platform::File& searched, platform::File* work,
                        int64_t size, recovery_set& set) {
-  if (found < 0 || partial_use_threshold() == 0) return found;
+  if (found < 0 || set.run->partial_limit == 0) return found;
   if (found > 0) return found + infer_partial_slices(file, searched, work, size, set);
   return assume_in_place(file, searched, work, size, set);
 }

@@ -5,7 +5,6 @@
 #include "common/console.h"
 #include "common/paths.h"
 #include "common/progress.h"
-#include "common/settings.h"
 #include "common/text.h"
 #include "set/set_texts.h"
 
@@ -25,6 +24,6 @@ std::string console_text(std::u16string_view text) {
   std::u16string shown(text);
   blank_controls(shown);
   std::string out;
-  to_console(shown, out, settings.console_code_page);
+  to_console(shown, out, console_code_page());
   return out;
 }

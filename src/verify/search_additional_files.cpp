@@ -11,7 +11,7 @@
 #include "common/name_index.h"
 #include "common/paths.h"
 #include "common/progress.h"
-#include "common/settings.h"
+#include "common/run_context.h"
 #include "format/bodies.h"
 #include "set/recovery_set.h"
 #include "set/work_files.h"
@@ -47,7 +47,7 @@ class additional_search {
         flags_(flags),
         set_(set),
         scope_(scope),
-        externals_(settings.external_files) {
+        externals_(set.run->external_files) {
     if ((flags & kRepairRun) != 0) owners_.emplace(set);
   }
 
@@ -78,7 +78,7 @@ int additional_search::run() {
   shortest_ = shortest_lost(set_);
   if (shortest_ == 0 || index_.build_full_slices(set_) != 0) return -1;
   total_ = count_slices(set_, ~0);
-  const NameList& externals = settings.external_files;
+  const NameList& externals = set_.run->external_files;
   for (int at = 0; at < externals.length; at = next_name(externals, at)) {
     const std::u16string path(name_at(externals, at));
     platform::FileInfo info;
@@ -87,12 +87,12 @@ int additional_search::run() {
   }
   if ((flags_ & kLevelBaseDirectory) == 0) return total_;
   std::vector<platform::DirEntry> entries;
-  if (!platform::list_directory(settings.base_dir, u"*", entries)) return total_;
+  if (!platform::list_directory(set_.run->base_dir, u"*", entries)) return total_;
   for (const platform::DirEntry& entry : entries) {
     // A link may lead out of the base directory: only what the user names
     // is read there.
     if (entry.is_directory || entry.is_link) continue;
-    const std::u16string path = settings.base_dir + entry.name;
+    const std::u16string path = set_.run->base_dir + entry.name;
     if (!wanted(path, entry.size, kTakenByWorkFile | kTakenByPiece) || externals_.contains(path))
       continue;
     if (const int done = process(path)) return done < 0 ? done : total_;
@@ -103,9 +103,9 @@ int additional_search::run() {
 bool additional_search::wanted(const std::u16string& path, int64_t size, int taken_modes) const {
   if (size < shortest_ - int64_t(kRestorableLength) || scope_.recovery_files().contains(path))
     return false;
-  return !starts_with_dir(path, settings.base_dir) ||
+  return !starts_with_dir(path, set_.run->base_dir) ||
          !is_input_name(scope_.input_names(),
-                        std::u16string_view(path).substr(settings.base_dir.size()), taken_modes);
+                        std::u16string_view(path).substr(set_.run->base_dir.size()), taken_modes);
 }
 
 int additional_search::process(const std::u16string& path) {
@@ -128,7 +128,7 @@ int additional_search::process(const std::u16string& path) {
   file.close();
   if (count > 0 || progress_line_open()) {
     // A file of the base directory by its name, any other by its path.
-    const std::u16string shown = compare_directories(path, settings.base_dir) == 0
+    const std::u16string shown = compare_directories(path, set_.run->base_dir) == 0
                                      ? path.substr(file_name_part(path))
                                      : std::u16string(display_path(path));
     progress_end();

@@ -7,7 +7,7 @@
 #include "common/console.h"
 #include "common/paths.h"
 #include "common/progress.h"
-#include "common/settings.h"
+#include "common/run_context.h"
 #include "format/bodies.h"
 #include "set/recovery_set.h"
 #include "verify/damaged_file_search.h"
@@ -65,12 +65,13 @@ int search_similar_files(uint8_t* buffer, int32_t file, int flags, platform::Fil
   const std::u16string relative(name_at(set.names, entry.name));
   const size_t name_at_part = file_name_part(relative);
   const std::u16string name = relative.substr(name_at_part);
-  const std::u16string folder = settings.base_dir + relative.substr(0, name_at_part);
+  const std::u16string folder = set.run->base_dir + relative.substr(0, name_at_part);
   console_flush();
   for (const platform::DirEntry& found : similar_entries(folder, name, scope.folders())) {
     if (found.is_directory || found.is_link || !is_similar_name(found.name, name)) continue;
     const std::u16string path = folder + found.name;
-    const std::u16string_view candidate_name = std::u16string_view(path).substr(settings.base_dir.size());
+    const std::u16string_view candidate_name =
+        std::u16string_view(path).substr(set.run->base_dir.size());
     if (path.size() >= size_t(kPathLimit) || scope.recovery_files().contains(path) ||
         is_input_name(scope.input_names(), candidate_name, kTakenByWorkFile))
       continue;

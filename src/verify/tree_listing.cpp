@@ -6,7 +6,7 @@
 
 #include "common/name_index.h"
 #include "common/paths.h"
-#include "common/settings.h"
+#include "common/run_context.h"
 #include "platform/platform.h"
 #include "set/recovery_set.h"
 #include "verify/input_names.h"
@@ -19,16 +19,16 @@ using file_filter = std::function<bool(const std::u16string& name, int64_t size)
 
 // Appends the folder's entries (relative to the base directory) that are no
 // links, its folders and the files keep takes, then its subfolders'.
-void list_folder(const std::u16string& relative, const file_filter& keep,
-                 std::vector<tree_listing::entry>& entries) {
+void list_folder(const std::u16string& base_dir, const std::u16string& relative,
+                 const file_filter& keep, std::vector<tree_listing::entry>& entries) {
   std::vector<platform::DirEntry> listed;
-  if (!platform::list_directory(settings.base_dir + relative, u"*", listed)) return;
+  if (!platform::list_directory(base_dir + relative, u"*", listed)) return;
   std::vector<std::u16string> folders;
   for (const platform::DirEntry& found : listed) {
     if (found.is_link) continue;
     std::u16string name = relative + found.name;
     if (found.is_directory) name += platform::kSeparator;
-    if (settings.base_dir.size() + name.size() >= kPathRoom) continue;
+    if (base_dir.size() + name.size() >= kPathRoom) continue;
     if (found.is_directory) {
       folders.push_back(name);
     } else if (!keep(name, found.size)) {
@@ -36,7 +36,7 @@ void list_folder(const std::u16string& relative, const file_filter& keep,
     }
     entries.push_back({std::move(name), relative.size(), found.size, found.is_directory});
   }
-  for (const std::u16string& folder : folders) list_folder(folder, keep, entries);
+  for (const std::u16string& folder : folders) list_folder(base_dir, folder, keep, entries);
 }
 
 }  // namespace
@@ -47,9 +47,9 @@ tree_listing::tree_listing(const recovery_set& set, const NameIndex& input_names
   for (const file_entry& file : set.files.span()) sizes.insert(file.size);
   const file_filter may_be_copy = [&](const std::u16string& name, int64_t size) {
     return sizes.contains(size) && !is_input_name(input_names, name, kTakenByWorkFile) &&
-           !recovery_files.contains(settings.base_dir + name);
+           !recovery_files.contains(set.run->base_dir + name);
   };
-  list_folder(u"", may_be_copy, entries_);
+  list_folder(set.run->base_dir, u"", may_be_copy, entries_);
   for (uint32_t at = 0; at < entries_.size(); ++at) {
     by_leaf_.push_back(at);
     if (!entries_[at].folder) by_size_.push_back(at);

@@ -4,10 +4,10 @@
 #include "verify/examine_recovery_set.h"
 #include "verify/verdict.h"
 
-int verify_recovery_set(std::u16string& comment, int level) {
+int verify_recovery_set(const run_context& run, std::u16string& comment, int level) {
   examination done;
   const cache_closer closer(done.cache);
-  if (const int result = examine_recovery_set(comment, level, nullptr, done)) return result;
+  if (const int result = examine_recovery_set(run, comment, level, nullptr, done)) return result;
   const verdict result = decide_verdict(done.counts, done.threshold > 0);
   print_verdict(result);
   return result.exit_code;

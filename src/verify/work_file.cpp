@@ -4,16 +4,16 @@
 #include "common/directories.h"
 #include "common/own_files.h"
 #include "common/paths.h"
-#include "common/settings.h"
 
-platform::File create_work_file(std::u16string_view path, int64_t size, std::u16string& made) {
+platform::File create_work_file(std::u16string_view base_dir, std::u16string_view path,
+                                int64_t size, std::u16string& made) {
   std::u16string stem;
   work_file_stem(path, stem);
   made = stem;
   platform::File file;
   // Repair writes only inside the base directory, never where a linked
   // folder leads.
-  if (leads_through_link(settings.base_dir, path)) {
+  if (leads_through_link(base_dir, path)) {
     print("\na folder on the path is a symbolic link\n");
     return file;
   }

@@ -14,5 +14,7 @@
 // is touched, so nothing is ever written through a link; nor is a work file
 // made in a folder of the base directory that is a link. On failure prints
 // the system's message (or that of the link) and returns a closed file with
-// made the name that could not be made; nothing is left behind.
-platform::File create_work_file(std::u16string_view path, int64_t size, std::u16string& made);
+// made the name that could not be made; nothing is left behind. base_dir is
+// the run's.
+platform::File create_work_file(std::u16string_view base_dir, std::u16string_view path,
+                                int64_t size, std::u16string& made);

@@ -28,7 +28,7 @@
 #include "common/file_access.h"
 #include "common/keys.h"
 #include "common/name_list.h"
-#include "common/settings.h"
+#include "common/run_context.h"
 #include "format/bodies.h"
 #include "format/bytes.h"
 #include "format/packet.h"
@@ -114,7 +114,7 @@ class Workspace {
     write(u"extra.bin", extra);
     write_par_files();
     settle_files();
-    use_settings(7);
+    use_cache_skip(7);
   }
   ~Workspace() {
     set_console_sink(nullptr);
@@ -137,13 +137,12 @@ class Workspace {
   int64_t block_data_at(int block) const { return block_at_[size_t(block)]; }
   const std::string& block_data(int block) const { return block_data_[size_t(block)]; }
 
-  void use_settings(int32_t skip) const {
-    reset_settings();
-    settings.base_dir = base_;
-    settings.base_len = int32_t(base_.size());
-    settings.cache_dir = cache_dir_;
-    settings.cache_skip = skip;
-    settings.console_code_page = platform::kCodePageUtf8;
+  // The run the sets of the workspace are read in: its folders, /vs skip.
+  void use_cache_skip(int32_t skip) {
+    run_.base_dir = base_;
+    run_.cache_dir = cache_dir_;
+    run_.cache_skip = skip;
+    set_console_code_page(platform::kCodePageUtf8);
   }
 
   void write(std::u16string_view name, std::string_view bytes) const {
@@ -168,6 +167,7 @@ class Workspace {
   // hashes, PAR files, the tables laid out and the checksums in place.
   void make_set(recovery_set& set, bool with_descriptions = true) const {
     set = recovery_set{};
+    set.run = &run_;
     set.parameters.set_id = kSetId;
     set.parameters.slice_size = kSliceSize;
     set.parameters.file_count = int32_t(inputs_.size());
@@ -380,6 +380,7 @@ class Workspace {
   std::filesystem::path root_;
   std::u16string base_;
   std::u16string cache_dir_;
+  run_context run_;
   std::vector<input> inputs_;
   std::vector<int64_t> block_at_;
   std::vector<std::string> block_data_;

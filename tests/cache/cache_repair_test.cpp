@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "common/settings.h"
 #include "common/test_support.h"
 #include "platform/platform.h"
 #include "report_text.h"
@@ -29,7 +28,7 @@ class CacheRepair : public SetOnDisk {
     std::string repaired = recovery_block(set, kSliceSize, 1, 'q');
     damage(repaired, repaired.size() - 100, 2);
     write("set.vol0+2.pa3", recovery_block(set, kSliceSize, 0, 'r') + repaired);
-    settings.cache_dir = cache_dir.u16() + platform::kSeparator;
+    run.cache_dir = cache_dir.u16() + platform::kSeparator;
   }
 
   // The damage every slice of which the files themselves still hold: d.dat
@@ -55,13 +54,13 @@ class CacheRepair : public SetOnDisk {
   };
   // The report, the exit code, and how many slices the searches found.
   template <typename Command>
-  static run_result run(Command command, int32_t cache_skip) {
-    settings.cache_skip = cache_skip;
+  run_result run_command(Command command, int32_t cache_skip) {
+    run.cache_skip = cache_skip;
     ConsoleCapture console;
     std::u16string comment;
     searched() = 0;
     set_found_slice_hook([](int32_t, int, int64_t) { ++searched(); });
-    const int exit_code = command(comment, 0);
+    const int exit_code = command(run, comment, 0);
     set_found_slice_hook(nullptr);
     return {report_text(console.text()), exit_code, searched()};
   }
@@ -83,21 +82,21 @@ class CacheRepair : public SetOnDisk {
 
 TEST_F(CacheRepair, ReplayedSlicesAndBlocksRepairAsTheSearchesDid) {
   damage_inputs();
-  const run_result plain = run(repair_recovery_set, 0);
+  const run_result plain = run_command(repair_recovery_set, 0);
   EXPECT_EQ(plain.exit_code, 16) << plain.report;
   expect_repaired();
 
   damage_inputs();
-  const run_result verified = run(verify_recovery_set, 7);
+  const run_result verified = run_command(verify_recovery_set, 7);
   EXPECT_EQ(verified.exit_code, 4) << verified.report;
   EXPECT_GT(verified.searched, 0);
-  const run_result cached = run(repair_recovery_set, 7);
+  const run_result cached = run_command(repair_recovery_set, 7);
   EXPECT_EQ(cached.searched, 0);
   EXPECT_EQ(cached.report, plain.report);
   EXPECT_EQ(cached.exit_code, plain.exit_code);
   expect_repaired();
   // What the cache says of the repaired files agrees with them.
-  const run_result after = run(verify_recovery_set, 7);
+  const run_result after = run_command(verify_recovery_set, 7);
   EXPECT_EQ(after.exit_code, 0) << after.report;
 }
 

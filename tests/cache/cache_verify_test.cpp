@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "common/settings.h"
 #include "common/test_support.h"
 #include "platform/platform.h"
 #include "report_text.h"
@@ -94,8 +93,8 @@ class CacheVerify : public SetOnDisk {
       blocks += recovery_block(set, kSliceSize, index, char('a' + index));
     write("set.vol0+8.pa3", blocks);
     for (const char* name : kFollowed) date_back(name, 3600);
-    settings.cache_dir = cache_dir.u16() + platform::kSeparator;
-    settings.cache_skip = 7;
+    run.cache_dir = cache_dir.u16() + platform::kSeparator;
+    run.cache_skip = 7;
   }
 
   void date_back(std::string_view name, uint64_t seconds) const {
@@ -118,7 +117,7 @@ class CacheVerify : public SetOnDisk {
     ReadCounter counter(followed());
     ConsoleCapture console;
     std::u16string comment;
-    const int exit_code = verify_recovery_set(comment, 0);
+    const int exit_code = verify_recovery_set(run, comment, 0);
     return {report_text(console.text()), exit_code, counter.read()};
   }
 

@@ -29,7 +29,7 @@ TEST(CacheLifetime, StoredResultsExpireByTheirAge) {
     Workspace ws;
     const cache_exercise::run_result first = ws.whole_run(false);
     date_back(ws.record_path(), c.age);
-    ws.use_settings(c.skip);
+    ws.use_cache_skip(c.skip);
     int opened = -1;
     const cache_exercise::run_result second = ws.whole_run(false, &opened);
     EXPECT_EQ(opened, c.opened);
@@ -40,11 +40,11 @@ TEST(CacheLifetime, StoredResultsExpireByTheirAge) {
 TEST(CacheLifetime, RestartThrowsTheStoredResultAwayAndStoresAFreshOne) {
   Workspace ws;
   ws.whole_run(false);
-  ws.use_settings(9);
+  ws.use_cache_skip(9);
   int opened = -1;
   expect_all_new(ws.whole_run(false, &opened));
   EXPECT_EQ(opened, 0);
-  ws.use_settings(1);
+  ws.use_cache_skip(1);
   expect_all_cached(ws.whole_run(false, &opened));
   EXPECT_EQ(opened, 1);
 }
@@ -63,7 +63,7 @@ TEST(CacheLifetime, OtherSetsExpireUnlessInUse) {
   platform::File holder;
   ASSERT_TRUE(holder.open(held_set + u".bin", platform::OpenMode::open_private));
   ASSERT_TRUE(holder.try_lock());
-  ws.use_settings(1);
+  ws.use_cache_skip(1);
   ws.whole_run(false);
   EXPECT_FALSE(file_exists(old_set + u".bin"));
   EXPECT_FALSE(file_exists(old_set + u".ini"));
@@ -75,7 +75,7 @@ TEST(CacheLifetime, OtherSetsExpireUnlessInUse) {
 
 TEST(CacheLifetime, OffWithoutTheOption) {
   Workspace ws;
-  ws.use_settings(0);
+  ws.use_cache_skip(0);
   int opened = -1;
   ws.whole_run(false, &opened);
   EXPECT_EQ(opened, 0);

@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "cli/options.h"
+#include "common/console.h"
 #include "common/paths.h"
-#include "common/settings.h"
+#include "common/run_context.h"
 #include "common/test_support.h"
 #include "platform/platform.h"
 
@@ -16,24 +17,24 @@ namespace {
 class BaseDirectory : public testing::Test {
  protected:
   void SetUp() override {
-    reset_settings();
-    settings.console_code_page = platform::kCodePageUtf8;
+    set_console_code_page(platform::kCodePageUtf8);
     ASSERT_GT(full_path(recovery_dir, 1024, dir.u16()), 0);
     recovery_dir += platform::kSeparator;
-    settings.recovery_path = recovery_dir + u"set.pa3";
+    run.recovery_path = recovery_dir + u"set.pa3";
   }
   // The command with the recovery file at index 1 and the given further arguments.
-  int settle(char16_t command, std::vector<std::u16string> inputs, uint32_t options = 0) {
+  int settle(char16_t command, std::vector<std::u16string> inputs, bool file_list = false) {
     line.command = command;
-    line.options = options;
+    line.file_list = file_list;
     line.recovery_arg = 1;
     std::vector<std::u16string> args{std::u16string(1, command), u"set.pa3"};
     args.insert(args.end(), inputs.begin(), inputs.end());
-    return settle_base_directory(line, args);
+    return settle_base_directory(run, line, args);
   }
   TempDir dir;
   std::u16string recovery_dir;
   CommandLine line;
+  run_context run;
   ConsoleCapture console;
 };
 
@@ -42,51 +43,49 @@ TEST_F(BaseDirectory, RecoveryFileFolderByDefault) {
   struct Case {
     char16_t command;
     std::vector<std::u16string> inputs;
-    uint32_t options;
+    bool file_list;
   };
   const Case cases[] = {
-      {u'v', {dir.u16() + sep + u"sub" + sep + u"x"}, 0},   // external files never count
-      {u'l', {}, 0},
-      {u'c', {}, 0},
-      {u'c', {u"plain.txt"}, 0},
-      {u'c', {u"sub" + sep + u"plain.txt"}, 0},          // a relative name without . or ..
-      {u't', {dir.u16() + sep + u"list.txt"}, kCmdFileList},
+      {u'v', {dir.u16() + sep + u"sub" + sep + u"x"}, false},  // external files never count
+      {u'l', {}, false},
+      {u'c', {}, false},
+      {u'c', {u"plain.txt"}, false},
+      {u'c', {u"sub" + sep + u"plain.txt"}, false},  // a relative name without . or ..
+      {u't', {dir.u16() + sep + u"list.txt"}, true},
   };
   for (const Case& c : cases) {
-    settings.base_dir.clear();
-    ASSERT_EQ(settle(c.command, c.inputs, c.options), 0);
-    EXPECT_EQ(settings.base_dir, recovery_dir);
-    EXPECT_EQ(settings.base_len, static_cast<int32_t>(recovery_dir.size()));
+    run.base_dir.clear();
+    ASSERT_EQ(settle(c.command, c.inputs, c.file_list), 0);
+    EXPECT_EQ(run.base_dir, recovery_dir);
   }
 }
 
 TEST_F(BaseDirectory, FolderOfAPathArgument) {
   const std::u16string sep(1, platform::kSeparator);
   ASSERT_EQ(settle(u'c', {dir.u16() + sep + u"in" + sep + u"*.txt", u"other"}), 0);
-  EXPECT_EQ(settings.base_dir, recovery_dir + u"in" + sep);
-  settings.base_dir.clear();
+  EXPECT_EQ(run.base_dir, recovery_dir + u"in" + sep);
+  run.base_dir.clear();
   ASSERT_EQ(settle(u't', {dir.u16() + sep + u"in" + sep + u".." + sep + u"b.txt"}), 0);
-  EXPECT_EQ(settings.base_dir, recovery_dir);
+  EXPECT_EQ(run.base_dir, recovery_dir);
   // Relative parts resolve against the current folder.
-  settings.base_dir.clear();
+  run.base_dir.clear();
   ASSERT_EQ(settle(u'c', {u"." + sep + u"f"}), 0);
   std::u16string here;
   ASSERT_GT(full_path(here, 1024, u"."), 0);
   if (!is_separator(here.back())) here += platform::kSeparator;
-  EXPECT_EQ(settings.base_dir, here);
+  EXPECT_EQ(run.base_dir, here);
   if constexpr (platform::kWindows) {
-    settings.base_dir.clear();
+    run.base_dir.clear();
     EXPECT_EQ(settle(u'c', {dir.u16() + sep + u"a|b" + sep + u"f"}), 1);
     EXPECT_EQ(console.take(), "base-directory is invalid\n");
   }
 }
 
 TEST_F(BaseDirectory, GivenFolderIsKept) {
-  settings.base_dir = u"given";
-  settings.base_dir += platform::kSeparator;
+  run.base_dir = u"given";
+  run.base_dir += platform::kSeparator;
   ASSERT_EQ(settle(u'c', {dir.u16() + platform::kSeparator + u"x"}), 0);
-  EXPECT_EQ(settings.base_dir, u"given" + std::u16string(1, platform::kSeparator));
-  EXPECT_EQ(settings.base_len, 6);
+  EXPECT_EQ(run.base_dir, u"given" + std::u16string(1, platform::kSeparator));
 }
 
 }  // namespace

@@ -4,30 +4,38 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "common/settings.h"
+#include "common/console.h"
+#include "common/run_context.h"
 #include "common/test_support.h"
+#include "create/create_plan.h"
 #include "platform/platform.h"
 
 namespace {
 
 class Options : public testing::Test {
  protected:
+  // A run on two processors and an empty plan, as the entry point starts.
   void SetUp() override {
-    reset_settings();
-    settings.cpu_count = 2;
-    settings.console_code_page = platform::kCodePageUtf8;
+    run = run_context();
+    run.machine.cpu_count = 2;
+    plan = create_plan();
+    plan.run = &run;
+    set_console_code_page(platform::kCodePageUtf8);
   }
   // Parses the command c followed by args; the printed text goes to printed.
   int parse(std::vector<std::u16string> args) {
     args.insert(args.begin(), u"c");
     line = CommandLine();
-    int result = parse_options(args, line);
+    int result = parse_options(args, line, run, plan);
     printed = console.take();
     return result;
   }
   CommandLine line;
+  run_context run;
+  create_plan plan;
   std::string printed;
   ConsoleCapture console;
 };
@@ -35,15 +43,15 @@ class Options : public testing::Test {
 TEST_F(Options, OtherPrefixEndsTheOptions) {
   ASSERT_EQ(parse({u"/ss1000", u"-sn5", u"a.pa3"}), 0);
   EXPECT_EQ(line.recovery_arg, 2u);
-  EXPECT_EQ(settings.slice_size, 1000u);
-  EXPECT_EQ(settings.source_count, 0);
+  EXPECT_EQ(plan.slice_size, 1000u);
+  EXPECT_EQ(plan.source_count, 0);
   ASSERT_EQ(parse({u"-ss8", u"/rn5", u"x"}), 0);
   EXPECT_EQ(line.recovery_arg, 2u);
-  EXPECT_EQ(settings.recovery_count, 0);
+  EXPECT_EQ(plan.recovery_count, 0);
   SetUp();
   ASSERT_EQ(parse({u"a.pa3", u"/ss4"}), 0);   // no options at all
   EXPECT_EQ(line.recovery_arg, 1u);
-  EXPECT_EQ(settings.slice_size, 0u);
+  EXPECT_EQ(plan.slice_size, 0u);
 }
 
 TEST_F(Options, NumericValues) {
@@ -52,24 +60,25 @@ TEST_F(Options, NumericValues) {
     std::function<int64_t()> field;
     int64_t expected;
   };
-  auto slice = [] { return int64_t{settings.slice_size}; };
-  auto sources = [] { return int64_t{settings.source_count}; };
-  auto rate = [] { return int64_t{settings.source_rate()}; };
-  auto multiple = [] { return int64_t{settings.slice_multiple()}; };
-  auto recovery = [] { return int64_t{settings.recovery_count}; };
-  auto files = [] { return int64_t{settings.recovery_file_count}; };
-  auto limit = [] { return int64_t{settings.file_block_limit}; };
-  auto split = [] { return int64_t{settings.split_size}; };
-  auto skip = [] { return int64_t{settings.cache_skip}; };
-  auto cpus = [] { return int64_t{settings.cpu_count}; };
-  auto memory = [] { return int64_t{settings.memory_eighths}; };
+  auto slice = [this] { return int64_t{plan.slice_size}; };
+  auto sources = [this] { return int64_t{plan.source_count}; };
+  auto rate = [this] { return int64_t{plan.source_rate}; };
+  auto multiple = [this] { return int64_t{plan.slice_multiple}; };
+  auto recovery = [this] { return int64_t{plan.recovery_count}; };
+  auto files = [this] { return int64_t{plan.recovery_file_count}; };
+  auto limit = [this] { return int64_t{plan.file_block_limit}; };
+  auto partial = [this] { return int64_t{run.partial_limit}; };
+  auto split = [this] { return int64_t{plan.split_size}; };
+  auto skip = [this] { return int64_t{run.cache_skip}; };
+  auto cpus = [this] { return int64_t{run.machine.cpu_count}; };
+  auto memory = [this] { return int64_t{run.machine.memory_eighths}; };
   const Case cases[] = {
       {{u"/ss1"}, slice, 4},
       {{u"/ss"}, slice, 0},
-      {{u"/ss4294967295"}, slice, 0xFFFFFFFC},    // rounding up never wraps to 0
-      {{u"/ss99999999999"}, slice, 0xFFFFFFFC},   // clamped
+      {{u"/ss4294967295"}, slice, 0xFFFFFFFC},   // rounding up never wraps to 0
+      {{u"/ss99999999999"}, slice, 0xFFFFFFFC},  // clamped
       {{u"/sn70000"}, sources, 65536},
-      {{u"/sn1234567"}, sources, 65536},          // capped
+      {{u"/sn1234567"}, sources, 65536},  // capped
       {{u"/sn50", u"/ss4096"}, slice, 4096},
       {{u"/sn50", u"/ss4096"}, sources, 0},
       {{u"/ss4096", u"/sn50"}, sources, 0},
@@ -89,13 +98,19 @@ TEST_F(Options, NumericValues) {
       {{u"/ld3"}, limit, 48},
       {{u"/lr5", u"/ld2"}, limit, 32},
       {{u"/ld2", u"/lr5"}, limit, 5},
+      // /lr and /ld are one setting: the later one wins for verify too.
+      {{u"/ld3"}, partial, 48},
+      {{u"/lr5", u"/ld2"}, partial, 32},
+      {{u"/ld2", u"/lr5"}, partial, 0},
+      {{u"/ld2", u"/lr48"}, partial, 48},
+      {{u"/ld"}, partial, 0},
       {{u"/ls5000"}, split, 5000},
       {{u"/vs8"}, skip, 0},
       {{u"/vs16"}, skip, 0},
       {{u"/vs15"}, skip, 15},
       {{u"/lc9"}, cpus, 1},
       {{u"/lc1"}, cpus, 1},
-      {{u"/lc3"}, cpus, 2},   // not below the processor count
+      {{u"/lc3"}, cpus, 2},  // not below the processor count
       {{u"/lc8"}, cpus, 1},
       {{u"/m3"}, memory, 3},
       {{u"/m3", u"/m"}, memory, 3},
@@ -127,9 +142,9 @@ TEST_F(Options, OneDigitFieldsKeepTheirFirstNonZeroValue) {
     std::vector<std::u16string> args = c.args;
     args.push_back(u"x.pa3");
     ASSERT_EQ(parse(args), 0);
-    EXPECT_EQ(line.repetition_limit(), c.repetition);
-    EXPECT_EQ(line.distribution(), c.distribution);
-    EXPECT_EQ(line.verification_level(), c.level);
+    EXPECT_EQ(line.repetition_limit, c.repetition);
+    EXPECT_EQ(line.distribution, c.distribution);
+    EXPECT_EQ(line.verification_level, c.level);
   }
 }
 
@@ -142,13 +157,13 @@ TEST_F(Options, MalformedNumbers) {
     std::function<int64_t()> field;
     int64_t windows;
   };
-  auto recovery = [] { return int64_t{settings.recovery_count}; };
-  auto memory = [] { return int64_t{settings.memory_eighths}; };
-  auto slice = [] { return int64_t{settings.slice_size}; };
-  auto limit = [] { return int64_t{settings.file_block_limit}; };
-  auto level = [this] { return int64_t{line.verification_level()}; };
-  auto repetition = [this] { return int64_t{line.repetition_limit()}; };
-  auto distribution = [this] { return int64_t{line.distribution()}; };
+  auto recovery = [this] { return int64_t{plan.recovery_count}; };
+  auto memory = [this] { return int64_t{run.machine.memory_eighths}; };
+  auto slice = [this] { return int64_t{plan.slice_size}; };
+  auto limit = [this] { return int64_t{plan.file_block_limit}; };
+  auto level = [this] { return int64_t{line.verification_level}; };
+  auto repetition = [this] { return int64_t{line.repetition_limit}; };
+  auto distribution = [this] { return int64_t{line.distribution}; };
   const Case cases[] = {
       {u"-rrabc", recovery, 0},      {u"-rr1O", recovery, -1},     {u"-rr-5", recovery, 0},
       {u"-rr+5", recovery, 0},       {u"-rr 5", recovery, 0},      {u"-m512", memory, 5},
@@ -176,11 +191,11 @@ TEST_F(Options, MalformedNumbers) {
 // option's cap lowers.
 TEST_F(Options, LongNumbersAreCappedOnLinux) {
   ASSERT_EQ(parse({u"/vs123", u"x"}), 0);
-  EXPECT_EQ(settings.cache_skip, platform::kWindows ? 12 : 0);
+  EXPECT_EQ(run.cache_skip, platform::kWindows ? 12 : 0);
   ASSERT_EQ(parse({u"/rn99999999", u"x"}), 0);
-  EXPECT_EQ(settings.recovery_count, 32767);
+  EXPECT_EQ(plan.recovery_count, 32767);
   ASSERT_EQ(parse({u"/lp", u"/vl", u"/rd", u"/ld", u"/m", u"/ss", u"x"}), 0) << printed;
-  EXPECT_EQ(line.repetition_limit(), 4);
+  EXPECT_EQ(line.repetition_limit, 4);
 }
 
 TEST_F(Options, CommandLetterOrWord) {
@@ -230,20 +245,35 @@ TEST_F(Options, PathsAndTheEndOfTheOptions) {
 
 TEST_F(Options, Flags) {
   ASSERT_EQ(parse({u"/fu", u"/fo", u"/ri", u"/in", u"/p2", u"/h", u"/rd3", u"x"}), 0);
-  EXPECT_EQ(line.options & 0xFF, kCmdFileList | kCmdFileListUtf8 | kCmdFilesOnly | kCmdNoIndex |
-                                     kCmdPar2 | kCmdListHashes);
-  EXPECT_NE(line.options & kCmdIndexNames, 0u);
+  EXPECT_TRUE(line.file_list && line.file_list_utf8 && line.files_only && line.no_index &&
+              line.par2 && line.list_hashes && line.index_names);
+  EXPECT_FALSE(line.replace_set);
   EXPECT_EQ(line.layout(), 7);
   EXPECT_EQ(line.create_flags(), 3);
   ASSERT_EQ(parse({u"/f", u"x"}), 0);
-  EXPECT_EQ(line.options, kCmdFileList);
-  settings.console_code_page = 437;
-  ASSERT_EQ(parse({u"/b", u"/br", u"/uo", u"x"}), 0);
-  EXPECT_EQ(settings.option_bits, kOptionBackup | kOptionRecycle);
-  EXPECT_EQ(settings.console_code_page, platform::kCodePageUtf8);
+  EXPECT_TRUE(line.file_list);
+  EXPECT_FALSE(line.file_list_utf8 || line.files_only || line.no_index || line.par2 ||
+               line.list_hashes || line.index_names);
+  set_console_code_page(437);
+  ASSERT_EQ(parse({u"/uo", u"x"}), 0);
+  EXPECT_EQ(console_code_page(), platform::kCodePageUtf8);
+  // The recycle bin wins over plain backups, in either order.
+  const std::pair<std::vector<std::u16string>, KeepOld> keeps[] = {
+      {{u"x"}, KeepOld::none},
+      {{u"/b", u"x"}, KeepOld::backup},
+      {{u"/br", u"x"}, KeepOld::recycle},
+      {{u"/b", u"/br", u"x"}, KeepOld::recycle},
+      {{u"/br", u"/b", u"x"}, KeepOld::recycle},
+  };
+  for (const auto& [args, keep] : keeps) {
+    SetUp();
+    ASSERT_EQ(parse(args), 0);
+    EXPECT_EQ(run.keep_old, keep) << args.size();
+  }
   // Replacing an existing set is asked for on Linux only.
   EXPECT_EQ(parse({u"-o", u"x"}), platform::kWindows ? 1 : 0);
-  EXPECT_EQ(line.options, platform::kWindows ? 0 : kCmdReplaceSet);
+  EXPECT_EQ(line.replace_set, !platform::kWindows);
+  EXPECT_EQ(line.create_flags(), platform::kWindows ? 0 : 4);
 }
 
 TEST_F(Options, Errors) {
@@ -278,11 +308,11 @@ TEST_F(Options, CommentAndFolders) {
   // a path on Linux).
   TempDir dir;
   ASSERT_EQ(parse({u"-d" + dir.u16(), u"-vd" + dir.u16(), u"a"}), 0);
-  EXPECT_EQ(settings.base_dir.back(), platform::kSeparator);
-  EXPECT_EQ(settings.cache_dir, settings.base_dir);
-  EXPECT_TRUE(settings.base_dir.ends_with(dir.path().filename().u16string() + platform::kSeparator));
+  EXPECT_EQ(run.base_dir.back(), platform::kSeparator);
+  EXPECT_EQ(run.cache_dir, run.base_dir);
+  EXPECT_TRUE(run.base_dir.ends_with(dir.path().filename().u16string() + platform::kSeparator));
   if constexpr (platform::kWindows) {
-    EXPECT_TRUE(settings.base_dir.starts_with(u"\\\\?\\"));
+    EXPECT_TRUE(run.base_dir.starts_with(u"\\\\?\\"));
   }
 
   // A file is no folder.

@@ -4,8 +4,9 @@
 
 #include <string>
 
+#include "common/console.h"
 #include "common/paths.h"
-#include "common/settings.h"
+#include "common/run_context.h"
 #include "common/test_support.h"
 #include "platform/platform.h"
 
@@ -15,10 +16,8 @@ std::string narrow(std::u16string_view text) { return std::string(text.begin(), 
 
 class RecoveryName : public testing::Test {
  protected:
-  void SetUp() override {
-    reset_settings();
-    settings.console_code_page = platform::kCodePageUtf8;
-  }
+  void SetUp() override { set_console_code_page(platform::kCodePageUtf8); }
+  run_context run;
   void touch(std::u16string_view name) {
     platform::File file;
     ASSERT_TRUE(file.open(dir / name, platform::OpenMode::create_always));
@@ -48,8 +47,8 @@ TEST_F(RecoveryName, CreationNames) {
   };
   for (char16_t command : {u'c', u't'}) {
     for (const Case& c : cases) {
-      ASSERT_EQ(settle_recovery_name(command, dir / c.argument), 0);
-      EXPECT_EQ(settings.recovery_path, full(c.name));
+      ASSERT_EQ(settle_recovery_name(run, command, dir / c.argument), 0);
+      EXPECT_EQ(run.recovery_path, full(c.name));
     }
   }
   EXPECT_EQ(console.text(), "");
@@ -61,37 +60,37 @@ TEST_F(RecoveryName, CreationRejectsNamesTheCheckWouldChange) {
   // Joined as text: a path object would take "a:b" for a drive on Windows.
   const std::u16string folder = dir.u16() + platform::kSeparator;
   for (std::u16string_view bad : {u"a*b", u"a?b"}) {
-    EXPECT_EQ(settle_recovery_name(u'c', folder + std::u16string(bad)), 1) << narrow(bad);
+    EXPECT_EQ(settle_recovery_name(run, u'c', folder + std::u16string(bad)), 1) << narrow(bad);
     EXPECT_EQ(console.take(), "PAR filename is invalid\n");
   }
   for (std::u16string_view name : {u"con.pa3", u"a:b", u"a<b", u"a|b"}) {
-    EXPECT_EQ(settle_recovery_name(u'c', folder + std::u16string(name)),
+    EXPECT_EQ(settle_recovery_name(run, u'c', folder + std::u16string(name)),
               platform::kWindows ? 1 : 0)
         << narrow(name);
     EXPECT_EQ(console.take(), platform::kWindows ? "PAR filename is invalid\n" : "");
   }
-  EXPECT_EQ(settle_recovery_name(u'c', dir / std::u16string(1010, u'a')), 1);
+  EXPECT_EQ(settle_recovery_name(run, u'c', dir / std::u16string(1010, u'a')), 1);
   EXPECT_EQ(console.take(), "PAR filename is invalid\n");
   // Windows drops a trailing dot while resolving the path; Linux keeps it.
-  ASSERT_EQ(settle_recovery_name(u'c', folder + u"x."), 0);
-  EXPECT_EQ(settings.recovery_path, full(platform::kWindows ? u"x.pa3" : u"x..pa3"));
+  ASSERT_EQ(settle_recovery_name(run, u'c', folder + u"x."), 0);
+  EXPECT_EQ(run.recovery_path, full(platform::kWindows ? u"x.pa3" : u"x..pa3"));
 }
 
 TEST_F(RecoveryName, VerifyUsesAnExistingFileOrFindsOneOfTheSet) {
   touch(u"here.par2");
-  ASSERT_EQ(settle_recovery_name(u'v', dir / u"here.par2"), 0);
-  EXPECT_EQ(settings.recovery_path, full(u"here.par2"));
+  ASSERT_EQ(settle_recovery_name(run, u'v', dir / u"here.par2"), 0);
+  EXPECT_EQ(run.recovery_path, full(u"here.par2"));
 
   touch(u"missing.vol00+10.pa3");
   for (char16_t command : {u'v', u'r', u'l'}) {
-    ASSERT_EQ(settle_recovery_name(command, dir / u"missing.pa3"), 0);
-    EXPECT_EQ(settings.recovery_path, full(u"missing.vol00+10.pa3"));
+    ASSERT_EQ(settle_recovery_name(run, command, dir / u"missing.pa3"), 0);
+    EXPECT_EQ(run.recovery_path, full(u"missing.vol00+10.pa3"));
   }
   // A recovery-file name of a missing volume finds another; no extension means .pa3.
-  ASSERT_EQ(settle_recovery_name(u'v', dir / u"missing.vol1+1.pa3"), 0);
-  EXPECT_EQ(settings.recovery_path, full(u"missing.vol00+10.pa3"));
-  ASSERT_EQ(settle_recovery_name(u'v', dir / u"missing"), 0);
-  EXPECT_EQ(settings.recovery_path, full(u"missing.vol00+10.pa3"));
+  ASSERT_EQ(settle_recovery_name(run, u'v', dir / u"missing.vol1+1.pa3"), 0);
+  EXPECT_EQ(run.recovery_path, full(u"missing.vol00+10.pa3"));
+  ASSERT_EQ(settle_recovery_name(run, u'v', dir / u"missing"), 0);
+  EXPECT_EQ(run.recovery_path, full(u"missing.vol00+10.pa3"));
   EXPECT_EQ(console.text(), "");
 }
 
@@ -99,13 +98,13 @@ TEST_F(RecoveryName, VerifyWithoutAMatch) {
   touch(u"other.vol0+1.par2");   // another extension
   std::filesystem::create_directory(dir.path() / "folder.pa3");
   for (std::u16string_view name : {u"other.pa3", u"none.pa3", u"folder"}) {
-    EXPECT_EQ(settle_recovery_name(u'v', dir / name), 1) << narrow(name);
+    EXPECT_EQ(settle_recovery_name(run, u'v', dir / name), 1) << narrow(name);
     EXPECT_EQ(console.take(), "valid file is not found\n");
   }
-  EXPECT_EQ(settle_recovery_name(u'v', dir / u"no-folder/x.pa3"), 1);
+  EXPECT_EQ(settle_recovery_name(run, u'v', dir / u"no-folder/x.pa3"), 1);
   EXPECT_EQ(console.take(), "valid file is not found\n");
   // A name Windows cannot hold; on Linux just a missing file.
-  EXPECT_EQ(settle_recovery_name(u'l', dir / u"a|b.pa3"), 1);
+  EXPECT_EQ(settle_recovery_name(run, u'l', dir / u"a|b.pa3"), 1);
   EXPECT_EQ(console.take(),
             platform::kWindows ? "PAR filename is invalid\n" : "valid file is not found\n");
 }

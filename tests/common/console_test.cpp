@@ -5,7 +5,6 @@
 #include <cinttypes>
 #include <string>
 
-#include "common/settings.h"
 #include "common/test_support.h"
 #include "platform/platform.h"
 
@@ -24,7 +23,7 @@ TEST(Console, PrintFormatsShortAndLongText) {
 
 TEST(Console, PathsInTheConsoleCodePage) {
   ConsoleCapture console;
-  settings.console_code_page = platform::kCodePageUtf8;
+  set_console_code_page(platform::kCodePageUtf8);
   print_with_path("cannot open file, %s\n", u"\u65E5\u672C/a.txt");
   EXPECT_EQ(console.take(), "cannot open file, \xE6\x97\xA5\xE6\x9C\xAC/a.txt\n");
   print_with_path("[%s]", u"bad\xD800");
@@ -41,7 +40,7 @@ TEST(Console, Hex16) {
 
 TEST(Console, SystemErrorStartsOnANewLine) {
   ConsoleCapture console;
-  settings.console_code_page = platform::kCodePageUtf8;
+  set_console_code_page(platform::kCodePageUtf8);
   platform::File file;
   ASSERT_FALSE(file.open(u"no-such-folder-here/no-such-file", platform::OpenMode::read));
   const int code = platform::last_error();

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "common/console.h"
 #include "common/paths.h"
-#include "common/settings.h"
 #include "common/test_support.h"
 #include "platform/platform.h"
 
@@ -17,7 +17,7 @@ constexpr int64_t kGiB = int64_t{1} << 30;
 
 class FileAccess : public testing::Test {
  protected:
-  void SetUp() override { settings.console_code_page = platform::kCodePageUtf8; }
+  void SetUp() override { set_console_code_page(platform::kCodePageUtf8); }
 
   // A new file in the temporary folder, opened through its full path (the
   // long-path form on Windows).

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "common/settings.h"
+#include "common/console.h"
 #include "common/test_support.h"
 #include "platform/platform.h"
 
@@ -12,9 +12,7 @@ namespace {
 
 class Progress : public testing::Test {
  protected:
-  void SetUp() override {
-    settings.console_code_page = platform::kCodePageUtf8;
-  }
+  void SetUp() override { set_console_code_page(platform::kCodePageUtf8); }
   void TearDown() override { progress_end(); }
   ConsoleCapture console;
 };

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "checksum/crc.h"
-#include "common/settings.h"
 #include "create/input_files.h"
 #include "create_support.h"
 
@@ -23,25 +22,25 @@ class FileInfo : public create_test::InputFolder {
     add("a.bin", head_);
     add("b.bin", "tiny");
     std::filesystem::create_directories(dir_.path() / "hollow");
-    add_file_path(settings.names, u"hollow" + std::u16string(1, platform::kSeparator));
-    ++settings.file_count;
+    add_file_path(plan.names, u"hollow" + std::u16string(1, platform::kSeparator));
+    ++plan.file_count;
     // The plan for slices of 4096 bytes: 5 + 1 slices, 4 of them full.
-    settings.slice_size = 4096;
-    settings.slice_count = 6;
-    settings.full_slice_count = 4;
+    plan.slice_size = 4096;
+    plan.slice_count = 6;
+    plan.full_slice_count = 4;
   }
   std::string head_;
 };
 
 TEST_F(FileInfo, SizesAndHeadCrcs) {
   std::vector<file_entry> files(3);
-  ASSERT_EQ(collect_file_info(files.data()), 0) << console_.text();
+  ASSERT_EQ(collect_file_info(plan, files.data()), 0) << console_.text();
   EXPECT_EQ(files[0].size, 20000);
   EXPECT_EQ(files[0].head_crc, ~crc32_update(0xFFFFFFFF, head_.data(), 16384));
   EXPECT_EQ(files[1].size, 4);
   EXPECT_EQ(files[1].head_crc, ~crc32_update(0xFFFFFFFF, "tiny", 4));
   EXPECT_EQ(files[2].size, 0);
-  EXPECT_EQ(input_name(files[2]), u"hollow" + std::u16string(1, platform::kSeparator));
+  EXPECT_EQ(input_name(plan, files[2]), u"hollow" + std::u16string(1, platform::kSeparator));
 }
 
 // A file that changed size since the plan was made would need slices and
@@ -49,7 +48,7 @@ TEST_F(FileInfo, SizesAndHeadCrcs) {
 TEST_F(FileInfo, FileChangedSincePlanning) {
   create_test::write_file(dir_.path() / "b.bin", std::string(4100, 'b'));
   std::vector<file_entry> files(3);
-  EXPECT_EQ(collect_file_info(files.data()), 1);
+  EXPECT_EQ(collect_file_info(plan, files.data()), 1);
   EXPECT_EQ(console_.text(), "input file size has changed\n");
 }
 
@@ -58,13 +57,13 @@ TEST_F(FileInfo, SameTotalOtherSlices) {
   create_test::write_file(dir_.path() / "a.bin", std::string(16000, 'a'));
   create_test::write_file(dir_.path() / "b.bin", std::string(4004, 'b'));
   std::vector<file_entry> files(3);
-  EXPECT_EQ(collect_file_info(files.data()), 1);
+  EXPECT_EQ(collect_file_info(plan, files.data()), 1);
 }
 
 TEST_F(FileInfo, MissingFile) {
   std::filesystem::remove(dir_.path() / "b.bin");
   std::vector<file_entry> files(3);
-  EXPECT_EQ(collect_file_info(files.data()), 1);
+  EXPECT_EQ(collect_file_info(plan, files.data()), 1);
   EXPECT_NE(console_.text().find("GetFileAttributesEx, b.bin\n"), std::string::npos)
       << console_.text();
 }

@@ -1,5 +1,5 @@
-// Shared by the create tests: run settings over a temporary folder of input
-// files, with the console captured.
+// Shared by the create tests: a run and a plan over a temporary folder of
+// input files, with the console captured.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,12 +12,14 @@
 #include <string_view>
 #include <vector>
 
+#include "common/console.h"
 #include "common/name_list.h"
-#include "common/settings.h"
+#include "common/run_context.h"
 #include "common/test_support.h"
+#include "create/create_plan.h"
 #include "create/input_files.h"
-#include "set/file_entry.h"
 #include "platform/platform.h"
+#include "set/file_entry.h"
 
 namespace create_test {
 
@@ -38,27 +40,27 @@ inline void write_file(const std::filesystem::path& path, std::string_view bytes
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// A folder of input files named in the run settings' name table, with the
-// settings pointing at it.
+// A folder of input files named in the plan's name table, with the run's
+// base directory and recovery file in it.
 class InputFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_settings();
-    settings.console_code_page = platform::kCodePageUtf8;
-    settings.cpu_count = 2;
-    settings.base_dir = dir_.u16() + platform::kSeparator;
-    settings.base_len = static_cast<int32_t>(settings.base_dir.size());
-    settings.recovery_path = settings.base_dir + u"x.pa3";
+    set_console_code_page(platform::kCodePageUtf8);
+    run = run_context();
+    plan = create_plan();
+    plan.run = &run;
+    run.machine.cpu_count = 2;
+    run.base_dir = dir_.u16() + platform::kSeparator;
+    run.recovery_path = run.base_dir + u"x.pa3";
   }
-  void TearDown() override { reset_settings(); }
 
   // Adds a file to the folder and the name table; returns its record.
   file_entry add(std::string_view name, std::string_view content) {
     write_file(dir_.path() / name, content);
-    const int offset = settings.names.length;
-    EXPECT_EQ(add_file_path(settings.names, std::u16string(name.begin(), name.end())), 0);
-    ++settings.file_count;
-    settings.total_size += static_cast<int64_t>(content.size());
+    const int offset = plan.names.length;
+    EXPECT_EQ(add_file_path(plan.names, std::u16string(name.begin(), name.end())), 0);
+    ++plan.file_count;
+    plan.total_size += static_cast<int64_t>(content.size());
     file_entry info;
     info.size = static_cast<int64_t>(content.size());
     info.name = offset;
@@ -66,6 +68,8 @@ class InputFolder : public ::testing::Test {
   }
 
   TempDir dir_;
+  run_context run;
+  create_plan plan;
   ConsoleCapture console_;
 };
 

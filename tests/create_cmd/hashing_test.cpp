@@ -14,7 +14,7 @@
 #include "checksum/crc.h"
 #include "checksum/md5.h"
 #include "common/keys.h"
-#include "common/settings.h"
+#include "common/run_context.h"
 #include "create/file_hashing.h"
 #include "create_support.h"
 #include "format/bodies.h"
@@ -47,13 +47,15 @@ std::vector<uint8_t> slice_sums_of(const std::string& data, uint32_t slice) {
 
 TEST_P(Hashing, PiecesGiveTheChecksumsOfTheWholeFile) {
   const Case c = GetParam();
-  settings.cpu_count = c.cpus;
+  run.machine.cpu_count = c.cpus;
   const std::string data = create_test::random_bytes(c.size, c.size * 31 + c.slice);
   const file_entry info = add("in.bin", data);
   std::vector<uint8_t> sums(slice_count(c.size, c.slice) * kSliceChecksumBytes + 1, 0xEE);
   uint8_t md5[16];
   hash_progress progress;
-  ASSERT_EQ(file_hash_crc(input_path(info), info.size, c.slice, md5, sums.data(), progress), 0);
+  ASSERT_EQ(file_hash_crc(run.machine.cpu_count, input_path(plan, info), info.size, c.slice, md5,
+                          sums.data(), progress),
+            0);
 
   uint8_t expected_md5[16];
   md5_compute(data.data(), data.size(), expected_md5);
@@ -85,9 +87,9 @@ TEST_F(InputFolder, Par2BlocksArePaddedWithZeros) {
   par2.blocks = blocks;
   uint8_t md5[16];
   hash_progress progress;
-  ASSERT_EQ(
-      file_md5_checksum(input_path(info), info.size, slice, md5, sums.data(), progress, par2),
-      0);
+  ASSERT_EQ(file_md5_checksum(run.machine.cpu_count, input_path(plan, info), info.size, slice, md5,
+                              sums.data(), progress, par2),
+            0);
   EXPECT_EQ(sums, slice_sums_of(data, slice));
 
   std::string padded = data;
@@ -117,12 +119,14 @@ class ShortFile : public InputFolder, public ::testing::WithParamInterface<Short
 
 TEST_P(ShortFile, IsAnError) {
   const ShortCase c = GetParam();
-  settings.cpu_count = 2;
+  run.machine.cpu_count = 2;
   const file_entry info = add("short.bin", std::string(c.actual, 'a'));
   std::vector<uint8_t> sums(slice_count(c.planned, 65536) * kSliceChecksumBytes);
   uint8_t md5[16];
   hash_progress progress;
-  EXPECT_EQ(file_hash_crc(input_path(info), c.planned, 65536, md5, sums.data(), progress), 1);
+  EXPECT_EQ(file_hash_crc(run.machine.cpu_count, input_path(plan, info), c.planned, 65536, md5,
+                          sums.data(), progress),
+            1);
   EXPECT_NE(console_.text().find(c.message), std::string::npos) << console_.text();
 }
 
@@ -163,7 +167,7 @@ class ChangedWhileRead : public InputFolder, public ::testing::WithParamInterfac
 TEST_P(ChangedWhileRead, IsAnError) {
   constexpr int64_t kPiece = 65536;
   constexpr int64_t size = 40 * kPiece + 1000;
-  settings.cpu_count = GetParam().cpus;
+  run.machine.cpu_count = GetParam().cpus;
   const file_entry info = add("moving.bin", create_test::random_bytes(size, 5));
   ChangingFile::path = dir_.path() / "moving.bin";
   ChangingFile::change = GetParam();
@@ -171,7 +175,9 @@ TEST_P(ChangedWhileRead, IsAnError) {
   std::vector<uint8_t> sums(slice_count(size, 4096) * kSliceChecksumBytes);
   uint8_t md5[16];
   hash_progress progress;
-  EXPECT_EQ(file_hash_crc(input_path(info), size, 4096, md5, sums.data(), progress), 1);
+  EXPECT_EQ(file_hash_crc(run.machine.cpu_count, input_path(plan, info), size, 4096, md5,
+                          sums.data(), progress),
+            1);
   EXPECT_EQ(console_.text(), GetParam().message);
 }
 
@@ -239,7 +245,8 @@ TEST_F(InputFolder, CancelWhileWaitingForTheReader) {
   set_hashing_read_hook(SlowReader::stuck_at_piece_five);
   std::vector<uint8_t> sums(slice_count(size, 4096) * kSliceChecksumBytes);
   uint8_t md5[16];
-  const int result = file_hash_crc(input_path(info), size, 4096, md5, sums.data(), progress);
+  const int result = file_hash_crc(run.machine.cpu_count, input_path(plan, info), size, 4096, md5,
+                                   sums.data(), progress);
   set_hashing_read_hook(nullptr);
   set_key_source(nullptr);
   EXPECT_EQ(result, 2);
@@ -252,7 +259,8 @@ TEST_F(InputFolder, MissingFileIsAnError) {
   std::vector<uint8_t> sums(kSliceChecksumBytes);
   uint8_t md5[16];
   hash_progress progress;
-  EXPECT_EQ(file_hash_crc(dir_ / u"none", 10, 16, md5, sums.data(), progress), 1);
+  EXPECT_EQ(
+      file_hash_crc(run.machine.cpu_count, dir_ / u"none", 10, 16, md5, sums.data(), progress), 1);
 }
 
 // The cancel key stops the hashing; the reader thread is ended and joined
@@ -263,13 +271,15 @@ TEST_F(InputFolder, CancelEndsHashing) {
   std::filesystem::path path = dir_.path() / "big.bin";
   create_test::write_file(path, "");
   std::filesystem::resize_file(path, static_cast<uintmax_t>(size));
-  settings.total_size = size;
   ScriptedKeys keys("c");
   const uint32_t slice = 1u << 20;
   std::vector<uint8_t> sums(static_cast<size_t>(size / slice) * kSliceChecksumBytes);
   uint8_t md5[16];
   hash_progress progress;
-  EXPECT_EQ(file_hash_crc(path.u16string(), size, slice, md5, sums.data(), progress), 2);
+  progress.total = size;
+  EXPECT_EQ(file_hash_crc(run.machine.cpu_count, path.u16string(), size, slice, md5, sums.data(),
+                          progress),
+            2);
   EXPECT_LT(progress.done, size);
   EXPECT_NE(console_.text().find("cancel\n"), std::string::npos);
 }

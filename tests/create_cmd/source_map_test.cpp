@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "common/settings.h"
+#include "create/create_plan.h"
 
 namespace {
 
@@ -16,9 +16,9 @@ struct Block {
 };
 
 std::vector<Block> map_of(const std::vector<int64_t>& sizes, uint32_t slice) {
-  reset_settings();
-  settings.slice_size = slice;
-  settings.file_count = static_cast<int32_t>(sizes.size());
+  create_plan plan;
+  plan.slice_size = slice;
+  plan.file_count = static_cast<int32_t>(sizes.size());
   std::vector<file_entry> files(sizes.size());
   int64_t total = 0;
   for (size_t i = 0; i < sizes.size(); ++i) {
@@ -27,7 +27,7 @@ std::vector<Block> map_of(const std::vector<int64_t>& sizes, uint32_t slice) {
   }
   const size_t count = static_cast<size_t>((total + slice - 1) / slice);
   std::vector<source_block> map(count + 1, source_block{-7, 7});
-  map_source_blocks(map.data(), files.data());
+  map_source_blocks(plan, map.data(), files.data());
   EXPECT_EQ(map.back().file, -7) << "more records than source blocks";
   std::vector<Block> out;
   for (size_t i = 0; i < count; ++i) out.push_back({map[i].file, map[i].offset});

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "common/settings.h"
 #include "create/split_files.h"
 #include "create_support.h"
 
@@ -21,12 +20,12 @@ class Split : public create_test::InputFolder {
 };
 
 TEST_F(Split, PiecesHoldTheFileInOrder) {
-  settings.split_size = 1000;
+  plan.split_size = 1000;
   const std::string big = create_test::random_bytes(2001, 1);
   files_ = {add("a.bin", std::string(1000, 'a')), add("b.bin", big), add("c.bin", "")};
   create_test::write_file(dir_.path() / "b.bin.002", "an old piece, replaced");
   split_stop stop;
-  ASSERT_EQ(split_input_files(files_.data(), stop), 0) << console_.text();
+  ASSERT_EQ(split_input_files(plan, files_.data(), stop), 0) << console_.text();
   // A file of exactly the split size is not split.
   EXPECT_FALSE(exists("a.bin.001"));
   EXPECT_EQ(read_file(dir_.path() / "b.bin.001"), big.substr(0, 1000));
@@ -38,42 +37,42 @@ TEST_F(Split, PiecesHoldTheFileInOrder) {
 }
 
 TEST_F(Split, TooManyPiecesWritesNothing) {
-  settings.split_size = 4;
+  plan.split_size = 4;
   files_ = {add("a.bin", std::string(12, 'a')), add("b.bin", std::string(4000, 'b'))};
   split_stop stop;
-  EXPECT_EQ(split_input_files(files_.data(), stop), 1);
+  EXPECT_EQ(split_input_files(plan, files_.data(), stop), 1);
   EXPECT_EQ(console_.text(), "too many split file, 1\n");
   EXPECT_FALSE(exists("a.bin.001"));
   EXPECT_EQ(stop.file, -1);
-  remove_split_files(files_.data(), stop);
+  remove_split_files(plan, files_.data(), stop);
 }
 
 // 999 pieces are allowed.
 TEST_F(Split, NineHundredNinetyNinePieces) {
-  settings.split_size = 4;
+  plan.split_size = 4;
   files_ = {add("a.bin", std::string(3996, 'a'))};
   split_stop stop;
-  ASSERT_EQ(split_input_files(files_.data(), stop), 0);
+  ASSERT_EQ(split_input_files(plan, files_.data(), stop), 0);
   EXPECT_TRUE(exists("a.bin.999"));
   EXPECT_EQ(read_file(dir_.path() / "a.bin.999"), "aaaa");
 }
 
 // A piece must never replace another input file.
 TEST_F(Split, PieceNamedLikeAnInputFileIsRefused) {
-  settings.split_size = 100;
+  plan.split_size = 100;
   files_ = {add("d", std::string(250, 'd')), add("d.003", "input"), add("d.002", "input too")};
   split_stop stop;
-  EXPECT_EQ(split_input_files(files_.data(), stop), 1);
+  EXPECT_EQ(split_input_files(plan, files_.data(), stop), 1);
   EXPECT_EQ(console_.text(), "filename is invalid, d.003\n");
   EXPECT_EQ(read_file(dir_.path() / "d.003"), "input");
   EXPECT_FALSE(exists("d.001"));
 }
 
 TEST_F(Split, InputNamedBeyondThePiecesIsKept) {
-  settings.split_size = 100;
+  plan.split_size = 100;
   files_ = {add("e", std::string(150, 'e')), add("e.003", "x")};
   split_stop stop;
-  ASSERT_EQ(split_input_files(files_.data(), stop), 0) << console_.text();
+  ASSERT_EQ(split_input_files(plan, files_.data(), stop), 0) << console_.text();
   EXPECT_EQ(read_file(dir_.path() / "e.003"), "x");
   EXPECT_EQ(read_file(dir_.path() / "e.002"), std::string(50, 'e'));
 }
@@ -81,15 +80,15 @@ TEST_F(Split, InputNamedBeyondThePiecesIsKept) {
 // The cleanup deletes the pieces of the files before the failing one and
 // the pieces the failing file got, nothing else.
 TEST_F(Split, RemoveDeletesWhatWasWritten) {
-  settings.split_size = 10;
+  plan.split_size = 10;
   files_ = {add("a", std::string(25, 'a')), add("b", std::string(5, 'b')),
             add("c", std::string(35, 'c')), add("d", std::string(15, 'd'))};
   split_stop stop;
-  ASSERT_EQ(split_input_files(files_.data(), stop), 0);
+  ASSERT_EQ(split_input_files(plan, files_.data(), stop), 0);
   create_test::write_file(dir_.path() / "keep.txt", "k");
   stop.file = 2;
   stop.pieces = 2;
-  remove_split_files(files_.data(), stop);
+  remove_split_files(plan, files_.data(), stop);
   for (const char* gone : {"a.001", "a.002", "a.003", "c.001", "c.002"})
     EXPECT_FALSE(exists(gone)) << gone;
   for (const char* kept : {"c.003", "c.004", "d.001", "d.002", "a", "b", "c", "d", "keep.txt"})
@@ -98,16 +97,16 @@ TEST_F(Split, RemoveDeletesWhatWasWritten) {
 
 // A piece that cannot be created stops the split and reports the pieces made.
 TEST_F(Split, CreateFailureReportsThePieces) {
-  settings.split_size = 10;
+  plan.split_size = 10;
   files_ = {add("a", std::string(25, 'a'))};
   std::filesystem::create_directories(dir_.path() / "a.002");
   split_stop stop;
-  EXPECT_EQ(split_input_files(files_.data(), stop), 1);
+  EXPECT_EQ(split_input_files(plan, files_.data(), stop), 1);
   EXPECT_EQ(stop.file, 0);
   EXPECT_EQ(stop.pieces, 1);
   const std::string expected = "cannot create file, " + (dir_.path() / "a.002").string() + "\n";
   EXPECT_NE(console_.text().find(expected), std::string::npos) << console_.text();
-  remove_split_files(files_.data(), stop);
+  remove_split_files(plan, files_.data(), stop);
   EXPECT_FALSE(exists("a.001"));
   EXPECT_TRUE(exists("a.002"));
 }

@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "common/settings.h"
+#include "common/run_context.h"
 #include "create/block_planning.h"
 #include "create/closing_packets.h"
 #include "create/common_packets.h"
@@ -25,9 +25,9 @@ class ThreadCount : public InputFolder {
     std::map<std::string, std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
       if (entry.path().extension() != ".bin") std::filesystem::remove(entry.path());
-    settings.cpu_count = cpus;
+    run.machine.cpu_count = cpus;
     std::u16string comment;
-    EXPECT_EQ(create_recovery_set(comment, 0, 0, flags), 0) << cpus << " threads";
+    EXPECT_EQ(create_recovery_set(plan, comment, 0, 0, flags), 0) << cpus << " threads";
     for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
       if (entry.path().extension() != ".bin")
         files[entry.path().filename().string()] = create_test::read_file(entry.path());
@@ -42,9 +42,9 @@ TEST_F(ThreadCount, SameSetOnOneToEightThreads) {
   for (size_t i = 0; i < std::size(sizes); ++i)
     add(std::string{'f', static_cast<char>('0' + i)} + ".bin",
         create_test::random_bytes(sizes[i], 100 + i));
-  settings.source_count = 60;
-  settings.recovery_count = -40;
-  ASSERT_EQ(plan_recovery_set(0, 0), 0);
+  plan.source_count = 60;
+  plan.recovery_count = -40;
+  ASSERT_EQ(plan_recovery_set(plan, 0, 0), 0);
   for (int flags : {0, 2}) {   // 2: with the PAR2 packets
     const std::map<std::string, std::string> one = created(1, flags);
     ASSERT_GE(one.size(), 2u);
@@ -58,16 +58,16 @@ TEST_F(ThreadCount, FirstFailingFileInIndexOrderIsReported) {
   file_entry files[] = {add("a.bin", std::string(3000000, 'a')), add("b.bin", std::string(10, 'b'))};
   files[0].size = 4000000;
   files[1].size = 100000;
-  settings.total_size = files[0].size + files[1].size;
-  settings.slice_size = 65536;
-  settings.slice_count = 62 + 2;   // the packet buffer is sized by the planned slices
-  settings.recovery_count = 1;
+  plan.total_size = files[0].size + files[1].size;
+  plan.slice_size = 65536;
+  plan.slice_count = 62 + 2;  // the packet buffer is sized by the planned slices
+  plan.recovery_count = 1;
   for (int cpus : {1, 2}) {
     console_.take();
-    settings.cpu_count = cpus;
-    std::vector<uint8_t> out(static_cast<size_t>(common_packets_bound()));
+    run.machine.cpu_count = cpus;
+    std::vector<uint8_t> out(static_cast<size_t>(common_packets_bound(plan)));
     uint32_t set_id = 0;
-    EXPECT_EQ(build_common_packets(out.data(), set_id, files), 1);
+    EXPECT_EQ(build_common_packets(plan, out.data(), set_id, files), 1);
     EXPECT_EQ(console_.text(), "\n  0% : calculate checksum\rthread_read 65536\nfile_hash_crc, a.bin\n")
         << cpus << " threads";
   }

@@ -22,11 +22,11 @@ class Gathering : public plan_test::Tree {
     std::u16string buffer = path(relative);
     const size_t dir_len = file_name_part(buffer);
     int64_t found = 0;
-    return search_files(buffer, dir_len, files_only, found);
+    return search_files(plan, buffer, dir_len, files_only, found);
   }
   int read_list(std::string_view content) {
     text_file("list.txt", content);
-    return read_file_list(at("list.txt").u16string(), platform::kCodePageUtf8);
+    return read_file_list(plan, at("list.txt").u16string(), platform::kCodePageUtf8);
   }
   static std::string utf8_of(std::u16string_view name) {
     std::string out;
@@ -42,30 +42,30 @@ class Gathering : public plan_test::Tree {
 TEST_F(Gathering, ListWithWindowsLineEndsBlankAndRepeatedLinesGivesEachFileOnce) {
   file("a.txt", 10);
   file("sub/b.txt", 25);
-  settings.split_size = 1000;
+  plan.split_size = 1000;
   ASSERT_EQ(read_list("a.txt\r\n\r\nsub/b.txt\r\n\na.txt\r\nsub/b.txt"), 0);
   EXPECT_EQ(names(), (Names{u"a.txt", u"sub/b.txt"}));
-  EXPECT_EQ(settings.file_count, 2);
-  EXPECT_EQ(settings.total_size, 35);
-  EXPECT_EQ(settings.split_size, 0u) << "a file in a subfolder turns splitting off";
+  EXPECT_EQ(plan.file_count, 2);
+  EXPECT_EQ(plan.total_size, 35);
+  EXPECT_EQ(plan.split_size, 0u) << "a file in a subfolder turns splitting off";
 }
 
 TEST_F(Gathering, ListOfTopLevelFilesKeepsTheSplitSize) {
   file("a.txt", 10);
   file("b.txt", 1);
-  settings.split_size = 1000;
+  plan.split_size = 1000;
   ASSERT_EQ(read_list("a.txt\nb.txt\n"), 0);
-  EXPECT_EQ(settings.split_size, 1000u);
+  EXPECT_EQ(plan.split_size, 1000u);
 }
 
 TEST_F(Gathering, ListNamesAFolderAsAFolderEntryWithoutItsContent) {
   file("sub/inside.txt", 100);
-  settings.split_size = 1000;
+  plan.split_size = 1000;
   ASSERT_EQ(read_list("sub\nsub/\n"), 0);
   EXPECT_EQ(names(), (Names{u"sub/"}));
-  EXPECT_EQ(settings.file_count, 1);
-  EXPECT_EQ(settings.total_size, 0);
-  EXPECT_EQ(settings.split_size, 0u);
+  EXPECT_EQ(plan.file_count, 1);
+  EXPECT_EQ(plan.total_size, 0);
+  EXPECT_EQ(plan.split_size, 0u);
 }
 
 TEST_F(Gathering, ListTakesAnAbsolutePathInsideTheBase) {
@@ -124,7 +124,7 @@ TEST_F(Gathering, ListLineNamingAMissingFileEndsTheGathering) {
 TEST_F(Gathering, ListThatCannotBeOpenedIsReported) {
   ConsoleCapture capture;
   const std::u16string list = path(u"no-list.txt");
-  EXPECT_EQ(read_file_list(list, platform::kCodePageUtf8), 1);
+  EXPECT_EQ(read_file_list(plan, list, platform::kCodePageUtf8), 1);
   std::string shown;
   platform::utf16_to_utf8(list, shown);
   EXPECT_EQ(capture.text(), "cannot open file-list, " + shown + "\n");
@@ -159,9 +159,9 @@ TEST_F(Gathering, RandomListsStayInsideTheBase) {
   std::mt19937 random(7);
   const std::string alphabet = std::string("ab/c.\r\n\0\xff\xc3\xa9*?", 14);
   for (int round = 0; round < 300; ++round) {
-    settings.names.clear();
-    settings.file_count = 0;
-    settings.total_size = 0;
+    plan.names.clear();
+    plan.file_count = 0;
+    plan.total_size = 0;
     std::string list;
     const int length = static_cast<int>(random() % 40);
     for (int i = 0; i < length; ++i) list += alphabet[random() % alphabet.size()];
@@ -192,27 +192,27 @@ class SearchTree : public Gathering {
 };
 
 TEST_F(SearchTree, StarTakesTheWholeTreeWithEmptyFoldersAsFolderEntries) {
-  settings.split_size = 4096;
+  plan.split_size = 4096;
   ASSERT_EQ(search(u"*"), 0);
   EXPECT_EQ(sorted(names()), (Names{u"a.txt", u"b.dat", u"empty/", u"sub/c.txt",
                                     u"sub/deeper/d.txt", u"sub/empty_inner/"}));
-  EXPECT_EQ(settings.file_count, 6);
-  EXPECT_EQ(settings.total_size, 100);
-  EXPECT_EQ(settings.split_size, 0u);
+  EXPECT_EQ(plan.file_count, 6);
+  EXPECT_EQ(plan.total_size, 100);
+  EXPECT_EQ(plan.split_size, 0u);
 }
 
 TEST_F(SearchTree, PatternMatchesNamesOfTheTopFolderOnly) {
-  settings.split_size = 4096;
+  plan.split_size = 4096;
   ASSERT_EQ(search(u"*.TXT"), 0) << "wildcards ignore ASCII case";
   EXPECT_EQ(names(), (Names{u"a.txt"}));
-  EXPECT_EQ(settings.split_size, 4096u);
+  EXPECT_EQ(plan.split_size, 4096u);
 }
 
 TEST_F(SearchTree, FilesOnlySkipsFolders) {
   ASSERT_EQ(search(u"*", true), 0);
   EXPECT_EQ(sorted(names()), (Names{u"a.txt", u"b.dat"}));
-  settings.names.clear();
-  settings.file_count = 0;
+  plan.names.clear();
+  plan.file_count = 0;
   ASSERT_EQ(search(u"sub", true), 0);
   EXPECT_TRUE(names().empty());
 }
@@ -220,13 +220,13 @@ TEST_F(SearchTree, FilesOnlySkipsFolders) {
 TEST_F(SearchTree, FolderNameTakesItsTreeAndATrailingSeparatorTheFolderAlone) {
   ASSERT_EQ(search(u"sub"), 0);
   EXPECT_EQ(sorted(names()), (Names{u"sub/c.txt", u"sub/deeper/d.txt", u"sub/empty_inner/"}));
-  settings.names.clear();
-  settings.file_count = 0;
-  settings.split_size = 4096;
+  plan.names.clear();
+  plan.file_count = 0;
+  plan.split_size = 4096;
   ASSERT_EQ(search(u"sub/"), 0);
   EXPECT_EQ(names(), (Names{u"sub/"}));
-  EXPECT_EQ(settings.file_count, 1);
-  EXPECT_EQ(settings.split_size, 4096u) << "a folder given alone keeps the split size";
+  EXPECT_EQ(plan.file_count, 1);
+  EXPECT_EQ(plan.split_size, 4096u) << "a folder given alone keeps the split size";
 }
 
 // Names that differ only in case are two files on Linux: a plain name
@@ -248,9 +248,9 @@ TEST_F(Gathering, PlainNameSelectsOnlyTheFileOfThatCase) {
       {u"DATA.*", {u"Data.bin", u"data.bin"}},
   };
   for (const auto& c : cases) {
-    settings.names.clear();
-    settings.file_count = 0;
-    settings.total_size = 0;
+    plan.names.clear();
+    plan.file_count = 0;
+    plan.total_size = 0;
     ASSERT_EQ(search(c.argument), 0);
     EXPECT_EQ(sorted(names()), c.taken) << utf8_of(c.argument);
   }
@@ -261,16 +261,16 @@ TEST_F(SearchTree, NothingMatchingAddsNothing) {
   EXPECT_EQ(search(u"missing/*"), 0);
   EXPECT_EQ(search(u"missing/"), 0);
   EXPECT_TRUE(names().empty());
-  EXPECT_EQ(settings.file_count, 0);
+  EXPECT_EQ(plan.file_count, 0);
 }
 
 TEST_F(SearchTree, SearchingAgainAddsNoNameTwice) {
   ASSERT_EQ(search(u"*"), 0);
   ASSERT_EQ(search(u"sub"), 0);
   ASSERT_EQ(search(u"a.txt"), 0);
-  EXPECT_EQ(settings.file_count, 6);
+  EXPECT_EQ(plan.file_count, 6);
   EXPECT_EQ(names().size(), 6u);
-  EXPECT_EQ(settings.total_size, 100);
+  EXPECT_EQ(plan.total_size, 100);
 }
 
 TEST_F(SearchTree, LinksToFoldersAreNotFollowedAndLinksToFilesAreRead) {
@@ -284,7 +284,7 @@ TEST_F(SearchTree, LinksToFoldersAreNotFollowedAndLinksToFilesAreRead) {
   std::filesystem::remove_all(outside);
   EXPECT_EQ(sorted(names()), (Names{u"a.txt", u"b-link.dat", u"b.dat", u"empty/", u"sub/c.txt",
                                     u"sub/deeper/d.txt", u"sub/empty_inner/"}));
-  EXPECT_EQ(settings.total_size, 120);
+  EXPECT_EQ(plan.total_size, 120);
 }
 
 TEST_F(SearchTree, NamesThatAreNotUtf8ArePassedOverWithAMessage) {
@@ -313,26 +313,26 @@ TEST_F(Gathering, NameCollisionsWithTheFilesOfTheSet) {
       {u"x.pa3/", true, false},         {u"x", false, false},
   };
   for (const Case& c : cases) {
-    settings.names.clear();
-    ASSERT_EQ(add_file_path(settings.names, u"a.txt"), 0);
+    plan.names.clear();
+    ASSERT_EQ(add_file_path(plan.names, u"a.txt"), 0);
     std::u16string name = c.name;
     for (char16_t& ch : name)
       if (ch == u'/') ch = platform::kSeparator;
-    ASSERT_EQ(add_file_path(settings.names, name), 0);
-    settings.file_count = 2;
+    ASSERT_EQ(add_file_path(plan.names, name), 0);
+    plan.file_count = 2;
     ConsoleCapture capture;
     std::string shown;
     platform::utf16_to_utf8(name, shown);
     if constexpr (platform::kWindows) {
-      EXPECT_EQ(check_name_collision(c.no_index), c.refused ? 1 : 0) << shown;
+      EXPECT_EQ(check_name_collision(plan, c.no_index), c.refused ? 1 : 0) << shown;
       EXPECT_EQ(capture.text(), c.refused ? "filename is invalid, " + shown + "\n" : "") << shown;
       continue;
     }
-    EXPECT_EQ(check_name_collision(c.no_index), 0) << shown;
+    EXPECT_EQ(check_name_collision(plan, c.no_index), 0) << shown;
     EXPECT_EQ(capture.text(), c.refused ? "file of the recovery set, skipped, " + shown + "\n" : "")
         << shown;
     EXPECT_EQ(names().size(), c.refused ? 1u : 2u) << shown;
-    EXPECT_EQ(settings.file_count, c.refused ? 1 : 2) << shown;
+    EXPECT_EQ(plan.file_count, c.refused ? 1 : 2) << shown;
   }
 }
 
@@ -342,30 +342,30 @@ TEST_F(Gathering, SkippedFilesOfTheSetLeaveTheTotalSize) {
   file("x.pa3", 100);
   file("x.vol0+1.pa3", 1000);
   ASSERT_EQ(search(u"*"), 0);
-  ASSERT_EQ(settings.total_size, 1110);
+  ASSERT_EQ(plan.total_size, 1110);
   ConsoleCapture capture;
-  ASSERT_EQ(check_name_collision(false), 0);
+  ASSERT_EQ(check_name_collision(plan, false), 0);
   EXPECT_EQ(names(), (Names{u"a.txt"}));
-  EXPECT_EQ(settings.file_count, 1);
-  EXPECT_EQ(settings.total_size, 10);
+  EXPECT_EQ(plan.file_count, 1);
+  EXPECT_EQ(plan.total_size, 10);
 }
 
 TEST_F(Gathering, NoCollisionWhenTheSetIsWrittenElsewhere) {
-  settings.recovery_path = root_.parent_path().u16string() + u"/x.pa3";
-  ASSERT_EQ(add_file_path(settings.names, u"x.pa3"), 0);
-  EXPECT_EQ(check_name_collision(false), 0);
+  run.recovery_path = root_.parent_path().u16string() + u"/x.pa3";
+  ASSERT_EQ(add_file_path(plan.names, u"x.pa3"), 0);
+  EXPECT_EQ(check_name_collision(plan, false), 0);
 }
 
 TEST_F(Gathering, CollisionInsideASubfolderOfTheBase) {
-  settings.recovery_path = path(u"sub/set.par2");
-  ASSERT_EQ(add_file_path(settings.names, u"set.par2"), 0);
-  EXPECT_EQ(check_name_collision(false), 0);
+  run.recovery_path = path(u"sub/set.par2");
+  ASSERT_EQ(add_file_path(plan.names, u"set.par2"), 0);
+  EXPECT_EQ(check_name_collision(plan, false), 0);
   std::u16string inner = u"sub/set.vol0+1.par2";
   for (char16_t& ch : inner)
     if (ch == u'/') ch = platform::kSeparator;
-  ASSERT_EQ(add_file_path(settings.names, inner), 0);
+  ASSERT_EQ(add_file_path(plan.names, inner), 0);
   ConsoleCapture capture;
-  EXPECT_EQ(check_name_collision(true), platform::kWindows ? 1 : 0);
+  EXPECT_EQ(check_name_collision(plan, true), platform::kWindows ? 1 : 0);
   EXPECT_EQ(names(), (platform::kWindows ? Names{u"set.par2", u"sub/set.vol0+1.par2"}
                                          : Names{u"set.par2"}));
 }

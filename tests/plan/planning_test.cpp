@@ -6,15 +6,14 @@
 #include <vector>
 
 #include "create/block_planning.h"
-#include "create/slice_planning.h"
 #include "create/recovery_layout.h"
+#include "create/slice_planning.h"
 #include "format/replace_range.h"
 #include "plan_support.h"
 
 namespace {
 
-
-// Options as the command line leaves them in the run settings.
+// Options as the command line leaves them in the run plan.
 struct Options {
   uint32_t slice_size = 0;   // /ss
   int32_t source_count = 0;  // /sn
@@ -54,17 +53,18 @@ class Planning : public plan_test::Tree {
       std::string name(1, 'f');
       name += std::to_string(i);
       file(name, sizes[i]);
-      ASSERT_EQ(add_file_path(settings.names, std::u16string(name.begin(), name.end())), 0);
-      ++settings.file_count;
-      settings.total_size += static_cast<int64_t>(sizes[i]);
+      ASSERT_EQ(add_file_path(plan.names, std::u16string(name.begin(), name.end())), 0);
+      ++plan.file_count;
+      plan.total_size += static_cast<int64_t>(sizes[i]);
     }
-    settings.slice_size = o.slice_size;
-    settings.source_count = o.source_count;
-    settings.option_bits = o.multiple | (o.rate << kOptionRateShift);
-    settings.recovery_count = o.recovery;
-    settings.file_block_limit = o.file_limit;
-    settings.recovery_file_count = o.files;
-    settings.split_size = o.split;
+    plan.slice_size = o.slice_size;
+    plan.source_count = o.source_count;
+    plan.slice_multiple = o.multiple;
+    plan.source_rate = static_cast<int32_t>(o.rate);
+    plan.recovery_count = o.recovery;
+    plan.file_block_limit = o.file_limit;
+    plan.recovery_file_count = o.files;
+    plan.split_size = o.split;
   }
 };
 
@@ -132,24 +132,24 @@ TEST_F(Planning, Examples) {
     SetUp();
     inputs(c.sizes, c.options);
     ConsoleCapture capture;
-    ASSERT_EQ(plan_recovery_set(c.options.distribution, 0), 0) << capture.text();
+    ASSERT_EQ(plan_recovery_set(plan, c.options.distribution, 0), 0) << capture.text();
     const Plan& p = c.plan;
-    EXPECT_EQ(settings.slice_size, p.slice_size);
-    EXPECT_EQ(settings.source_count, p.source_count);
-    EXPECT_EQ(settings.slice_count, p.slice_count);
-    EXPECT_EQ(settings.full_slice_count, p.full_slice_count);
-    EXPECT_EQ(settings.recovery_count, p.recovery_count);
-    EXPECT_EQ(settings.recovery_file_count, p.recovery_file_count);
-    EXPECT_EQ(settings.file_block_limit, p.file_block_limit);
-    EXPECT_EQ(settings.split_size, p.split_size);
-    EXPECT_EQ(settings.replace_range, p.replace_range);
+    EXPECT_EQ(plan.slice_size, p.slice_size);
+    EXPECT_EQ(plan.source_count, p.source_count);
+    EXPECT_EQ(plan.slice_count, p.slice_count);
+    EXPECT_EQ(plan.full_slice_count, p.full_slice_count);
+    EXPECT_EQ(plan.recovery_count, p.recovery_count);
+    EXPECT_EQ(plan.recovery_file_count, p.recovery_file_count);
+    EXPECT_EQ(plan.file_block_limit, p.file_block_limit);
+    EXPECT_EQ(plan.split_size, p.split_size);
+    EXPECT_EQ(plan.replace_range, p.replace_range);
   }
 }
 
 TEST_F(Planning, PrintedPlan) {
   inputs({M, M, M}, {.recovery = 10, .split = 50000, .distribution = 2});
   ConsoleCapture capture;
-  ASSERT_EQ(plan_recovery_set(2, 3), 0);
+  ASSERT_EQ(plan_recovery_set(plan, 2, 3), 0);
   EXPECT_EQ(capture.text(),
             "Input File count\t: 3\n"
             "Input File total size\t: 3000000\n"
@@ -176,7 +176,7 @@ TEST_F(Planning, PrintedDistributionLines) {
     SetUp();
     inputs({M, M, M}, {.recovery = 30, .distribution = distribution});
     ConsoleCapture capture;
-    ASSERT_EQ(plan_recovery_set(distribution, 0), 0);
+    ASSERT_EQ(plan_recovery_set(plan, distribution, 0), 0);
     EXPECT_NE(capture.text().find(line), std::string::npos) << capture.text();
     // 30 of 168 is 17.857...%, rounded up to a tenth.
     EXPECT_NE(capture.text().find("Redundancy rate\t\t: 17.9%\n"), std::string::npos);
@@ -186,7 +186,7 @@ TEST_F(Planning, PrintedDistributionLines) {
 TEST_F(Planning, OnlyEmptyFilesPlanNothingAndPassTheChecks) {
   inputs({0, 0}, {.recovery = 5});
   ConsoleCapture capture;
-  ASSERT_EQ(plan_recovery_set(0, 0), 0);
+  ASSERT_EQ(plan_recovery_set(plan, 0, 0), 0);
   EXPECT_NE(capture.text().find("Redundancy rate\t\t: 0.0%\n"), std::string::npos);
   EXPECT_TRUE(capture.text().ends_with("Replace range\t\t: 0\n"));
 }
@@ -194,7 +194,7 @@ TEST_F(Planning, OnlyEmptyFilesPlanNothingAndPassTheChecks) {
 TEST_F(Planning, OneSourceBlockCannotBeProtected) {
   inputs({4}, {.recovery = 1});
   ConsoleCapture capture;
-  EXPECT_EQ(plan_recovery_set(0, 0), 1);
+  EXPECT_EQ(plan_recovery_set(plan, 0, 0), 1);
   EXPECT_TRUE(capture.text().ends_with("Packet Repetition limit\t: 0\nthere is only one block\n"))
       << capture.text();
 }
@@ -202,8 +202,8 @@ TEST_F(Planning, OneSourceBlockCannotBeProtected) {
 TEST_F(Planning, TooManyBlocksInAll) {
   inputs({uint64_t{1} << 26}, {.source_count = 65536, .recovery = 100});
   ConsoleCapture capture;
-  EXPECT_EQ(plan_recovery_set(0, 0), 1);
-  EXPECT_EQ(settings.source_count, 65536);
+  EXPECT_EQ(plan_recovery_set(plan, 0, 0), 1);
+  EXPECT_EQ(plan.source_count, 65536);
   EXPECT_TRUE(capture.text().ends_with("too many total blocks 65636\n")) << capture.text();
 }
 
@@ -218,12 +218,12 @@ TEST_F(Planning, SplitIntoTooManyPiecesIsRefused) {
   inputs({}, {.slice_size = 1024, .recovery = 1, .split = 1024});
   for (const auto& input : gathered) {
     file(std::string(input.name.begin(), input.name.end()), input.size);
-    ASSERT_EQ(add_file_path(settings.names, input.name), 0);
-    ++settings.file_count;
-    settings.total_size += static_cast<int64_t>(input.size);
+    ASSERT_EQ(add_file_path(plan.names, input.name), 0);
+    ++plan.file_count;
+    plan.total_size += static_cast<int64_t>(input.size);
   }
   ConsoleCapture capture;
-  EXPECT_EQ(plan_recovery_set(0, 0), 1);
+  EXPECT_EQ(plan_recovery_set(plan, 0, 0), 1);
   EXPECT_TRUE(capture.text().ends_with("Split size\t\t: 1024\ntoo many split file, 1\n"))
       << capture.text();
 }
@@ -231,14 +231,14 @@ TEST_F(Planning, SplitIntoTooManyPiecesIsRefused) {
 TEST_F(Planning, SplitIntoNineHundredNinetyNinePiecesIsPlanned) {
   inputs({999 * 1024, 1000}, {.slice_size = 1024, .recovery = 1, .split = 1024});
   ConsoleCapture capture;
-  EXPECT_EQ(plan_recovery_set(0, 0), 0) << capture.text();
+  EXPECT_EQ(plan_recovery_set(plan, 0, 0), 0) << capture.text();
 }
 
 TEST_F(Planning, FileThatVanishedBeforeCountingSlices) {
   inputs({1000, 1000}, {});
   std::filesystem::remove(at("f1"));
   ConsoleCapture capture;
-  EXPECT_EQ(plan_recovery_set(0, 0), 1);
+  EXPECT_EQ(plan_recovery_set(plan, 0, 0), 1);
   EXPECT_TRUE(capture.text().ends_with("GetFileAttributesEx, f1\n")) << capture.text();
 }
 
@@ -299,14 +299,13 @@ TEST(Distribution, VariableFileCounts) {
   const std::pair<int32_t, int32_t> cases[] = {{1, 1}, {2, 1}, {3, 2}, {5, 2}, {9, 3},
                                                {10, 4}, {15, 4}, {16, 5}, {32767, 15}};
   for (const auto& [blocks, files] : cases) {
-    reset_settings();
-    settings.recovery_count = blocks;
-    settings.file_block_limit = blocks;
-    distribute_recovery_files(kDistributionVariable);
-    EXPECT_EQ(settings.recovery_file_count, files) << blocks;
-    EXPECT_EQ(settings.file_block_limit, (1 << files) - 1) << blocks;
+    create_plan plan;
+    plan.recovery_count = blocks;
+    plan.file_block_limit = blocks;
+    distribute_recovery_files(plan, kDistributionVariable);
+    EXPECT_EQ(plan.recovery_file_count, files) << blocks;
+    EXPECT_EQ(plan.file_block_limit, (1 << files) - 1) << blocks;
   }
-  reset_settings();
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 
 #include <filesystem>
 
-#include "common/settings.h"
+#include "common/console.h"
+#include "common/run_context.h"
 #include "common/test_support.h"
 #include "repair/correct_source_blocks.h"
 #include "repair/restore_source_blocks.h"
@@ -14,11 +15,7 @@ namespace {
 
 class Decoders : public testing::Test {
  protected:
-  void SetUp() override {
-    settings.console_code_page = platform::kCodePageUtf8;
-    settings.cpu_count = 1;
-  }
-  void TearDown() override { reset_settings(); }
+  void SetUp() override { set_console_code_page(platform::kCodePageUtf8); }
 
   // The work file of f holds the whole original file.
   static void expect_rebuilt(const table_set& t, uint32_t f) {
@@ -51,8 +48,8 @@ TEST_F(Decoders, RestoreRebuildsLostSlicesIntoTheWorkFiles) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    settings.cpu_count = c.threads;
     table_set t(three_files(), 24, c.r);
+    t.run.machine.cpu_count = c.threads;
     for (const auto& [f, slices] : c.lost) t.lose(f, slices);
     t.prepare();
     ASSERT_EQ(restore_source_blocks(t.set, t.handles), 0) << console.take();
@@ -193,8 +190,8 @@ void damage_word(const std::u16string& path, size_t at) {
 
 TEST_F(Decoders, CorrectFixesDamagedWordsAndRebuildsLostOnes) {
   for (int threads : {1, 2}) {
-    settings.cpu_count = threads;
     table_set t(three_files(), 24, 4);
+    t.run.machine.cpu_count = threads;
     t.lose(0, {1});
     t.lose(2, {0});
     t.prepare(true);

@@ -47,14 +47,6 @@ TEST(IncompleteName, PathsFrom1013CharactersGetTheShortTag) {
   EXPECT_EQ(name, stem + u"aaaaa.incomp");
 }
 
-TEST(KeepOldOption, RecycleBinWinsOverBackup) {
-  EXPECT_EQ(keep_old_option(0), KeepOld::none);
-  EXPECT_EQ(keep_old_option(kOptionBackup), KeepOld::backup);
-  EXPECT_EQ(keep_old_option(kOptionRecycle), KeepOld::recycle);
-  EXPECT_EQ(keep_old_option(kOptionBackup | kOptionRecycle), KeepOld::recycle);
-  EXPECT_EQ(keep_old_option(~(kOptionBackup | kOptionRecycle)), KeepOld::none);
-}
-
 using BackupName = RepairFolder;
 
 TEST_F(BackupName, LowestFreeNumberUpTo99) {

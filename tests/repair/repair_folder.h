@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/paths.h"
-#include "common/settings.h"
+#include "common/run_context.h"
 #include "platform/platform.h"
 #include "platform/temp_folder.h"
 

@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
+#include "common/console.h"
 #include "common/paths.h"
-#include "common/settings.h"
 #include "common/test_support.h"
 #include "table_set.h"
 
@@ -15,8 +15,7 @@ namespace {
 
 class RestoreSlices : public testing::Test {
  protected:
-  void SetUp() override { settings.console_code_page = platform::kCodePageUtf8; }
-  void TearDown() override { reset_settings(); }
+  void SetUp() override { set_console_code_page(platform::kCodePageUtf8); }
   ConsoleCapture console;
 };
 

@@ -30,20 +30,19 @@ class SimpleRepair : public RepairFolder {
  protected:
   void SetUp() override {
     RepairFolder::SetUp();
-    settings.console_code_page = platform::kCodePageUtf8;
-    settings.base_dir = at(u"x");
-    settings.base_dir.pop_back();
+    set_console_code_page(platform::kCodePageUtf8);
+    run.base_dir = at(u"x");
+    run.base_dir.pop_back();
+    set.run = &run;
   }
-  void TearDown() override {
-    reset_settings();
-    RepairFolder::TearDown();
-  }
+  void TearDown() override { RepairFolder::TearDown(); }
   static std::u16string native(std::u16string name) {
     if (platform::kWindows) to_backslashes(name);
     return name;
   }
   void make_set(const std::vector<entry>& entries) {
     set = recovery_set{};
+    set.run = &run;
     ASSERT_TRUE(set.files.allocate(entries.size()));
     ASSERT_TRUE(set.work_names.allocate(entries.size()));
     for (size_t f = 0; f < entries.size(); ++f) {
@@ -58,6 +57,7 @@ class SimpleRepair : public RepairFolder {
       }
     }
   }
+  run_context run;
   recovery_set set;
   ConsoleCapture console;
 };
@@ -111,7 +111,7 @@ TEST_F(SimpleRepair, WhatMakesWayIsKeptWithABackup) {
   write_file(u"appended", "0123extra");
   write_file(u"folder", "a file");
   make_set({{u"appended", 4, 16, {}}, {u"folder/", 0, 65, {}}});
-  settings.option_bits = kOptionBackup;
+  run.keep_old = KeepOld::backup;
   uint32_t count = 0;
   simple_repair(set, count);
   EXPECT_EQ(read_file(u"appended"), "0123");
@@ -152,7 +152,7 @@ class RecoveryScratch : public SimpleRepair {
   // A set of two PAR files with slices of the given size, recovery file
   // named set.vol03+04.pa3.
   int open(uint32_t slice_size) {
-    settings.recovery_path = at(u"set.vol03+04.pa3");
+    run.recovery_path = at(u"set.vol03+04.pa3");
     set.par.par_count = 2;
     set.parameters.slice_size = slice_size;
     return open_par_handles(set, handles);
@@ -176,10 +176,10 @@ TEST_F(RecoveryScratch, Names) {
        s + std::u16string(1000, u'd') + s + u"x" + std::u16string(12, u'n') + u"_rcv"},
   };
   for (const Case& c : cases) {
-    settings.recovery_path = c.recovery;
-    settings.base_dir = c.base;
+    run.recovery_path = c.recovery;
+    run.base_dir = c.base;
     std::u16string name;
-    recovery_scratch_stem(name);
+    recovery_scratch_stem(run, name);
     EXPECT_EQ(name, c.scratch);
   }
 }

@@ -8,7 +8,7 @@
 
 #include "checksum/crc.h"
 #include "common/paths.h"
-#include "common/settings.h"
+#include "common/run_context.h"
 #include "platform/platform.h"
 
 std::vector<uint8_t> read_bytes(const std::u16string& path) {
@@ -27,8 +27,8 @@ table_set::table_set(const std::vector<std::vector<uint8_t>>& contents, uint32_t
   EXPECT_TRUE(codec.encode(config).ok());
   std::u16string base;
   EXPECT_GT(full_path(base, kPathLimit, codec.dir.u16()), 0);
-  settings.base_dir = base + platform::kSeparator;
-  settings.base_len = static_cast<int32_t>(settings.base_dir.size());
+  run.base_dir = base + platform::kSeparator;
+  set.run = &run;
 
   set_parameters& parameters = set.parameters;
   parameters.slice_size = slice;
@@ -91,7 +91,7 @@ void table_set::prepare(bool use_damaged) {
   count_source_blocks(partial, set, use_damaged);
 }
 
-std::u16string table_set::input_path(uint32_t f) const { return settings.base_dir + codec.names[f]; }
+std::u16string table_set::input_path(uint32_t f) const { return run.base_dir + codec.names[f]; }
 
 std::u16string table_set::work_path(uint32_t f) const { return input_path(f) + u"_par.tmp"; }
 

@@ -36,6 +36,7 @@ class table_set {
   uint32_t slice_of(uint32_t f, uint32_t i) const { return uint32_t(set.files[f].first_slice) + i; }
 
   test_set codec;
+  run_context run;  // the base directory is the codec's folder
   recovery_set set;
   par_handles handles;
 

@@ -9,7 +9,8 @@
 
 #include "checksum/crc.h"
 #include "checksum/md5.h"
-#include "common/settings.h"
+#include "common/console.h"
+#include "common/run_context.h"
 #include "common/test_support.h"
 #include "repair/incomplete_name.h"
 #include "table_set.h"
@@ -21,10 +22,9 @@ namespace fs = std::filesystem;
 class VerifyRepairedFiles : public testing::Test {
  protected:
   void SetUp() override {
-    settings.console_code_page = platform::kCodePageUtf8;
+    set_console_code_page(platform::kCodePageUtf8);
     crc_tables_init();
   }
-  void TearDown() override { reset_settings(); }
   ConsoleCapture console;
 };
 
@@ -96,9 +96,9 @@ TEST_F(VerifyRepairedFiles, OnlyAWorkFileThatPassesIsInstalled) {
 // incomplete name beside the untouched damaged file; under the next free
 // one when a file of the user's holds it.
 TEST_F(VerifyRepairedFiles, WithPartialDataAFailedCopyIsKeptAsIncomplete) {
-  settings.file_block_limit = 0x30;
-  settings.option_bits = kOptionBackup;
   two_files s;
+  s.t.run.partial_limit = 0x30;
+  s.t.run.keep_old = KeepOld::backup;
   std::u16string incomplete[2], taken;
   incomplete_name(s.t.input_path(0), 1, incomplete[0]);
   incomplete_name(s.t.input_path(1), 1, taken);

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "common/console.h"
 #include "common/name_list.h"
-#include "common/settings.h"
 #include "common/test_support.h"
 #include "platform/platform.h"
 #include "set/file_table.h"
@@ -145,10 +145,7 @@ TEST(FileDescriptions, NamesTooLongForAPathAreUnusable) {
 
 class SanitizedNames : public ::testing::Test {
  protected:
-  void SetUp() override {
-    reset_settings();
-    settings.console_code_page = platform::kCodePageUtf8;
-  }
+  void SetUp() override { set_console_code_page(platform::kCodePageUtf8); }
   int sanitize(const std::vector<std::string>& stored) {
     files.assign(stored.size(), file_entry{});
     int intact = 0;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "common/settings.h"
+#include "common/run_context.h"
 #include "format/bodies.h"
 #include "format/packet.h"
 #include "set/main_packet.h"
@@ -16,18 +16,16 @@ namespace {
 
 class MainPacket : public ::testing::Test {
  protected:
-  void SetUp() override {
-    reset_settings();
-    buffer.reset(new uint8_t[kReadBufferBytes]);
-  }
+  void SetUp() override { buffer.reset(new uint8_t[kReadBufferBytes]); }
   // Writes the files, names the first and lists them all; then searches.
   int search(const std::vector<std::string>& contents, int flags, int32_t count = -1) {
     read = recovery_set{};
+    read.run = &run;
     ParFileList& par = read.par;
     for (size_t i = 0; i < contents.size(); ++i) {
       const std::u16string path = dir / (u"set.vol" + std::u16string(1, u'0' + char16_t(i)) + u"+1.pa3");
       write_bytes(path, contents[i]);
-      if (i == 0) settings.recovery_path = path;
+      if (i == 0) run.recovery_path = path;
       add_file_path(par.paths, path);
       ++par.par_count;
     }
@@ -36,6 +34,7 @@ class MainPacket : public ::testing::Test {
   }
 
   TempDir dir;
+  run_context run;
   recovery_set read;
   const set_parameters& found = read.parameters;
   std::unique_ptr<uint8_t[]> buffer;

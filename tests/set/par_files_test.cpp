@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "common/settings.h"
+#include "common/console.h"
+#include "common/run_context.h"
 #include "platform/platform.h"
 #include "set/par_files.h"
 #include "set/test_set.h"
@@ -13,8 +14,7 @@ namespace {
 class ParFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_settings();
-    settings.console_code_page = platform::kCodePageUtf8;
+    set_console_code_page(platform::kCodePageUtf8);
     folder = dir.u16() + std::u16string(1, platform::kSeparator);
   }
   void file(std::u16string_view name, size_t size) {
@@ -29,6 +29,7 @@ class ParFiles : public ::testing::Test {
 
   TempDir dir;
   std::u16string folder;
+  run_context run;
   ParFileList par;
 };
 
@@ -39,9 +40,9 @@ TEST_F(ParFiles, MatchingFilesLargeEnoughForAPacketSorted) {
     file(name, 29);
   file(u"set.vol01+02.pa3", 28);   // too small for a packet with a body
   platform::make_directory(folder + u"set.dir.pa3");
-  settings.recovery_path = folder + u"set.vol00+01.pa3";
+  run.recovery_path = folder + u"set.vol00+01.pa3";
   ConsoleCapture console;
-  ASSERT_EQ(search_par_files(par), 0);
+  ASSERT_EQ(search_par_files(par, run), 0);
   EXPECT_EQ(found(), (std::vector<std::u16string>{u"set.pa3", u"set.vol00+01.pa3",
                                                    u"set.vol03+04.pa3", u"set.x.pa3"}));
   EXPECT_EQ(par.par_count, 4);
@@ -52,9 +53,9 @@ TEST_F(ParFiles, WithoutExtensionEveryNameWithTheStem) {
   file(u"data.vol_5", 100);
   file(u"data", 100);
   file(u"database", 100);
-  settings.recovery_path = folder + u"data.vol_5";
+  run.recovery_path = folder + u"data.vol_5";
   ConsoleCapture console;
-  ASSERT_EQ(search_par_files(par), 0);
+  ASSERT_EQ(search_par_files(par, run), 0);
   EXPECT_EQ(found(), (std::vector<std::u16string>{u"data", u"data.vol_5", u"database"}));
 }
 
@@ -65,10 +66,10 @@ TEST_F(ParFiles, ExternalFilesThatLookLikeRecoveryFiles) {
     write_bytes(elsewhere / name, std::string(100, 'x'));
   for (std::u16string path : {elsewhere / u"z.txt", elsewhere / u"y.par2", folder + u"set.par2",
                               elsewhere / u"x.pa3"})
-    add_file_path(settings.external_files, path);
-  settings.recovery_path = folder + u"set.par2";
+    add_file_path(run.external_files, path);
+  run.recovery_path = folder + u"set.par2";
   ConsoleCapture console;
-  ASSERT_EQ(search_par_files(par), 0);
+  ASSERT_EQ(search_par_files(par, run), 0);
   std::vector<std::u16string> all;
   for (int at = 0; at < par.paths.length; at = next_name(par.paths, at))
     all.emplace_back(name_at(par.paths, at));
@@ -79,9 +80,9 @@ TEST_F(ParFiles, ExternalFilesThatLookLikeRecoveryFiles) {
 
 TEST_F(ParFiles, NothingMatches) {
   file(u"other.pa3", 100);
-  settings.recovery_path = folder + u"set.pa3";
+  run.recovery_path = folder + u"set.pa3";
   ConsoleCapture console;
-  EXPECT_EQ(search_par_files(par), 1);
+  EXPECT_EQ(search_par_files(par, run), 1);
   const std::string pattern(reinterpret_cast<const char*>(u8"set.*pa3"));
   EXPECT_NE(console.text().find("\ncannot find recovery file, "), std::string::npos);
   EXPECT_NE(console.text().find(pattern + "\n"), std::string::npos);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/settings.h"
+#include "common/console.h"
 #include "platform/platform.h"
 #include "set/set_lock.h"
 #include "set/test_set.h"
@@ -17,10 +17,7 @@ namespace {
 
 class SetLock : public ::testing::Test {
  protected:
-  void SetUp() override {
-    reset_settings();
-    settings.console_code_page = platform::kCodePageUtf8;
-  }
+  void SetUp() override { set_console_code_page(platform::kCodePageUtf8); }
   std::u16string at(std::u16string_view name) const { return dir / name; }
   void file(std::u16string_view name, std::string_view bytes) const {
     write_bytes(at(name), bytes);

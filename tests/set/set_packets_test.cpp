@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "checksum/md5.h"
-#include "common/settings.h"
+#include "common/console.h"
 #include "format/packet.h"
 #include "platform/platform.h"
 #include "set/recovery_set.h"
@@ -32,8 +32,7 @@ std::ostream& operator<<(std::ostream& out, const Seen& seen) {
 class SetPackets : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_settings();
-    settings.console_code_page = platform::kCodePageUtf8;
+    set_console_code_page(platform::kCodePageUtf8);
     buffer.reset(new uint8_t[kReadBufferBytes]);
   }
   std::u16string path(size_t i) const {

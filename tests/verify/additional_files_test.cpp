@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <string>
 
-#include "common/settings.h"
 #include "platform/platform.h"
 #include "verify/examine_recovery_set.h"
 #include "verify/set_on_disk.h"
@@ -39,16 +38,16 @@ class AdditionalFiles : public SetOnDisk {
   }
   // The bytes a verification at level 2 reads, and the slices it leaves lost.
   uint64_t examine(bool name_the_copy, int32_t& lost) {
-    settings.external_files.clear();
+    run.external_files.clear();
     if (name_the_copy) {
-      EXPECT_EQ(add_file_path(settings.external_files, external), 0);
+      EXPECT_EQ(add_file_path(run.external_files, external), 0);
     }
     examination done;
     std::u16string comment;
     bytes_asked = 0;
     {
       ConsoleCapture quiet;
-      EXPECT_EQ(examine_recovery_set(comment, 2, nullptr, done), 0);
+      EXPECT_EQ(examine_recovery_set(run, comment, 2, nullptr, done), 0);
     }
     lost = done.counts.source_lost;
     return bytes_asked;

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "common/settings.h"
 #include "common/test_support.h"
 #include "format/packet.h"
 #include "set/par_handles.h"
@@ -129,7 +128,7 @@ TEST_F(CheckRecoveryFiles, DamagedBlocksGetAClassForTheirSurroundings) {
     EXPECT_EQ(read.recovery[0].offset, int64_t(set.index_file().size() + block(0).size() - kBlockData));
     EXPECT_NE(report.find(c.line), std::string::npos) << report;
   }
-  settings.file_block_limit = 0x30;   // /ld3: the damaged block counts in the report
+  run.partial_limit = 0x30;  // /ld3: the damaged block counts in the report
   write("set.pa3", set.index_file() + damaged(block(0)));
   recovery_set read;
   EXPECT_NE(check(read).find("       7      1 Damaged  : \"set.pa3\"\n"), std::string::npos);

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <string>
 
-#include "common/settings.h"
 #include "set/par_handles.h"
 #include "verify/damage_summary.h"
 #include "verify/examine_recovery_set.h"
@@ -62,7 +61,7 @@ TEST_F(Examination, VerifyLeavesNoWorkFile) {
   std::u16string comment;
   {
     ConsoleCapture quiet;
-    ASSERT_EQ(examine_recovery_set(comment, 0, nullptr, done), 0);
+    ASSERT_EQ(examine_recovery_set(run, comment, 0, nullptr, done), 0);
   }
   EXPECT_EQ(done.set.files[0].state, kFileDamaged);
   EXPECT_EQ(done.counts.source_lost, 1);
@@ -78,7 +77,7 @@ TEST_F(Examination, RepairStepsRunInPlaceAndWorkFilesAreMade) {
   std::u16string comment;
   {
     ConsoleCapture quiet;
-    ASSERT_EQ(examine_recovery_set(comment, 0, &repair, done), 0);
+    ASSERT_EQ(examine_recovery_set(run, comment, 0, &repair, done), 0);
   }
   EXPECT_EQ(steps, "open 5/0;drop 2;clear " + std::to_string(kDescriptionIntact) + ";");
   EXPECT_NE(done.flags & kRepairRun, 0);
@@ -95,7 +94,7 @@ TEST_F(Examination, AFailedRepairStepEndsIt) {
   examination done;
   std::u16string comment;
   ConsoleCapture quiet;
-  EXPECT_EQ(examine_recovery_set(comment, 0, &repair, done), 1);
+  EXPECT_EQ(examine_recovery_set(run, comment, 0, &repair, done), 1);
   EXPECT_EQ(steps, "");
   EXPECT_EQ(work_files(), 0u);
 }
@@ -129,11 +128,11 @@ TEST_F(Examination, SameReportOnOneToEightThreads) {
 
   std::string one;
   for (int cpus : {1, 2, 3, 8}) {
-    settings.cpu_count = cpus;
+    run.machine.cpu_count = cpus;
     examination done;
     std::u16string comment;
     ConsoleCapture console;
-    ASSERT_EQ(examine_recovery_set(comment, 0, nullptr, done), 0);
+    ASSERT_EQ(examine_recovery_set(run, comment, 0, nullptr, done), 0);
     std::string report = console.text();
     for (const file_entry& file : done.set.files.span()) report += std::to_string(file.state) + " ";
     for (const slice_entry& slice : done.set.slices.span()) report += std::to_string(slice.state);

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "common/settings.h"
 #include "common/test_support.h"
 #include "platform/platform.h"
 #include "set/set_file_reading.h"
@@ -387,9 +386,9 @@ using WorkFile = SetOnDisk;
 TEST_F(WorkFile, ANewFileOfItsOwnWithItsFoldersAndSize) {
   write("x/y/f_par.tmp", "the user's");
   std::u16string first, second;
-  platform::File file = create_work_file(path("x/y/f"), 5000, first);
+  platform::File file = create_work_file(run.base_dir, path("x/y/f"), 5000, first);
   ASSERT_TRUE(file.is_open());
-  file = create_work_file(path("x/y/f"), 2, second);
+  file = create_work_file(run.base_dir, path("x/y/f"), 2, second);
   ASSERT_TRUE(file.is_open());
   file.close();
   EXPECT_NE(first, second);
@@ -410,7 +409,7 @@ TEST_F(WorkFile, NeverWritesThroughALink) {
   std::filesystem::create_symlink(std::filesystem::path(path("outside")),
                                   std::filesystem::path(path("f_par.tmp")));
   std::u16string made;
-  platform::File file = create_work_file(path("f"), 10, made);
+  platform::File file = create_work_file(run.base_dir, path("f"), 10, made);
   ASSERT_TRUE(file.is_open());
   EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::path(path("f_par.tmp"))));
   EXPECT_FALSE(std::filesystem::is_symlink(std::filesystem::path(made)));
@@ -422,7 +421,7 @@ TEST_F(WorkFile, AFailureLeavesNothing) {
   write("block", "a file where a folder should be");
   ConsoleCapture console;
   std::u16string made;
-  EXPECT_FALSE(create_work_file(path("block/f"), 10, made).is_open());
+  EXPECT_FALSE(create_work_file(run.base_dir, path("block/f"), 10, made).is_open());
   EXPECT_FALSE(console.text().empty());
   EXPECT_EQ(read("block"), "a file where a folder should be");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);

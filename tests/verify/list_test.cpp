@@ -3,34 +3,35 @@
 #include <string>
 #include <vector>
 
-#include "common/settings.h"
+#include "common/console.h"
+#include "common/run_context.h"
 #include "format/bodies.h"
 #include "format/packet.h"
 #include "platform/platform.h"
-#include "verify/list_recovery_set.h"
 #include "set/test_set.h"
+#include "verify/list_recovery_set.h"
 
 namespace {
 
 class ListCommand : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_settings();
-    settings.console_code_page = platform::kCodePageUtf8;
-    settings.recovery_path = dir / u"set.pa3";
+    set_console_code_page(platform::kCodePageUtf8);
+    run.recovery_path = dir / u"set.pa3";
   }
   // The listing after the set parameters, which depend on the set ID.
   std::string list(const std::string& content, bool hashes, int expected) {
-    write_bytes(settings.recovery_path, content);
+    write_bytes(run.recovery_path, content);
     ConsoleCapture console;
     std::u16string comment;
-    EXPECT_EQ(list_recovery_set(comment, hashes), expected);
+    EXPECT_EQ(list_recovery_set(run, comment, hashes), expected);
     const std::string& text = console.text();
     const size_t table = text.find("Replace range");
     return table == std::string::npos ? text : text.substr(text.find('\n', table) + 1);
   }
 
   TempDir dir;
+  run_context run;
   TestSet set{{{"a.txt", std::string(8, 'a')},
                {"b/c.bin", std::string(9, 'c')},
                {"e", ""},

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/name_list.h"
-#include "common/settings.h"
+#include "common/run_context.h"
 #include "set/work_files.h"
 #include "verify/damaged_file_search.h"
 #include "verify/file_states.h"
@@ -108,15 +108,6 @@ std::string overwritten(std::string bytes, size_t offset, size_t length) {
 // its partially damaged slices added.
 class PartialSlices : public SliceSearch {
  protected:
-  void SetUp() override {
-    SliceSearch::SetUp();
-    reset_settings();
-  }
-  void TearDown() override {
-    reset_settings();
-    SliceSearch::TearDown();
-  }
-
   struct Step {
     int found = 0;
     std::vector<int32_t> states;
@@ -125,7 +116,7 @@ class PartialSlices : public SliceSearch {
   };
 
   Step check(SearchSet& s, const std::string& content, int32_t ld, bool repair) {
-    settings.file_block_limit = ld * 16;
+    s.run.partial_limit = ld * 16;
     const std::u16string path = dir_ / u"damaged";
     write_file(path, content);
     platform::File searched, work;
@@ -243,8 +234,8 @@ const InPlaceCase kInPlace[] = {
 TEST_F(PartialSlices, AssumedInPlace) {
   for (const InPlaceCase& c : kInPlace) {
     SCOPED_TRACE(c.what);
-    settings.file_block_limit = c.ld * 16;
     SearchSet s(std::vector<int64_t>{c.size}, 16);
+    s.run.partial_limit = c.ld * 16;
     const bool several = s.set.slices.size() > 1;
     if (several) s.set.slices[1].state = kSliceFound;   // found elsewhere: kept
     const std::u16string path = dir_ / u"searched";
@@ -269,8 +260,8 @@ TEST_F(PartialSlices, EveryInputFileOfAnotherFile) {
   ASSERT_EQ(add_file_path(s.set.names, u"b"), 0);
   s.set.files[0].name = 0;
   s.set.files[1].name = 2;
-  settings.base_dir = dir_.u16() + platform::kSeparator;
-  settings.file_block_limit = 0x10;
+  s.run.base_dir = dir_.u16() + platform::kSeparator;
+  s.run.partial_limit = 0x10;
   // The other file: the first input file, 8 stray bytes, the second.
   const std::string other = first + std::string(8, '?') + second;
   const std::u16string path = dir_ / u"other";

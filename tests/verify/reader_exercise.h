@@ -31,7 +31,7 @@
 #include "common/console.h"
 #include "common/keys.h"
 #include "common/name_list.h"
-#include "common/settings.h"
+#include "common/run_context.h"
 #include "format/bodies.h"
 #include "format/bytes.h"
 #include "format/packet.h"
@@ -176,12 +176,13 @@ inline bool write_par_files(Workspace& work, const uint8_t* data, size_t size, P
 inline bool run(Workspace& work, const uint8_t* data, size_t size) {
   if (size < kSettingsBytes) return true;
   const uint8_t control = data[0];
-  reset_settings();
-  settings.console_code_page = platform::kCodePageUtf8;
+  set_console_code_page(platform::kCodePageUtf8);
+  run_context run;
   recovery_set set;
+  set.run = &run;
   ParFileList& par = set.par;
   if (!write_par_files(work, data, size, par)) return false;
-  settings.recovery_path = work.path(0);
+  run.recovery_path = work.path(0);
 
   uint32_t set_id = get_le32(data + 1);
   // Small tables keep the runs fast; 1024 files still take 2-byte indexes.

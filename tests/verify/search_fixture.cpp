@@ -21,6 +21,7 @@ std::vector<Found>& recorded() {
 }  // namespace
 
 SearchSet::SearchSet(const std::vector<int64_t>& sizes, uint32_t slice_size) {
+  set.run = &run;
   set.parameters.slice_size = slice_size;
   set.parameters.file_count = int32_t(sizes.size());
   EXPECT_EQ(allocate_file_table(set), 0);

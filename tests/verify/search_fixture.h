@@ -24,6 +24,8 @@ struct SearchSet {
   uint32_t tail(int32_t f) const;
   slice_entry& slice(int32_t f, int32_t i) { return set.slices[size_t(set.files[size_t(f)].first_slice + i)]; }
 
+  // The run of the searches: the base directory and /ld are the test's.
+  run_context run;
   recovery_set set;
 };
 

@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "checksum/crc.h"
-#include "common/settings.h"
+#include "common/console.h"
 #include "format/bodies.h"
 #include "format/bytes.h"
 #include "format/packet.h"
@@ -16,14 +16,10 @@
 
 void SetOnDisk::SetUp() {
   crc_tables_init();
-  reset_settings();
-  settings.console_code_page = platform::kCodePageUtf8;
-  settings.recovery_path = path("set.pa3");
-  settings.base_dir = dir.u16() + platform::kSeparator;
-  settings.base_len = int32_t(settings.base_dir.size());
+  set_console_code_page(platform::kCodePageUtf8);
+  run.recovery_path = path("set.pa3");
+  run.base_dir = dir.u16() + platform::kSeparator;
 }
-
-void SetOnDisk::TearDown() { reset_settings(); }
 
 std::u16string SetOnDisk::path(std::string_view name) const {
   return (dir.path() / std::filesystem::path(name).make_preferred()).u16string();
@@ -52,7 +48,8 @@ void SetOnDisk::write_inputs(const TestSet& set) {
 
 int SetOnDisk::read_set(recovery_set& set) const {
   static uint8_t buffer[kReadBufferBytes];
-  if (const int r = search_par_files(set.par)) return r;
+  set.run = &run;
+  if (const int r = search_par_files(set.par, run)) return r;
   if (const int r = read_main_packet(set, buffer, 0)) return r;
   if (const int r = allocate_file_table(set)) return r;
   std::string creator;

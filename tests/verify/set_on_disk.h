@@ -16,7 +16,6 @@ class SetOnDisk : public ::testing::Test {
   // Console in UTF-8; the named recovery file is set.pa3, the base
   // directory the folder.
   void SetUp() override;
-  void TearDown() override;
 
   // Writes every input file of the set (a name ending in "/" is a folder).
   void write_inputs(const TestSet& set);
@@ -25,10 +24,12 @@ class SetOnDisk : public ::testing::Test {
   void write(std::string_view name, std::string_view bytes) const;
   std::string read(std::string_view name) const;
   // Reads the set up to its tables, as verify does before it checks the
-  // recovery files. 0, or the result of the failing step.
+  // recovery files; the set's run is run. 0, or the result of the failing
+  // step.
   int read_set(recovery_set& set) const;
 
   TempDir dir;
+  run_context run;
   // Still for the whole test, captured or not: a progress line that a
   // check opened outside a capture would be closed inside the next one.
   PaceClock still_clock{PaceClock::still};

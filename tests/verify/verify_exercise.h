@@ -89,9 +89,10 @@ inline bool tree_intact(const std::filesystem::path& folder) {
 }
 
 // True when the set the files describe is small enough to verify.
-inline bool small_enough(reader_exercise::Workspace& work, int level) {
+inline bool small_enough(const run_context& run, reader_exercise::Workspace& work, int level) {
   recovery_set probe;
-  if (search_par_files(probe.par) != 0 || read_main_packet(probe, work.buffer(), level) != 0)
+  probe.run = &run;
+  if (search_par_files(probe.par, run) != 0 || read_main_packet(probe, work.buffer(), level) != 0)
     return true;   // verify stops as early
   if (probe.parameters.file_count > kLargestFileCount || allocate_file_table(probe) != 0)
     return false;
@@ -108,18 +109,17 @@ inline bool run(reader_exercise::Workspace& work, const uint8_t* data, size_t si
   if (size < reader_exercise::kSettingsBytes) return true;
   const std::filesystem::path& folder = work.folder();
   if (!std::filesystem::exists(folder / "f")) make_tree(folder);
-  reset_settings();
-  settings.console_code_page = platform::kCodePageUtf8;
+  set_console_code_page(platform::kCodePageUtf8);
   ParFileList written;
   if (!reader_exercise::write_par_files(work, data, size, written)) return false;
-  settings.recovery_path = work.path(0);
-  settings.base_dir = folder.u16string() + platform::kSeparator;
-  settings.base_len = int32_t(settings.base_dir.size());
+  run_context run;
+  run.recovery_path = work.path(0);
+  run.base_dir = folder.u16string() + platform::kSeparator;
   const int level = data[0] & 3;
-  if (!small_enough(work, level)) return true;
-  settings.file_block_limit = (data[9] >> 4) % 10 * 16;
+  if (!small_enough(run, work, level)) return true;
+  run.partial_limit = (data[9] >> 4) % 10 * 16;
   std::u16string comment;
-  const int result = verify_recovery_set(comment, level);
+  const int result = verify_recovery_set(run, comment, level);
   if (result != 0 && result != 1 && result != 4 && result != 12) return false;
   return tree_intact(folder);
 }

@@ -1,5 +1,0 @@
-#include "common/settings.h"
-
-RunSettings settings;
-
-void reset_settings() { settings = RunSettings(); }
