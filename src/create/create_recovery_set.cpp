@@ -7,7 +7,7 @@
 
 #include "checksum/crc.h"
 #include "codec/encoder.h"
-#include "common/coding_run.h"
+#include "coding/coding_run.h"
 #include "common/console.h"
 #include "common/file_access.h"
 #include "common/paths.h"

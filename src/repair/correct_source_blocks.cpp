@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "codec/decoder.h"
-#include "common/coding_run.h"
+#include "coding/coding_run.h"
 #include "common/console.h"
 #include "repair/decoder_spans.h"
 #include "set/recovery_set.h"

@@ -4,7 +4,7 @@
 #include <new>
 #include <string>
 
-#include "common/coding_run.h"
+#include "coding/coding_run.h"
 #include "common/console.h"
 #include "common/progress.h"
 #include "common/test_hook.h"
