@@ -27,11 +27,6 @@ constexpr int kExitRepaired = 16;
 constexpr int kExitFailed = 20;
 constexpr int kGoOn = -1;
 
-// Block states that hold damaged data (a damage class, or a packed block
-// with a damaged piece).
-constexpr int32_t kBlockDamaged = 0xF8;
-// File states of a file that is still missing, damaged or misplaced.
-constexpr int32_t kFileUnsettled = 0x3F;
 
 struct repair_run {
   examination& verified;
@@ -44,9 +39,9 @@ struct repair_run {
 // With enough intact blocks, /ld decodes from complete data only.
 void drop_damaged_data(recovery_set& set) {
   for (block_entry& block : set.blocks.span())
-    if ((block.state & kBlockDamaged) != 0) block.state = 0;
+    if (block.state.damaged()) block.state = {};
   for (recovery_entry& block : set.recovery.span())
-    if ((block.state & kDamageMask) != 0) block.state = 0;
+    if (block.state.damage != 0) block.state = {};
 }
 
 // The verdict, and whether repair goes on. kGoOn, or the exit code.
@@ -150,7 +145,7 @@ int repair_verified_set(repair_run& run) {
   if (const int result = finish_work_files(run)) return result;
 
   for (const file_entry& file : set.files.span()) {
-    if ((file.state & kFileUnsettled) != 0) {
+    if (!is_settled(file.state)) {
       print("\nFailed to repair\n");
       return kExitFailed;
     }

@@ -51,7 +51,7 @@ int32_t install_work_file(recovery_set& set, int32_t f, int checked, KeepOld kee
   if (checked != kFileIntact) {
     if (keep_incompletes) {
       if (keep_incomplete(path, work, keep)) work.clear();
-      file.state = 2;
+      file.state = file_state::damaged;
     }
     print_repair_line(kRepairFailed, set, f);
     return 0;
@@ -64,11 +64,11 @@ int32_t install_work_file(recovery_set& set, int32_t f, int checked, KeepOld kee
   work.clear();
   reach_step("installed");
   cache_mark_repaired(cache_of(set), f, path);
-  file.state = 0;
+  file.state = file_state::complete;
   int32_t recovered = 0;
   for (slice_entry& slice : file_slices(set, f)) {
-    if ((slice.state & kSliceHowMask) == 0) ++recovered;
-    slice.state = kSliceInCompleteFile;
+    if (!slice.state.available()) ++recovered;
+    slice.state = {slice_how::in_complete_file};
   }
   print_repair_line(kRepairRepaired, set, f);
   return recovered;
@@ -87,7 +87,7 @@ int32_t verify_repaired_files(recovery_set& set) {
   }
   for (size_t f = 0; f < count; ++f) {
     const file_entry& file = set.files[f];
-    if (file.size <= 0 || (file.state & kStateRebuild) == 0) continue;
+    if (file.size <= 0 || !needs_rebuild(file.state)) continue;
     ahead_check& check = checks[f];
     check.file = int32_t(f);
     check.path = work_path(set, check.file);

@@ -17,9 +17,9 @@
 #include "platform/platform.h"
 #include "set/recovery_set.h"
 #include "set/set_paths.h"
+#include "verify/check_flags.h"
 #include "verify/checks_ahead.h"
 #include "verify/damaged_file_search.h"
-#include "verify/file_states.h"
 #include "verify/find_elsewhere.h"
 #include "verify/found_slice.h"
 #include "verify/partial_slices.h"
@@ -138,18 +138,18 @@ int find_slices(input_check& check, uint8_t* buffer, platform::File& input, int6
   return add_partial_slices(found, check.file, input, work, actual, check.set);
 }
 
-void mark_all_slices(input_check& check, int32_t state) {
-  for (int32_t i = 0; i < check.slices; ++i) check.slice(i).state = state;
+void mark_all_slices(input_check& check, slice_how how) {
+  for (int32_t i = 0; i < check.slices; ++i) check.slice(i).state = {how};
 }
 
 // A complete copy was found at name: its slices are all there, and repair
 // moves it into place instead of rebuilding. 0, or 1 after the message.
 int settle_copy(input_check& check, bool damaged, int32_t found, const std::u16string& name,
                 search_scope& scope) {
-  mark_all_slices(check, kSliceInCompleteFile);
+  mark_all_slices(check, slice_how::in_complete_file);
   drop_work_file(check.work, check.set, check.file);
   if (scope.add_found_name(check.file, name) != 0) return 1;
-  check.entry().state = kFileMoved;
+  check.entry().state = file_state::moved;
   if (damaged) {
     print_input_line(check.size, found, check.slices, kStatusDamaged, check.shown);
   } else {
@@ -166,7 +166,7 @@ int settle_copy(input_check& check, bool damaged, int32_t found, const std::u16s
 int settle_incomplete(input_check& check, bool damaged, int32_t found, search_scope& scope) {
   const uint32_t slice_size = check.set.parameters.slice_size;
   if (damaged && found == check.slices) {
-    check.entry().state = kFileDamaged;
+    check.entry().state = file_state::damaged;
     print_input_line(check.size, found, check.slices, kStatusDamaged, check.shown);
     return 0;
   }
@@ -174,7 +174,7 @@ int settle_incomplete(input_check& check, bool damaged, int32_t found, search_sc
   const int located = locate_complete_copy(check.file, check.set, scope, copy);
   if (located == 2) return 2;
   if (located == 1) return settle_copy(check, damaged, found, copy, scope);
-  check.entry().state = damaged ? kFileDamaged : kFileMissing;
+  check.entry().state = damaged ? file_state::damaged : file_state::missing;
   if (damaged) {
     print_input_line(check.size, found, check.slices, kStatusDamaged, check.shown);
     if ((check.flags & kSimpleSearch) != 0) return 0;
@@ -268,9 +268,10 @@ void plan_input_check(int32_t file, int flags, bool searches_ahead, recovery_set
   platform::File input;
   int64_t actual = 0;
   platform::FileIdentity id;
-  int32_t known = -1;
+  file_state known = file_state::unchecked;
   if (!input.open(path, platform::OpenMode::read) || !input.size(actual) || actual < entry.size ||
-      cache_lookup_state(cache_of(set), file, known, id, input) < 0 || known >= 0)
+      cache_lookup_state(cache_of(set), file, known, id, input) < 0 ||
+      known != file_state::unchecked)
     return;
   check.file = file;
   check.title = path;
@@ -292,13 +293,14 @@ int check_input_file(uint8_t* buffer, std::string_view shown, int32_t file, int 
   if (check.linked) print_linked_folder(check.path);
   platform::File input;
   int64_t actual = 0;
-  // The state a stored result of the unchanged file gives, or -1.
-  int32_t known = -1;
+  // The state a stored result of the unchanged file gives, or unchecked.
+  file_state known = file_state::unchecked;
   const bool opened = !check.linked && input.open(check.path, platform::OpenMode::read) &&
                       input.size(actual) &&
                       cache_lookup_state(cache_of(set), file, known, check.id, input) >= 0;
+  const bool unknown = known == file_state::unchecked;
   const bool early_counts =
-      opened && known < 0 && early.result != kNotChecked && early.id == check.id;
+      opened && unknown && early.result != kNotChecked && early.id == check.id;
   // A search made ahead of a file that has changed since is given back
   // before anything else looks at the file's slices.
   if (ahead != nullptr && ahead->found != kNotSearched && !early_counts) give_back(*ahead, check);
@@ -308,26 +310,26 @@ int check_input_file(uint8_t* buffer, std::string_view shown, int32_t file, int 
     return settle_incomplete(check, false, 0, scope);
   }
   int32_t leading = 0;
-  if (known == kFileComplete || known == kFileAppended || (known < 0 && actual >= check.size)) {
+  if (known == file_state::complete || known == file_state::appended ||
+      (unknown && actual >= check.size)) {
     int result = kFileIntact;
     if (early_counts) {
       result = early.result;
       leading = early.leading;
       mark_leading_slices(file, leading, set);
-    } else if (known < 0) {
+    } else if (unknown) {
       result = verify_file(file, &leading, check.path, input, set);
     }
     if (result == kFileCheckCancelled) return 2;
     check.read_failed = result == kFileReadFailed;
     if (result == kFileIntact) {
       input.close();
-      mark_all_slices(check, kSliceInCompleteFile);
-      const bool appended = actual > check.size;
-      if (known < 0)
-        cache_store_state(cache_of(set), file, appended ? kFileAppended : kFileComplete, check.id);
-      check.entry().state = appended ? kFileAppended : kFileComplete;
+      mark_all_slices(check, slice_how::in_complete_file);
+      const file_state state = actual > check.size ? file_state::appended : file_state::complete;
+      if (unknown) cache_store_state(cache_of(set), file, state, check.id);
+      check.entry().state = state;
       print_input_line(check.size, check.slices, check.slices,
-                       appended ? kStatusAppended : kStatusComplete, shown);
+                       state == file_state::appended ? kStatusAppended : kStatusComplete, shown);
       return 0;
     }
   }

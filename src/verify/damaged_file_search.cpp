@@ -3,7 +3,7 @@
 #include "cache/verification_cache.h"
 #include "format/bodies.h"
 #include "set/recovery_set.h"
-#include "verify/file_states.h"
+#include "verify/check_flags.h"
 #include "verify/slice_search.h"
 
 int search_damaged_file(uint8_t* buffer, int32_t file, uint32_t tail, std::u16string_view path,
@@ -17,7 +17,7 @@ int search_damaged_file(uint8_t* buffer, int32_t file, uint32_t tail, std::u16st
     // none: it does not look for them).
     if (result == -1) {
       for (slice_entry& slice : own)
-        if ((slice.state & kSliceFoundNow) != 0) slice.state = kSliceLost;
+        if (slice.state.found_now) slice.state = {};
       cache_search_restart(cache_of(set));
     }
   }
@@ -26,6 +26,6 @@ int search_damaged_file(uint8_t* buffer, int32_t file, uint32_t tail, std::u16st
   if (result < 0) return result;
   const int found = result + leading;
   if (found > 0)
-    for (slice_entry& slice : own) slice.state &= ~kSearchMarks;
+    for (slice_entry& slice : own) slice.state.found_now = false;
   return found;
 }

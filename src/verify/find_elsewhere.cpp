@@ -6,7 +6,6 @@
 #include "common/settings.h"
 #include "platform/platform.h"
 #include "set/recovery_set.h"
-#include "verify/file_states.h"
 #include "verify/input_names.h"
 #include "verify/search_scope.h"
 #include "verify/verify_file.h"
@@ -45,7 +44,7 @@ int locate_complete_copy(int32_t file, recovery_set& set, search_scope& scope,
   return 0;
 }
 
-int find_empty_entry(bool folder, int32_t file, const recovery_set& set, search_scope& scope,
+file_state find_empty_entry(bool folder, int32_t file, const recovery_set& set, search_scope& scope,
                      std::u16string& name) {
   // The last component; a folder's keeps its trailing separator.
   const std::u16string_view wanted = name_at(set.names, set.files[size_t(file)].name);
@@ -61,7 +60,7 @@ int find_empty_entry(bool folder, int32_t file, const recovery_set& set, search_
                : is_input_name(scope.input_names(), found, kTakenByWorkFile);
     if (taken) continue;
     name = std::move(found);
-    return folder ? kFolderMoved : kFileMoved;
+    return folder ? file_state::folder_moved : file_state::moved;
   }
-  return 0;
+  return folder ? file_state::folder_missing : file_state::missing;
 }

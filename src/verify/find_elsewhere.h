@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "set/set_states.h"
+
 class search_scope;
 struct recovery_set;
 
@@ -23,7 +25,8 @@ int locate_complete_copy(int32_t file, recovery_set& set, search_scope& scope,
 // An entry of the tree named like input entry `file` (of size 0): with
 // folder set a folder (one that does not hold the recovery file and is no
 // input folder's beginning), else an empty file whose name no input file
-// takes. kFolderMoved or kFileMoved (name receives its name relative to the
-// base directory, a folder's with its trailing separator), or 0.
-int find_empty_entry(bool folder, int32_t file, const recovery_set& set, search_scope& scope,
+// takes. The entry's state: moved, or missing when there is none (name
+// receives the found name relative to the base directory, a folder's with
+// its trailing separator).
+file_state find_empty_entry(bool folder, int32_t file, const recovery_set& set, search_scope& scope,
                      std::u16string& name);

@@ -105,7 +105,7 @@ int verify_file(int32_t file, int32_t* count, std::u16string_view name, platform
   if (count == nullptr) return result;
   int32_t good = check.good();
   if (result == kFileCheckCancelled || result == kFileReadFailed) {
-    for (slice_entry& slice : file_slices(set, file)) slice.state = kSliceLost;
+    for (slice_entry& slice : file_slices(set, file)) slice.state = {};
     good = 0;
   }
   *count = good;
@@ -114,5 +114,6 @@ int verify_file(int32_t file, int32_t* count, std::u16string_view name, platform
 }
 
 void mark_leading_slices(int32_t file, int32_t leading, recovery_set& set) {
-  for (slice_entry& slice : file_slices(set, file).first(size_t(leading))) slice.state = kSliceFound;
+  for (slice_entry& slice : file_slices(set, file).first(size_t(leading)))
+    slice.state = {slice_how::found};
 }

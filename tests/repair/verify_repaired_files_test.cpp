@@ -83,11 +83,12 @@ TEST_F(VerifyRepairedFiles, OnlyAWorkFileThatPassesIsInstalled) {
     EXPECT_TRUE(s.t.input_file(0) == (c.installed ? s.t.codec.contents[0] : s.damaged));
     EXPECT_EQ(fs::exists(fs::path(s.t.work_path(0))), !c.installed);
     EXPECT_EQ(s.t.set.work_names[0].empty(), c.installed);
-    EXPECT_EQ(s.t.set.files[0].state, c.installed ? 0 : 2);
+    EXPECT_EQ(s.t.set.files[0].state, c.installed ? file_state::complete : file_state::damaged);
     EXPECT_FALSE(fs::exists(fs::path(s.t.input_path(1))));
     EXPECT_TRUE(fs::exists(fs::path(s.t.work_path(1))));
     if (c.installed) {
-      for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(s.t.set.slices[s.t.slice_of(0, i)].state, 1) << i;
+      for (uint32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(s.t.set.slices[s.t.slice_of(0, i)].state.how, slice_how::in_complete_file) << i;
     }
   }
 }
@@ -110,7 +111,7 @@ TEST_F(VerifyRepairedFiles, WithPartialDataAFailedCopyIsKeptAsIncomplete) {
   for (uint32_t f = 0; f < 2; ++f) {
     EXPECT_FALSE(fs::exists(fs::path(s.t.work_path(f)))) << f;
     EXPECT_EQ(s.t.set.work_names[f], u"") << f;
-    EXPECT_EQ(s.t.set.files[f].state, 2) << f;
+    EXPECT_EQ(s.t.set.files[f].state, file_state::damaged) << f;
     EXPECT_TRUE(read_bytes(incomplete[f]) == works[f]) << f;
   }
   EXPECT_TRUE(read_bytes(taken) == (std::vector<uint8_t>{'u', 's', 'e', 'r'}));
