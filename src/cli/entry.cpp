@@ -13,6 +13,7 @@
 #include "cli/settings_printout.h"
 #include "cli/usage.h"
 #include "common/console.h"
+#include "common/exit_codes.h"
 #include "common/settings.h"
 #include "common/test_hook.h"
 #include "create/create_recovery_set.h"
@@ -50,7 +51,7 @@ int run_command(CommandLine& line, const std::vector<std::u16string>& args) {
   switch (line.command) {
     case u'c':
     case u't': {
-      if (prepare_creation(line, args) != 0) return 1;
+      if (prepare_creation(line, args) != 0) return kExitError;
       KeyInput keys;
       if (line.command == u't')
         return trial_recovery_set(line.comment, line.repetition_limit(), line.layout(),
@@ -60,7 +61,7 @@ int run_command(CommandLine& line, const std::vector<std::u16string>& args) {
     }
     case u'v':
     case u'r': {
-      if (collect_external_files(args, after_recovery) != 0) return 1;
+      if (collect_external_files(args, after_recovery) != 0) return kExitError;
       KeyInput keys;
       if (line.command == u'v') return verify_recovery_set(line.comment, line.verification_level());
       settings.option_bits &= kOptionBackup | kOptionRecycle;
@@ -93,11 +94,11 @@ int trelka_main(int argc, char** argv) {
   hold_clock_if_asked();
   std::vector<std::u16string> args;
   const bool utf8 = platform::command_line(argc, argv, args);
-  if (utf8 && answered_question(args)) return 0;
+  if (utf8 && answered_question(args)) return kExitSuccess;
   print_banner();
   if (!utf8) {
     print("command line is not valid UTF-8\n");
-    return 1;
+    return kExitError;
   }
   CommandLine line;
   line.command = args.empty() ? 0 : command_of(args[0]);
@@ -105,17 +106,17 @@ int trelka_main(int argc, char** argv) {
   // must not run anything; Windows shows the usage as for a question.
   if (kShellCommandLine && !args.empty() && line.command == 0) {
     print_usage();
-    return 1;
+    return kExitError;
   }
   if (args.size() < 2) {
     // A corrupt program says so to scripts too.
     const bool intact = run_self_test();
     print_usage();
-    return intact ? 0 : 1;
+    return intact ? kExitSuccess : kExitError;
   }
   if (line.command == 0) {
     print_usage();
-    return 0;
+    return kExitSuccess;
   }
 
   reset_settings();
@@ -127,9 +128,9 @@ int trelka_main(int argc, char** argv) {
   settings.cpu_count = std::min(platform::processor_count(), kMostThreads);
 
   ListsFreed lists_freed;
-  if (parse_options(args, line) != 0) return 1;
-  if (settle_recovery_name(line.command, args[line.recovery_arg]) != 0) return 1;
-  if (settle_base_directory(line, args) != 0) return 1;
+  if (parse_options(args, line) != 0) return kExitError;
+  if (settle_recovery_name(line.command, args[line.recovery_arg]) != 0) return kExitError;
+  if (settle_base_directory(line, args) != 0) return kExitError;
   print_run_settings();
   return run_command(line, args);
 }

@@ -9,6 +9,7 @@
 #include "codec/encoder.h"
 #include "coding/coding_run.h"
 #include "common/console.h"
+#include "common/exit_codes.h"
 #include "common/file_access.h"
 #include "common/paths.h"
 #include "common/progress.h"
@@ -155,8 +156,9 @@ int run_encoder(const recovery_packet_template& packet, const block_spans& sourc
       settings.slice_size, settings.source_count, settings.recovery_count, settings.replace_range);
   progress_pace pace(true);   // the first call looks at the keys at once
   reach_step("encoding");
-  coding_status status = encode_recovery_blocks(config, sources, packet, recovery_files, slots,
-                                                [&](int percent) { return pace.update(percent) != 0; });
+  coding_status status = encode_recovery_blocks(
+      config, sources, packet, recovery_files, slots,
+      [&](int percent) { return pace.update(percent) != run_status::ok; });
   if (status.ok()) {
     progress_end();
     status = write_recovery_headers(config.recovery_count, packet, recovery_files, slots);
@@ -210,11 +212,11 @@ int create_recovery_set(std::u16string& comment, int repetition_limit, int layou
   // into place at the end; from here on any way out removes them.
   new_set_files output(layout, no_index);
   set_lock lock;
-  if (output.claim(lock) != 0) return 1;
+  if (output.claim(lock) != 0) return kExitError;
   std::unique_ptr<file_entry[]> files =
       allocate<file_entry>(static_cast<size_t>(settings.file_count), "malloc, %d\n");
-  if (!files) return 1;
-  if (collect_file_info(files.get()) != 0) return 1;
+  if (!files) return kExitError;
+  if (collect_file_info(files.get()) != 0) return kExitError;
 
   PacketBuffer packets;
   int result = build_packets(comment, par2, files.get(), packets);
@@ -225,20 +227,20 @@ int create_recovery_set(std::u16string& comment, int repetition_limit, int layou
   if (no_index) {
     print("skip\n");
   } else {
-    if (write_index_file(packets, output.index()) != 0) return 1;
+    if (write_index_file(packets, output.index()) != 0) return kExitError;
     progress_end();
   }
   if (settings.recovery_count > 0) {
     result = make_recovery_blocks(repetition_limit, layout, packets, files.get(), output);
     if (result != 0) return result;
   }
-  if (output.install(lock) != 0) return 1;
+  if (output.install(lock) != 0) return kExitError;
   // The old set's other recovery files go while the set is still held.
-  if ((flags & kFlagReplace) != 0 && remove_replaced_files(layout) != 0) return 1;
+  if ((flags & kFlagReplace) != 0 && remove_replaced_files(layout) != 0) return kExitError;
   if (settings.split_size != 0) {
     result = split_files(files.get());
     if (result != 0) return result;
   }
   print("\nCreated successfully\n");
-  return 0;
+  return kExitSuccess;
 }

@@ -9,6 +9,7 @@
 #include "checksum/crc.h"
 #include "checksum/md5.h"
 #include "common/console.h"
+#include "common/exit_codes.h"
 #include "common/progress.h"
 #include "common/settings.h"
 #include "create/piece_ring.h"
@@ -276,7 +277,10 @@ int hash_here(std::u16string_view path, int64_t size, uint32_t slice_size, uint8
   const int64_t total = settings.total_size > 0 ? settings.total_size : 1;
   const hash_failure failure =
       hash_file(path, size, slice_size, md5, slice_sums, progress.done,
-                [&] { return progress.pace.update(static_cast<int>(progress.done * 100 / total)); },
+                [&] {
+                  return exit_code(
+                      progress.pace.update(static_cast<int>(progress.done * 100 / total)));
+                },
                 par2);
   report_hash_failure(failure);
   return failure.result();

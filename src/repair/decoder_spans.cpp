@@ -183,7 +183,8 @@ coding_status decode_with_progress(const std::function<coding_status(const codin
   progress_start(0, "recover slice");
   progress_pace pace(true);   // the first call looks at the keys at once
   reach_step("decoding");
-  const coding_status status = decode([&](int percent) { return pace.update(percent) != 0; });
+  const coding_status status =
+      decode([&](int percent) { return pace.update(percent) != run_status::ok; });
   if (status.ok()) progress_end();
   return status;
 }

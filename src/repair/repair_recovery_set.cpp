@@ -2,6 +2,7 @@
 
 #include "cache/verification_cache.h"
 #include "common/console.h"
+#include "common/exit_codes.h"
 #include "common/settings.h"
 #include "common/test_hook.h"
 #include "format/bodies.h"
@@ -20,11 +21,6 @@
 
 namespace {
 
-constexpr int kExitComplete = 0;
-constexpr int kExitCancelled = 2;
-constexpr int kExitTooFewBlocks = 12;
-constexpr int kExitRepaired = 16;
-constexpr int kExitFailed = 20;
 constexpr int kGoOn = -1;
 
 
@@ -50,7 +46,7 @@ int decide(repair_run& run) {
   print_verdict(result);
   switch (result.kind) {
     case verdict_kind::complete:
-      return kExitComplete;
+      return kExitSuccess;
     case verdict_kind::ready:
       if (run.use_damaged) drop_damaged_data(run.verified.set);
       break;

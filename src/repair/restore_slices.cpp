@@ -132,7 +132,7 @@ int restore_from_checksums(recovery_set& set) {
   progress_pace pace(true);
   const int32_t count = static_cast<int32_t>(set.files.size());
   for (int32_t f = 0; f < count; ++f) {
-    if (pace.update(f * 100 / count) != 0) return 2;
+    if (pace.update(f * 100 / count) != run_status::ok) return 2;
     if (!rebuilt(set.files[size_t(f)])) continue;
     if (restore_file_from_checksums(set, f) != 0) return 1;
   }
@@ -158,7 +158,8 @@ int restore_matched_slices(recovery_set& set, int32_t matched) {
       if (slice.state.how < slice_how::zero) continue;
       slice.file = f;
       ++restored;
-      if (pace.update(static_cast<int>(int64_t(restored) * 100 / std::max(matched, 1))) != 0) return 2;
+      const int percent = static_cast<int>(int64_t(restored) * 100 / std::max(matched, 1));
+      if (pace.update(percent) != run_status::ok) return 2;
     }
   }
   progress_end();

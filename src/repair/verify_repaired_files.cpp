@@ -100,7 +100,7 @@ int32_t verify_repaired_files(recovery_set& set) {
     const ahead_check& check = checks[f];
     if (check.file < 0) return 0;
     // Between two installed files a cancel is seen, not only while waiting.
-    if (check_keys() != 0) return 2;
+    if (check_keys() != run_status::ok) return 2;
     const int checked = check.result != kNotChecked ? check.result
                                                     : check_rebuilt_file(set, check.file, check.path);
     if (checked == kFileCheckCancelled) return 2;

@@ -98,7 +98,7 @@ int sanitize_file_names(std::span<file_entry> files, NameList& names) {
   // Making names unique compares each with all others: slow for many.
   progress_pace pace(true);
   for (size_t i = 0; i < files.size(); ++i) {
-    if (pace.due() && check_keys() != 0) return 2;
+    if (pace.due() && check_keys() != run_status::ok) return 2;
     if (files[i].name < 0) continue;
     std::u16string name(name_at(names, files[i].name));
     // An empty name would stand for the base directory itself.

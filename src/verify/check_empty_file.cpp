@@ -33,7 +33,7 @@ const char* status_of(file_state state) {
 
 }  // namespace
 
-int check_empty_file(std::string_view shown, int32_t file, recovery_set& set,
+run_status check_empty_file(std::string_view shown, int32_t file, recovery_set& set,
                      search_scope& scope) {
   file_entry& entry = set.files[size_t(file)];
   const std::u16string_view name = name_at(set.names, entry.name);
@@ -47,8 +47,8 @@ int check_empty_file(std::string_view shown, int32_t file, recovery_set& set,
   if (entry.state == file_state::unchecked)
     entry.state = find_empty_entry(folder, file, set, scope, found);
   print_input_line(0, 0, 0, status_of(entry.state), shown);
-  if (!found_elsewhere(entry.state)) return 0;
-  if (scope.add_found_name(file, found) != 0) return 1;
+  if (!found_elsewhere(entry.state)) return run_status::ok;
+  if (scope.add_found_name(file, found) != run_status::ok) return run_status::error;
   print_input_line(0, 0, 0, kStatusMoved, console_text(found));
-  return 0;
+  return run_status::ok;
 }

@@ -262,7 +262,8 @@ int scan_par_file(par_scan& scan, platform::File& file, int64_t size, uint8_t* b
     while (t < window.limit() && jump < 0) t = take_candidate(scan, window, t, jump);
     if (pace.due()) {
       const int percent = percent_done(window.start, size);
-      if ((named ? progress_update(percent) : progress_file(percent, path)) != 0) return 2;
+      if ((named ? progress_update(percent) : progress_file(percent, path)) != run_status::ok)
+        return 2;
       named = true;
     }
     if (jump >= 0) {

@@ -7,6 +7,7 @@
 #include "cache/verification_cache.h"
 #include "checksum/crc.h"
 #include "common/console.h"
+#include "common/exit_codes.h"
 #include "common/memory_budget.h"
 #include "common/progress.h"
 #include "common/settings.h"
@@ -143,14 +144,14 @@ int check_input_files(recovery_set& set, uint8_t* buffer, int flags, search_scop
     plan_input_check(f, flags, searches_ahead, set, checks[size_t(f)], searches[size_t(f)]);
   const auto finished = [&](size_t i) {
     reach_step("checking");
-    if (check_keys() != 0) return 2;
+    if (check_keys() != run_status::ok) return kExitCancelled;
     const int32_t f = static_cast<int32_t>(i);
     const file_entry& file = set.files[i];
     const std::string shown = console_text(name_at(set.names, file.name));
-    const int result = file.size == 0 ? check_empty_file(shown, f, set, scope)
-                                      : check_input_file(buffer, shown, f, flags, checks[i], set,
-                                                         scope, &searches[i]);
-    if (result != 0) return result;
+    const run_status result = file.size == 0 ? check_empty_file(shown, f, set, scope)
+                                             : check_input_file(buffer, shown, f, flags,
+                                                                checks[i], set, scope, &searches[i]);
+    if (result != run_status::ok) return exit_code(result);
     add_to_damage_summary(damage, file);
     console_flush();
     return 0;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/run_status.h"
 #include "set/set_states.h"
 
 class search_scope;
@@ -16,10 +17,10 @@ struct recovery_set;
 // A complete copy of input file `file`: where the cache says one was found
 // before, if it is still there unchanged; else the first file of the tree
 // of the file's size (depth first) that passes its full check, PAR files
-// and names taken by input files (or their work files) passed over. 1
-// found (name receives its name relative to the base directory, and the
-// cache learns where it is), 0 not found, 2 cancelled.
-int locate_complete_copy(int32_t file, recovery_set& set, search_scope& scope,
+// and names taken by input files (or their work files) passed over. name
+// receives its name relative to the base directory (and the cache learns
+// where it is), or is left empty when there is none. ok, or cancelled.
+run_status locate_complete_copy(int32_t file, recovery_set& set, search_scope& scope,
                          std::u16string& name);
 
 // An entry of the tree named like input entry `file` (of size 0): with

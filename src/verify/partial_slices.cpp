@@ -133,7 +133,7 @@ int infer_partial_slices_all(platform::File& searched, int64_t size, work_files*
 
 int add_partial_slices(int found, int32_t file, platform::File& searched, platform::File* work,
                        int64_t size, recovery_set& set) {
-  if (found < 0 || partial_use_threshold() == 0) return found;
+  if (partial_use_threshold() == 0) return found;
   if (found > 0) return found + infer_partial_slices(file, searched, work, size, set);
   return assume_in_place(file, searched, work, size, set);
 }

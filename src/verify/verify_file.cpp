@@ -6,6 +6,7 @@
 
 #include "checksum/crc.h"
 #include "checksum/md5.h"
+#include "common/exit_codes.h"
 #include "common/progress.h"
 #include "format/bodies.h"
 #include "set/recovery_set.h"
@@ -96,9 +97,9 @@ int verify_file(int32_t file, int32_t* count, std::u16string_view name, platform
   const auto step = [&](int64_t done) {
     if (!pace.due()) return 0;
     const int percent = percent_done(done, size);
-    const int shown = named ? progress_update(percent) : progress_file(percent, name);
+    const run_status shown = named ? progress_update(percent) : progress_file(percent, name);
     named = true;
-    return shown;
+    return exit_code(shown);
   };
   byte_check check(set, file, count != nullptr, opened);
   const int result = run_check(check, step);

@@ -55,11 +55,11 @@ class InputChecks : public SetOnDisk {
     ConsoleCapture console;
     const std::string& name = set.files()[size_t(file)].name;
     search_scope scope(checked);
-    const int result = set.files()[size_t(file)].content.empty()
+    const run_status result = set.files()[size_t(file)].content.empty()
                            ? check_empty_file(name, file, checked, scope)
                            : check_input_file(search_buffer, name, file, flags, early,
                                               checked, scope, ahead);
-    EXPECT_EQ(result, 0) << console.text();
+    EXPECT_EQ(result, run_status::ok) << console.text();
     return console.text();
   }
   // Plans the checks of files 0 and 1 and makes them ahead.
@@ -309,7 +309,7 @@ TEST_F(InputChecks, ASearchAheadThatFailsIsMadeAgainInTurn) {
   search_scope scope(checked);
   EXPECT_EQ(check_input_file(nullptr, "sub/b.txt", 1, kRepairRun, early[1], checked, scope,
                              &searches[1]),
-            1);
+            run_status::error);
   std::string shown;
   platform::utf16_to_utf8(path("sub/b.txt"), shown);
   EXPECT_EQ(console.text(), "a folder on the path is a symbolic link, " + shown +
@@ -375,7 +375,7 @@ TEST_F(InputChecks, AWorkFileThatCannotBeCreatedEndsTheCheck) {
   ConsoleCapture console;
   search_scope scope(checked);
   EXPECT_EQ(check_input_file(nullptr, "sub/b.txt", 1, kRepairRun, ahead_check{}, checked, scope),
-            1);
+            run_status::error);
   std::string shown;
   platform::utf16_to_utf8(path("sub/b.txt_par."), shown);
   EXPECT_NE(console.text().find("cannot create file, " + shown), std::string::npos) << console.text();

@@ -142,8 +142,10 @@ class PartialSlices : public SliceSearch {
     std::vector<uint8_t> buffer(3 * kSlice);
     const int64_t size = int64_t(content.size());
     Step step;
-    const int found = search_damaged_file(buffer.data(), 0, s.tail(0), path, searched,
-                                          repair ? &work : nullptr, size, 0, 0, s.set);
+    int found = 0;
+    EXPECT_EQ(search_damaged_file(buffer.data(), 0, s.tail(0), path, searched,
+                                  repair ? &work : nullptr, size, 0, 0, s.set, found),
+              run_status::ok);
     step.found = add_partial_slices(found, 0, searched, repair ? &work : nullptr, size, s.set);
     for (const slice_entry& slice : s.set.slices.span()) {
       step.states.push_back(state_code(slice.state));
