@@ -100,8 +100,9 @@ int finish_work_files(repair_run& run) {
   print("\nverify repair\t: %d\n", static_cast<int>(run.rebuild));
   print(" status   :  file name\n");
   console_flush();
-  const int32_t recovered = verify_repaired_files(set);
-  if (recovered < 0) return recovered == -2 ? kExitCancelled : 1;
+  int32_t recovered = 0;
+  if (const run_status checked = verify_repaired_files(set, recovered); checked != run_status::ok)
+    return exit_code(checked);
   print("\nInput File Slice recovered\t: %d\n", recovered);
   // Counted as the verification counted them: short slices are always
   // available.

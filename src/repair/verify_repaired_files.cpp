@@ -6,6 +6,7 @@
 
 #include "cache/verification_cache.h"
 #include "common/console.h"
+#include "common/exit_codes.h"
 #include "common/paths.h"
 #include "common/progress.h"
 #include "common/settings.h"
@@ -76,14 +77,14 @@ int32_t install_work_file(recovery_set& set, int32_t f, int checked, KeepOld kee
 
 }  // namespace
 
-int32_t verify_repaired_files(recovery_set& set) {
+run_status verify_repaired_files(recovery_set& set, int32_t& recovered) {
   const KeepOld keep = keep_old_option(settings.option_bits);
   const bool keep_incompletes = partial_use_threshold() > 0 && keep != KeepOld::none;
   const size_t count = set.files.size();
   std::unique_ptr<ahead_check[]> checks(new (std::nothrow) ahead_check[count]);
   if (!checks) {
     print("malloc, %d\n", static_cast<int>(sizeof(ahead_check) * count));
-    return -1;
+    return run_status::error;
   }
   for (size_t f = 0; f < count; ++f) {
     const file_entry& file = set.files[f];
@@ -95,18 +96,20 @@ int32_t verify_repaired_files(recovery_set& set) {
     check.exact_size = true;
     check.start_writeback = true;
   }
-  int32_t recovered = 0;
+  recovered = 0;
   const auto finished = [&](size_t f) {
     const ahead_check& check = checks[f];
-    if (check.file < 0) return 0;
+    if (check.file < 0) return kExitSuccess;
     // Between two installed files a cancel is seen, not only while waiting.
-    if (check_keys() != run_status::ok) return 2;
+    if (check_keys() != run_status::ok) return kExitCancelled;
     const int checked = check.result != kNotChecked ? check.result
                                                     : check_rebuilt_file(set, check.file, check.path);
-    if (checked == kFileCheckCancelled) return 2;
+    if (checked == kFileCheckCancelled) return kExitCancelled;
     recovered += install_work_file(set, check.file, checked, keep, keep_incompletes);
-    return 0;
+    return kExitSuccess;
   };
   const int result = check_ahead(set, std::span(checks.get(), count), finished);
-  return result == 0 ? recovered : result == 2 ? -2 : -1;
+  return result == kExitSuccess     ? run_status::ok
+         : result == kExitCancelled ? run_status::cancelled
+                                    : run_status::error;
 }

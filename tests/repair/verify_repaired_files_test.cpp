@@ -75,7 +75,8 @@ TEST_F(VerifyRepairedFiles, OnlyAWorkFileThatPassesIsInstalled) {
     write_bytes(s.t.work_path(0), rebuilt);
     console.take();
     // File 1's work file still holds junk where its slices were lost.
-    const int32_t recovered = verify_repaired_files(s.t.set);
+    int32_t recovered = -1;
+    EXPECT_EQ(verify_repaired_files(s.t.set, recovered), run_status::ok);
     EXPECT_EQ(recovered, c.installed ? 1 : 0);
     const std::string& report = console.text();
     EXPECT_NE(report.find(s.line(c.installed ? "Repaired" : "Failed  ", 0)), std::string::npos) << report;
@@ -106,7 +107,9 @@ TEST_F(VerifyRepairedFiles, WithPartialDataAFailedCopyIsKeptAsIncomplete) {
   incomplete_name(s.t.input_path(1), 2, incomplete[1]);
   write_bytes(taken, std::vector<uint8_t>{'u', 's', 'e', 'r'});
   const std::vector<uint8_t> works[2] = {s.t.work_file(0), s.t.work_file(1)};
-  EXPECT_EQ(verify_repaired_files(s.t.set), 0);
+  int32_t recovered = -1;
+  EXPECT_EQ(verify_repaired_files(s.t.set, recovered), run_status::ok);
+  EXPECT_EQ(recovered, 0);
   EXPECT_TRUE(s.t.input_file(0) == s.damaged);
   for (uint32_t f = 0; f < 2; ++f) {
     EXPECT_FALSE(fs::exists(fs::path(s.t.work_path(f)))) << f;
