@@ -52,3 +52,20 @@ function(trelka_seal_executable target)
     COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/seal_executable.py $<TARGET_FILE:${target}>
     VERBATIM)
 endfunction()
+
+# trelka_write_link_graph(<file>): one line per module library, "name|source
+# folder|directly linked libraries", for the test that holds the includes to
+# the links (tests/layers).
+function(trelka_write_link_graph file)
+  get_property(libraries GLOBAL PROPERTY TRELKA_LIBRARIES)
+  set(lines "")
+  foreach(library IN LISTS libraries)
+    get_target_property(folder ${library} SOURCE_DIR)
+    get_target_property(links ${library} LINK_LIBRARIES)
+    if(NOT links)
+      set(links "")
+    endif()
+    string(APPEND lines "${library}|${folder}|${links}\n")
+  endforeach()
+  file(WRITE ${file} "${lines}")
+endfunction()

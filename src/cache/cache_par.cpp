@@ -16,13 +16,8 @@
 
 namespace {
 
-// States a replayed block takes in the recovery block table.
-constexpr int32_t kBlockIntact = 1;
-constexpr int32_t kBlockInScratch = 2;
 // A recovery block packet before its data: checksum, set ID, type, index.
 constexpr size_t kBeforeData = 23;
-
-bool is_damage_class(uint8_t kind) { return kind == 0x30 || kind == 0x50 || kind == 0x80; }
 
 // Repairs the packet of a block again from the PAR file and appends its
 // data to repair's scratch file; the block's place there, or -1.
@@ -121,7 +116,8 @@ int cache_par_load(verification_cache& cache, int32_t par_number, cached_par_cou
   }
   const auto valid = [&](const record_entry& e) {
     const bool kind_ok =
-        e.kind == kCachedBlockIntact || e.kind == kCachedBlockRepaired || is_damage_class(e.kind);
+        e.kind == kCachedBlockIntact || e.kind == kCachedBlockRepaired ||
+        is_recovery_damage(e.kind);
     return range != 0 && e.index < set.recovery.size() && kind_ok &&
            e.position >= int64_t(kBeforeData) && e.position <= file_size &&
            int64_t(data_size) <= file_size - e.position;
@@ -134,15 +130,19 @@ int cache_par_load(verification_cache& cache, int32_t par_number, cached_par_cou
     recovery_entry& block = set.recovery[entry.index];
     // The check's own rules: an intact block fills a place without one, a
     // damaged one only an empty place.
-    if (is_damage_class(entry.kind) ? block.state != 0 : (block.state & 0x0F) != 0) continue;
-    block = {entry.position, par_number, is_damage_class(entry.kind) ? entry.kind : kBlockIntact};
+    const bool damaged = is_recovery_damage(entry.kind);
+    if (damaged ? block.state.held() : block.state.intact()) continue;
+    block = {entry.position, par_number,
+             damaged ? recovery_state{recovery_how::missing, entry.kind}
+                     : recovery_state{recovery_how::intact}};
     if (entry.kind == kCachedBlockRepaired && handles != nullptr) {
       // The bytes in the PAR file are damaged: repair reads a repaired copy.
       const int64_t place = copy_repaired_block(entry, par, handles->scratch(), set, data_size);
       block = place < 0 ? recovery_entry{}
-                        : recovery_entry{place, handles->scratch_index(), kBlockInScratch};
+                        : recovery_entry{place, handles->scratch_index(),
+                                         {recovery_how::in_scratch}};
     }
-    taken += block.state != 0;
+    taken += block.state.held();
   }
   return taken;
 }

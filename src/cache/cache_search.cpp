@@ -105,9 +105,9 @@ int replay(const std::vector<record_entry>& entries, platform::File& searched, p
   slice_writer writer(searched, work, set);
   for (const record_entry& entry : entries) {
     slice_entry& slice = set.slices[entry.index];
-    if ((slice.state & kSliceHowMask) == kSliceLost) {
+    if (!slice.state.available()) {
       if ((flags & kCacheRepair) != 0 && writer.write(entry) != 0) return -1;
-      slice.state = kSliceFound;
+      slice.state = {slice_how::found};
     }
     // The search sets the place of every slice it counts, also of one
     // already found elsewhere: the partial-slice rules read it.

@@ -71,7 +71,7 @@ bool load_files(verification_cache& cache, std::vector<file_entry>& files, NameL
     file.size = int64_t(get_le64(entry));
     std::memcpy(file.md5, entry + 8, sizeof file.md5);
     file.head_crc = get_le32(entry + 24);
-    file.state = kDescriptionIntact;
+    file.description = packet_read::intact;
     file.name = names.length;
     if (file.size < 0 || !cached_name(cache, utf8, name) || add_file_path(names, name) != 0)
       return false;
@@ -171,7 +171,7 @@ int cache_load_checksums(verification_cache& cache, recovery_set& set) {
   if (area == 0) return -1;
   std::vector<uint8_t> batch;
   for (file_entry& file : set.files.span()) {
-    if (file.size == 0 || file.state == 0) continue;
+    if (file.size == 0 || file.checksums == packet_read::intact) continue;
     const size_t first = size_t(file.first_slice);
     const size_t count = size_t(slice_count(uint64_t(file.size), set.parameters.slice_size));
     for (size_t done = 0; done < count; done += kBatch) {
@@ -184,7 +184,7 @@ int cache_load_checksums(verification_cache& cache, recovery_set& set) {
         set.slices[first + done + i].checksum =
             get_slice_checksum(batch.data() + i * kChecksumBytes);
     }
-    file.state = 0;
+    file.checksums = packet_read::intact;
   }
   return 0;
 }

@@ -12,9 +12,13 @@
 namespace {
 
 constexpr uint8_t kFree = 0xFF;
-constexpr int32_t kComplete = 0;
-constexpr int32_t kAppended = 16;
-constexpr int32_t kDamaged = 2;
+// What a state record holds for the two states it keeps.
+constexpr uint8_t kStoredComplete = 0;
+constexpr uint8_t kStoredAppended = 16;
+
+uint8_t stored_state(file_state state) {
+  return state == file_state::appended ? kStoredAppended : kStoredComplete;
+}
 
 bool same_file(const uint8_t* record, const platform::FileIdentity& id) {
   const uint8_t* volume = record + kStateVolumeAt;
@@ -22,13 +26,13 @@ bool same_file(const uint8_t* record, const platform::FileIdentity& id) {
          get_le32(volume + 8) == id.index_high;
 }
 
-void put_state(uint8_t* record, const platform::FileIdentity& id, int32_t state) {
+void put_state(uint8_t* record, const platform::FileIdentity& id, file_state state) {
   put_size_times(record, id);
   uint8_t* volume = record + kStateVolumeAt;
   put_le32(volume, id.volume_serial);
   put_le32(volume + 4, id.index_low);
   put_le32(volume + 8, id.index_high);
-  record[kStateAt] = uint8_t(state);
+  record[kStateAt] = stored_state(state);
 }
 
 int64_t block_bytes(const verification_cache& cache) {
@@ -80,7 +84,7 @@ int64_t add_block(verification_cache& cache) {
 // Writes the file's record into block (a new one when 0) and drops the
 // stored searches of the file, which are out of date now.
 void write_state(verification_cache& cache, int64_t block, int32_t file,
-                 const platform::FileIdentity& id, int32_t state) {
+                 const platform::FileIdentity& id, file_state state) {
   if (block == 0) block = add_block(cache);
   if (!cache.on) return;
   uint8_t record[kStateRecordBytes];
@@ -99,7 +103,7 @@ bool file_in_range(const verification_cache& cache, int32_t file) {
 
 }  // namespace
 
-int cache_lookup_state(verification_cache& cache, int32_t file, int32_t& state,
+int cache_lookup_state(verification_cache& cache, int32_t file, file_state& state,
                        platform::FileIdentity& id, platform::File& input) {
   if (!platform::file_identity(input, id)) return -1;
   cache.state_file = -1;
@@ -114,8 +118,9 @@ int cache_lookup_state(verification_cache& cache, int32_t file, int32_t& state,
   }
   if (holds_file) {
     const uint8_t stored = record[kStateAt];
-    if (!same_size_times(record, id) || (stored != kComplete && stored != kAppended)) return 0;
-    state = stored;
+    if (!same_size_times(record, id) || (stored != kStoredComplete && stored != kStoredAppended))
+      return 0;
+    state = stored == kStoredAppended ? file_state::appended : file_state::complete;
     return 1;
   }
   const std::u16string key = numbered_key(file, id);
@@ -126,16 +131,16 @@ int cache_lookup_state(verification_cache& cache, int32_t file, int32_t& state,
   if (search == 0 || !cache_read(cache, search, fixed, sizeof fixed) ||
       !same_size_times(fixed, id) || int32_t(get_le32(fixed + kSearchCountAt)) < 0)
     return 0;
-  state = kDamaged;
+  state = file_state::damaged;
   return 1;
 }
 
-void cache_store_state(verification_cache& cache, int32_t file, int32_t state,
+void cache_store_state(verification_cache& cache, int32_t file, file_state state,
                        const platform::FileIdentity& id) {
   const bool remembered = cache.state_file == file;
   cache.state_file = -1;
-  if (!cache.on || (state != kComplete && state != kAppended) || !file_in_range(cache, file) ||
-      !settled(id))
+  const bool kept = state == file_state::complete || state == file_state::appended;
+  if (!cache.on || !kept || !file_in_range(cache, file) || !settled(id))
     return;
   const int64_t block = remembered ? cache.state_block : 0;
   uint8_t record[kStateRecordBytes];
@@ -156,9 +161,9 @@ void cache_mark_repaired(verification_cache& cache, int32_t file, std::u16string
     return;
   uint8_t record[kStateRecordBytes];
   uint8_t wanted[kStateRecordBytes];
-  put_state(wanted, id, kComplete);
+  put_state(wanted, id, file_state::complete);
   bool holds_file = false;
   const int64_t block = find_record(cache, file, id, record, holds_file);
   if (!cache.on || (holds_file && std::memcmp(record, wanted, sizeof record) == 0)) return;
-  write_state(cache, block, file, id, kComplete);
+  write_state(cache, block, file, id, file_state::complete);
 }

@@ -23,6 +23,7 @@
 #include "cache/record_file.h"
 #include "platform/platform.h"
 #include "platform/profile.h"
+#include "set/set_states.h"
 
 struct recovery_set;
 struct par_handles;
@@ -90,15 +91,15 @@ void cache_store_set_text(verification_cache& cache, std::string_view creator,
 void cache_store_files(verification_cache& cache, const recovery_set& set);
 // The slice checksums of every input file, once all were read.
 void cache_store_checksums(verification_cache& cache, const recovery_set& set);
-// The checksums of the files whose slice checksum packets were not seen
-// (file state not 0); those files get state 0. 0, or -1 when the cache
-// cannot supply them.
+// The checksums of the files whose slice checksum packets were not seen;
+// those files get them as read intact. 0, or -1 when the cache cannot
+// supply them.
 int cache_load_checksums(verification_cache& cache, recovery_set& set);
 
 // ---- PAR files -----------------------------------------------------------------
 
 // Kinds of a stored recovery block besides the damage classes of a block
-// whose checksum fails (0x30, 0x50, 0x80), which are stored as they are.
+// whose checksum fails (kRecoveryDamaged...), which are stored as they are.
 inline constexpr uint8_t kCachedBlockIntact = 1;
 inline constexpr uint8_t kCachedBlockRepaired = 3;  // intact only after a burst repair
 
@@ -130,12 +131,12 @@ int cache_par_load(verification_cache& cache, int32_t par_number, cached_par_cou
 // ---- input files ---------------------------------------------------------------
 
 // Reads the open input file's identity into id. 1 when a stored result of
-// the unchanged file applies (state 0 complete, 16 appended, 2 damaged);
-// 0 when none does; -1 when the identity cannot be read.
-int cache_lookup_state(verification_cache& cache, int32_t file, int32_t& state,
+// the unchanged file applies (state complete, appended or damaged); 0 when
+// none does; -1 when the identity cannot be read.
+int cache_lookup_state(verification_cache& cache, int32_t file, file_state& state,
                        platform::FileIdentity& id, platform::File& input);
-// A file found complete (0) or appended (16); other states are not kept.
-void cache_store_state(verification_cache& cache, int32_t file, int32_t state,
+// A file found complete or appended; other states are not kept.
+void cache_store_state(verification_cache& cache, int32_t file, file_state state,
                        const platform::FileIdentity& id);
 // The rebuilt or restored file at path is complete.
 void cache_mark_repaired(verification_cache& cache, int32_t file, std::u16string_view path);

@@ -13,6 +13,7 @@
 #include "cli/settings_printout.h"
 #include "cli/usage.h"
 #include "common/console.h"
+#include "common/exit_codes.h"
 #include "common/run_context.h"
 #include "common/test_hook.h"
 #include "create/create_plan.h"
@@ -42,7 +43,7 @@ int run_command(CommandLine& line, const std::vector<std::u16string>& args, cons
   switch (line.command) {
     case u'c':
     case u't': {
-      if (prepare_creation(plan, line, args) != 0) return 1;
+      if (prepare_creation(plan, line, args) != 0) return kExitError;
       KeyInput keys;
       if (line.command == u't')
         return trial_recovery_set(plan, line.comment, line.repetition_limit, line.layout(),
@@ -84,11 +85,11 @@ int trelka_main(int argc, char** argv) {
   hold_clock_if_asked();
   std::vector<std::u16string> args;
   const bool utf8 = platform::command_line(argc, argv, args);
-  if (utf8 && answered_question(args)) return 0;
+  if (utf8 && answered_question(args)) return kExitSuccess;
   print_banner();
   if (!utf8) {
     print("command line is not valid UTF-8\n");
-    return 1;
+    return kExitError;
   }
   CommandLine line;
   line.command = args.empty() ? 0 : command_of(args[0]);
@@ -96,17 +97,17 @@ int trelka_main(int argc, char** argv) {
   // must not run anything; Windows shows the usage as for a question.
   if (kShellCommandLine && !args.empty() && line.command == 0) {
     print_usage();
-    return 1;
+    return kExitError;
   }
   if (args.size() < 2) {
     // A corrupt program says so to scripts too.
     const bool intact = run_self_test();
     print_usage();
-    return intact ? 0 : 1;
+    return intact ? kExitSuccess : kExitError;
   }
   if (line.command == 0) {
     print_usage();
-    return 0;
+    return kExitSuccess;
   }
 
   set_console_code_page(platform::console_output_code_page());
@@ -119,12 +120,12 @@ int trelka_main(int argc, char** argv) {
   constexpr int kMostThreads = sizeof(void*) == 4 ? 16 : 1024;
   run.machine.cpu_count = std::min(platform::processor_count(), kMostThreads);
 
-  if (parse_options(args, line, run, plan) != 0) return 1;
-  if (settle_recovery_name(run, line.command, args[line.recovery_arg]) != 0) return 1;
-  if (settle_base_directory(run, line, args) != 0) return 1;
+  if (parse_options(args, line, run, plan) != 0) return kExitError;
+  if (settle_recovery_name(run, line.command, args[line.recovery_arg]) != 0) return kExitError;
+  if (settle_base_directory(run, line, args) != 0) return kExitError;
   print_run_settings(run);
   if ((line.command == u'v' || line.command == u'r') &&
       collect_external_files(run, args, line.recovery_arg + 1) != 0)
-    return 1;
+    return kExitError;
   return run_command(line, args, run, plan);
 }

@@ -39,15 +39,15 @@ bool resumed_from_pause() {
 }
 
 // The pause of a progress line: on resume the percentage is shown again.
-int pause_progress(int percent) {
+run_status pause_progress(int percent) {
   console_flush();
   if (!resumed_from_pause()) {
     print("\ncancel\n");
-    return -2;
+    return run_status::cancelled;
   }
   print("%3d%% \r", clamp_percent(percent));
   console_flush();
-  return 0;
+  return run_status::ok;
 }
 
 }  // namespace
@@ -58,24 +58,24 @@ void progress_start(int percent, std::string_view title) {
   console_flush();
 }
 
-int progress_update(int percent) {
+run_status progress_update(int percent) {
   int key = poll_key();
   if (is_key(key, 'c')) {
     print("\ncancel\n");
-    return -2;
+    return run_status::cancelled;
   }
   if (is_key(key, 'p')) {
     print("pause\r");
     return pause_progress(percent);
   }
-  if (percent == last_percent) return 0;
+  if (percent == last_percent) return run_status::ok;
   last_percent = clamp_percent(percent);
   print("%3d%%\r", last_percent);
   console_flush();
-  return 0;
+  return run_status::ok;
 }
 
-int progress_file(int percent, std::u16string_view path) {
+run_status progress_file(int percent, std::u16string_view path) {
   std::u16string name;
   short_name(path, kNameColumns, name);
   std::string shown;
@@ -84,14 +84,14 @@ int progress_file(int percent, std::u16string_view path) {
   int key = poll_key();
   if (is_key(key, 'c')) {
     print("cancel\n");
-    return -2;
+    return run_status::cancelled;
   }
   if (is_key(key, 'p')) {
     print("pause: %s\r", shown.c_str());
     return pause_progress(percent);
   }
   progress_start(percent, shown);
-  return 0;
+  return run_status::ok;
 }
 
 void progress_end() {
@@ -103,21 +103,21 @@ void progress_end() {
 
 bool progress_line_open() { return last_percent >= 0; }
 
-int check_keys() {
+run_status check_keys() {
   int key = poll_key();
   if (is_key(key, 'c')) {
     print("cancel\n");
-    return 2;
+    return run_status::cancelled;
   }
   if (is_key(key, 'p')) {
     print("pause\r");
     console_flush();
     if (!resumed_from_pause()) {
       print("cancel\n");
-      return 2;
+      return run_status::cancelled;
     }
   }
-  return 0;
+  return run_status::ok;
 }
 
 void short_name(std::u16string_view path, int width, std::u16string& out) {

@@ -7,20 +7,22 @@
 #include <string>
 #include <string_view>
 
+#include "common/run_status.h"
+
 // Opens or rewrites the progress line: "%3d%% : title\r". The title is in
 // the console code page.
 void progress_start(int percent, std::string_view title);
-// Handles the keys, then rewrites the percentage when it changed.
-// 0, or -2 when the user cancelled.
-int progress_update(int percent);
-// A progress line titled with the file name of path; 0, or -2 on cancel.
-int progress_file(int percent, std::u16string_view path);
+// Handles the keys, then rewrites the percentage when it changed. ok, or
+// cancelled.
+run_status progress_update(int percent);
+// A progress line titled with the file name of path; ok, or cancelled.
+run_status progress_file(int percent, std::u16string_view path);
 // Closes an open progress line.
 void progress_end();
 // Whether a progress line is open (shown and not yet closed).
 bool progress_line_open();
-// The keys without a progress line; 0, or 2 when the user cancelled.
-int check_keys();
+// The keys without a progress line; ok, or cancelled.
+run_status check_keys();
 // The last component of path, cut with "..." to fit width columns (a
 // character from U+0080 on takes two).
 void short_name(std::u16string_view path, int width, std::u16string& out);
@@ -44,8 +46,8 @@ class progress_pace {
   // due_at_once: the first call is due, so the keys are looked at at once.
   explicit progress_pace(bool due_at_once = false);
   bool due();
-  // When due, progress_update(percent); 2 when the user cancelled, else 0.
-  int update(int percent) { return due() && progress_update(percent) != 0 ? 2 : 0; }
+  // When due, progress_update(percent); ok, or cancelled.
+  run_status update(int percent) { return due() ? progress_update(percent) : run_status::ok; }
 
  private:
   uint32_t last_;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/console.h"
+#include "common/exit_codes.h"
 #include "common/hashing_crew.h"
 #include "common/progress.h"
 #include "common/test_hook.h"
@@ -216,7 +217,7 @@ int64_t hash_files(const create_plan& plan, uint8_t* out, uint32_t set_id, file_
                             packets[i], par2);
   };
   const auto tick = [&](size_t) {
-    return progress.pace.update(static_cast<int>(progress.done * 100 / progress.total));
+    return exit_code(progress.pace.update(static_cast<int>(progress.done * 100 / progress.total)));
   };
   const int result =
       hash_in_order(static_cast<size_t>(count), plan.run->machine.cpu_count, job, finished, tick);

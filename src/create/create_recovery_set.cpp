@@ -7,8 +7,9 @@
 
 #include "checksum/crc.h"
 #include "codec/encoder.h"
-#include "common/coding_run.h"
+#include "coding/coding_run.h"
 #include "common/console.h"
+#include "common/exit_codes.h"
 #include "common/file_access.h"
 #include "common/paths.h"
 #include "common/progress.h"
@@ -157,8 +158,9 @@ int run_encoder(const create_plan& plan, const recovery_packet_template& packet,
                             plan.recovery_count, plan.replace_range);
   progress_pace pace(true);   // the first call looks at the keys at once
   reach_step("encoding");
-  coding_status status = encode_recovery_blocks(config, sources, packet, recovery_files, slots,
-                                                [&](int percent) { return pace.update(percent) != 0; });
+  coding_status status = encode_recovery_blocks(
+      config, sources, packet, recovery_files, slots,
+      [&](int percent) { return pace.update(percent) != run_status::ok; });
   if (status.ok()) {
     progress_end();
     status = write_recovery_headers(config.recovery_count, packet, recovery_files, slots);
@@ -213,11 +215,11 @@ int create_recovery_set(const create_plan& plan, std::u16string& comment, int re
   // into place at the end; from here on any way out removes them.
   new_set_files output(plan, layout, no_index);
   set_lock lock;
-  if (output.claim(lock) != 0) return 1;
+  if (output.claim(lock) != 0) return kExitError;
   std::unique_ptr<file_entry[]> files =
       allocate<file_entry>(static_cast<size_t>(plan.file_count), "malloc, %d\n");
-  if (!files) return 1;
-  if (collect_file_info(plan, files.get()) != 0) return 1;
+  if (!files) return kExitError;
+  if (collect_file_info(plan, files.get()) != 0) return kExitError;
 
   PacketBuffer packets;
   int result = build_packets(plan, comment, par2, files.get(), packets);
@@ -228,20 +230,20 @@ int create_recovery_set(const create_plan& plan, std::u16string& comment, int re
   if (no_index) {
     print("skip\n");
   } else {
-    if (write_index_file(plan, packets, output.index()) != 0) return 1;
+    if (write_index_file(plan, packets, output.index()) != 0) return kExitError;
     progress_end();
   }
   if (plan.recovery_count > 0) {
     result = make_recovery_blocks(plan, repetition_limit, layout, packets, files.get(), output);
     if (result != 0) return result;
   }
-  if (output.install(lock) != 0) return 1;
+  if (output.install(lock) != 0) return kExitError;
   // The old set's other recovery files go while the set is still held.
-  if ((flags & kFlagReplace) != 0 && remove_replaced_files(plan, layout) != 0) return 1;
+  if ((flags & kFlagReplace) != 0 && remove_replaced_files(plan, layout) != 0) return kExitError;
   if (plan.split_size != 0) {
     result = split_files(plan, files.get());
     if (result != 0) return result;
   }
   print("\nCreated successfully\n");
-  return 0;
+  return kExitSuccess;
 }

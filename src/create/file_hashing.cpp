@@ -9,6 +9,7 @@
 #include "checksum/crc.h"
 #include "checksum/md5.h"
 #include "common/console.h"
+#include "common/exit_codes.h"
 #include "common/progress.h"
 #include "create/create_plan.h"
 #include "create/piece_ring.h"
@@ -275,7 +276,10 @@ int hash_here(int cpu_count, std::u16string_view path, int64_t size, uint32_t sl
               uint8_t md5[16], uint8_t* slice_sums, hash_progress& progress, par2_hashes* par2) {
   const hash_failure failure = hash_file(
       cpu_count, path, size, slice_size, md5, slice_sums, progress.done,
-      [&] { return progress.pace.update(static_cast<int>(progress.done * 100 / progress.total)); },
+      [&] {
+        return exit_code(
+            progress.pace.update(static_cast<int>(progress.done * 100 / progress.total)));
+      },
       par2);
   report_hash_failure(failure);
   return failure.result();

@@ -68,7 +68,8 @@ int create_recovery_files(const create_plan& plan, int repetition_limit, int lay
   int result = 0;
   walk_recovery_files(spread, [&](const RecoveryFile& file) {
     if (result != 0) return;
-    if (pace.update(static_cast<int>(int64_t{file.index} * 100 / spread.files)) != 0) {
+    const int percent = static_cast<int>(int64_t{file.index} * 100 / spread.files);
+    if (pace.update(percent) != run_status::ok) {
       result = 2;
       return;
     }

@@ -155,7 +155,8 @@ class Splitter {
         return 1;
       }
       left -= static_cast<int64_t>(want);
-      if (pace_.update(static_cast<int>(int64_t{done_} * 100 / all_)) != 0) return 2;
+      if (pace_.update(static_cast<int>(int64_t{done_} * 100 / all_)) != run_status::ok)
+        return 2;
     }
     return 0;
   }

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "codec/decoder.h"
-#include "common/coding_run.h"
+#include "coding/coding_run.h"
 #include "common/console.h"
 #include "repair/decoder_spans.h"
 #include "set/recovery_set.h"
@@ -14,9 +14,9 @@ int correct_source_blocks(recovery_set& set, par_handles& handles) {
   if (parameters.recovery_count <= 0) return 0;   // nothing to decode with
   std::vector<uint32_t> lost, missing;
   for (uint32_t b = 0; b < set.blocks.size(); ++b)
-    if (set.blocks[b].state == 0) lost.push_back(b);
+    if (!set.blocks[b].state.held()) lost.push_back(b);
   for (uint32_t j = 0; j < uint32_t(parameters.recovery_count); ++j)
-    if (j >= set.recovery.size() || set.recovery[j].state == 0) missing.push_back(j);
+    if (j >= set.recovery.size() || !set.recovery[j].state.held()) missing.push_back(j);
   decoder_spans spans;
   if (build_decoder_spans(set, handles, decoder_use::damaged, spans) != 0) return 1;
   const coding_config config =

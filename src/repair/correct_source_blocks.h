@@ -3,8 +3,8 @@
 struct par_handles;
 struct recovery_set;
 
-// The decoder for damaged data (option /ld): lost source blocks (state 0)
-// and missing recovery blocks (state 0) are erasures, every other block is
+// The decoder for damaged data (option /ld): lost source blocks
+// and missing recovery blocks are erasures, every other block is
 // read as it is, and each word position is corrected as far as the
 // recovery blocks allow. Writes the rebuilt and corrected blocks into the
 // work files, never into a slice of a complete file, and reports the share

@@ -4,7 +4,7 @@
 #include <new>
 #include <string>
 
-#include "common/coding_run.h"
+#include "coding/coding_run.h"
 #include "common/console.h"
 #include "common/progress.h"
 #include "common/test_hook.h"
@@ -80,11 +80,12 @@ class span_builder {
 
  private:
   bool read(const block_entry& block) const {
-    if (block.state == kSliceZero) return false;   // zero bytes, nothing to read
-    return use_ == decoder_use::intact ? (block.state & 7) != 0 : block.state != 0;
+    // Zero bytes: nothing to read.
+    if (block.state.slice == slice_state{slice_how::zero}) return false;
+    return use_ == decoder_use::intact ? block.state.intact() : block.state.held();
   }
-  bool written(int32_t slice_state, bool lost) const {
-    return use_ == decoder_use::intact ? lost : slice_state != kSliceInCompleteFile;
+  bool written(const slice_state& state, bool lost) const {
+    return use_ == decoder_use::intact ? lost : state != slice_state{slice_how::in_complete_file};
   }
 
   // A piece of slice s, from byte `from` of the slice on, at byte `at` of the block.
@@ -110,8 +111,8 @@ class span_builder {
   }
 
   void full_slice_block(const block_entry& block) {
-    const bool lost = (block.state & 7) == 0;
-    piece(block.first_slice, 0, 0, slice_size_, read(block), written(block.state, lost));
+    const bool lost = !block.state.intact();
+    piece(block.first_slice, 0, 0, slice_size_, read(block), written(block.state.slice, lost));
   }
 
   // The rest of the first tail from the block's offset, then the following
@@ -125,7 +126,7 @@ class span_builder {
       const slice_entry& slice = set_.slices[size_t(*tail)];
       if (from >= slice.length) break;
       const uint32_t length = std::min(slice.length - from, slice_size_ - at);
-      const bool lost = (slice.state & kSliceHowMask) == 0;
+      const bool lost = !slice.state.available();
       piece(*tail, from, at, length, read_it, written(slice.state, lost));
       at += length;
     }
@@ -133,7 +134,7 @@ class span_builder {
 
   // Each group of the block after its replace value.
   void recovery_block(const recovery_entry& entry) {
-    const bool used = use_ == decoder_use::intact ? (entry.state & 0xF) != 0 : entry.state != 0;
+    const bool used = use_ == decoder_use::intact ? entry.state.intact() : entry.state.held();
     if (!used) return;
     const size_t par = entry.par_file >= 0 ? size_t(entry.par_file) : handles_.files.size();
     // A number outside the array has no handle: reading it fails with a message.
@@ -182,7 +183,8 @@ coding_status decode_with_progress(const std::function<coding_status(const codin
   progress_start(0, "recover slice");
   progress_pace pace(true);   // the first call looks at the keys at once
   reach_step("decoding");
-  const coding_status status = decode([&](int percent) { return pace.update(percent) != 0; });
+  const coding_status status =
+      decode([&](int percent) { return pace.update(percent) != run_status::ok; });
   if (status.ok()) progress_end();
   return status;
 }

@@ -2,6 +2,7 @@
 
 #include "cache/verification_cache.h"
 #include "common/console.h"
+#include "common/exit_codes.h"
 #include "common/test_hook.h"
 #include "format/bodies.h"
 #include "repair/clear_leftovers.h"
@@ -19,18 +20,8 @@
 
 namespace {
 
-constexpr int kExitComplete = 0;
-constexpr int kExitCancelled = 2;
-constexpr int kExitTooFewBlocks = 12;
-constexpr int kExitRepaired = 16;
-constexpr int kExitFailed = 20;
 constexpr int kGoOn = -1;
 
-// Block states that hold damaged data (a damage class, or a packed block
-// with a damaged piece).
-constexpr int32_t kBlockDamaged = 0xF8;
-// File states of a file that is still missing, damaged or misplaced.
-constexpr int32_t kFileUnsettled = 0x3F;
 
 struct repair_run {
   examination& verified;
@@ -43,9 +34,9 @@ struct repair_run {
 // With enough intact blocks, /ld decodes from complete data only.
 void drop_damaged_data(recovery_set& set) {
   for (block_entry& block : set.blocks.span())
-    if ((block.state & kBlockDamaged) != 0) block.state = 0;
+    if (block.state.damaged()) block.state = {};
   for (recovery_entry& block : set.recovery.span())
-    if ((block.state & kDamageMask) != 0) block.state = 0;
+    if (block.state.damage != 0) block.state = {};
 }
 
 // The verdict, and whether repair goes on. kGoOn, or the exit code.
@@ -54,7 +45,7 @@ int decide(repair_run& run) {
   print_verdict(result);
   switch (result.kind) {
     case verdict_kind::complete:
-      return kExitComplete;
+      return kExitSuccess;
     case verdict_kind::ready:
       if (run.use_damaged) drop_damaged_data(run.verified.set);
       break;
@@ -108,8 +99,9 @@ int finish_work_files(repair_run& run) {
   print("\nverify repair\t: %d\n", static_cast<int>(run.rebuild));
   print(" status   :  file name\n");
   console_flush();
-  const int32_t recovered = verify_repaired_files(set);
-  if (recovered < 0) return recovered == -2 ? kExitCancelled : 1;
+  int32_t recovered = 0;
+  if (const run_status checked = verify_repaired_files(set, recovered); checked != run_status::ok)
+    return exit_code(checked);
   print("\nInput File Slice recovered\t: %d\n", recovered);
   // Counted as the verification counted them: short slices are always
   // available.
@@ -149,7 +141,7 @@ int repair_verified_set(repair_run& run) {
   if (const int result = finish_work_files(run)) return result;
 
   for (const file_entry& file : set.files.span()) {
-    if ((file.state & kFileUnsettled) != 0) {
+    if (!is_settled(file.state)) {
       print("\nFailed to repair\n");
       return kExitFailed;
     }

@@ -18,7 +18,7 @@ namespace {
 
 constexpr size_t kWriteBuffer = 65536;
 
-bool rebuilt(const file_entry& file) { return file.size > 0 && (file.state & kStateRebuild) != 0; }
+bool rebuilt(const file_entry& file) { return file.size > 0 && needs_rebuild(file.state); }
 
 // The work file of file f opened for writing; closed after the messages
 // when it cannot be opened. With create_missing, a file that the check left
@@ -105,14 +105,14 @@ int copy_identical_slice(const recovery_set& set, int32_t f, platform::File& wor
 int restore_matched_slice(const recovery_set& set, int32_t f, platform::File& work, int32_t s,
                           int64_t at) {
   const slice_entry& slice = set.slices[size_t(s)];
-  switch (slice.state & kSliceHowMask) {
-    case kSliceZero:
+  switch (slice.state.how) {
+    case slice_how::zero:
       if (file_fill_data(work, at, 0, slice.length) == 0) return 0;
       print("file_fill_data, slice %d\n", s);
       return 1;
-    case kSliceIdentical:
+    case slice_how::identical:
       return copy_identical_slice(set, f, work, s, at);
-    case kSliceRestorable: {
+    case slice_how::restorable: {
       uint8_t bytes[8];
       restore_bytes(slice, bytes);
       if (file_write_data(work, at, bytes, std::min<uint32_t>(slice.length, 8)) == 0) return 0;
@@ -132,7 +132,7 @@ int restore_from_checksums(recovery_set& set) {
   progress_pace pace(true);
   const int32_t count = static_cast<int32_t>(set.files.size());
   for (int32_t f = 0; f < count; ++f) {
-    if (pace.update(f * 100 / count) != 0) return 2;
+    if (pace.update(f * 100 / count) != run_status::ok) return 2;
     if (!rebuilt(set.files[size_t(f)])) continue;
     if (restore_file_from_checksums(set, f) != 0) return 1;
   }
@@ -155,10 +155,11 @@ int restore_matched_slices(recovery_set& set, int32_t matched) {
     for (int64_t at = 0; at < file.size; at += slice_size, ++s) {
       if (restore_matched_slice(set, f, work, s, at) != 0) return 1;
       slice_entry& slice = set.slices[size_t(s)];
-      if ((slice.state & kSliceHowMask) < kSliceZero) continue;
+      if (slice.state.how < slice_how::zero) continue;
       slice.file = f;
       ++restored;
-      if (pace.update(static_cast<int>(int64_t(restored) * 100 / std::max(matched, 1))) != 0) return 2;
+      const int percent = static_cast<int>(int64_t(restored) * 100 / std::max(matched, 1));
+      if (pace.update(percent) != run_status::ok) return 2;
     }
   }
   progress_end();

@@ -11,8 +11,8 @@ struct recovery_set;
 int restore_from_checksums(recovery_set& set);
 
 // Writes the lost slices that matching made available into the work files:
-// zero slices (state 3), slices identical to an available one (state 4,
-// copied from that slice's place) and slices of 8 bytes or less (state 5).
+// zero slices, slices identical to an available one (
+// copied from that slice's place) and slices of 8 bytes or less.
 // Each of them then belongs to its own file again. matched is their number,
 // for the progress. 0, 1 (message printed) or 2 cancelled.
 int restore_matched_slices(recovery_set& set, int32_t matched);

@@ -4,24 +4,18 @@
 #include <vector>
 
 #include "codec/decoder.h"
-#include "common/coding_run.h"
+#include "coding/coding_run.h"
 #include "common/console.h"
 #include "repair/decoder_spans.h"
 #include "set/recovery_set.h"
-
-namespace {
-
-constexpr int32_t kNotUsed = 0x100;
-
-}  // namespace
 
 int restore_source_blocks(recovery_set& set, par_handles& handles) {
   const set_parameters& parameters = set.parameters;
   std::vector<uint32_t> lost, intact;
   for (uint32_t b = 0; b < set.blocks.size(); ++b)
-    if ((set.blocks[b].state & 7) == 0) lost.push_back(b);
+    if (!set.blocks[b].state.intact()) lost.push_back(b);
   for (uint32_t j = 0; j < set.recovery.size(); ++j)
-    if ((set.recovery[j].state & 0xF) != 0) intact.push_back(j);
+    if (set.recovery[j].state.intact()) intact.push_back(j);
   restore_selection selection;
   coding_status status = select_restore_blocks(static_cast<uint32_t>(parameters.source_count),
                                                static_cast<uint32_t>(parameters.full_slice_count),
@@ -36,10 +30,10 @@ int restore_source_blocks(recovery_set& set, par_handles& handles) {
   // Surplus packed blocks are rebuilt but not written, and the recovery
   // blocks not read stand as erasures.
   for (size_t i = selection.lost; i < selection.rebuilt.size(); ++i)
-    set.blocks[selection.rebuilt[i]].state |= kNotUsed;
+    set.blocks[selection.rebuilt[i]].state.not_used = true;
   for (uint32_t j = 0; j < set.recovery.size(); ++j)
     if (!std::binary_search(selection.recovery.begin(), selection.recovery.end(), j))
-      set.recovery[j].state |= kNotUsed;
+      set.recovery[j].state.not_used = true;
   const coding_config config =
       machine_coding_config(set.run->machine, parameters.slice_size, parameters.source_count,
                             parameters.recovery_count, parameters.replace_range);

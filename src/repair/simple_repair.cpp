@@ -19,14 +19,6 @@
 
 namespace {
 
-constexpr int32_t kAppended = 16;
-constexpr int32_t kMoved = 32;
-constexpr int32_t kFolderPresent = 64;
-constexpr int32_t kFolderMissing = 65;
-constexpr int32_t kFolderMoved = 96;
-
-bool needs_rebuild(int32_t state) { return state == 1 || state == 2 || state == 5 || state == 6; }
-
 // Tries create once more after making the folders above path when the
 // first try failed for a missing folder.
 template <typename Create>
@@ -69,7 +61,7 @@ int bring_back(recovery_set& set, int32_t f, const std::u16string& path, KeepOld
   platform::FileInfo entry;
   const bool taken = platform::entry_info(path, entry) ||
                      platform::error_kind(platform::last_error()) != platform::ErrorKind::not_found;
-  if (taken && set.files[size_t(f)].state == kMoved) return copy_in(set, f, keep);
+  if (taken && set.files[size_t(f)].state == file_state::moved) return copy_in(set, f, keep);
   return replace_file(path, found_path(set, f), keep) == 0 ? 1 : 0;
 }
 
@@ -77,24 +69,24 @@ int bring_back(recovery_set& set, int32_t f, const std::u16string& path, KeepOld
 int mend_file(recovery_set& set, int32_t f, KeepOld keep) {
   file_entry& file = set.files[size_t(f)];
   const std::u16string path = input_path(set, f);
-  const bool moved = file.state == kMoved || file.state == kFolderMoved;
+  const bool moved = found_elsewhere(file.state);
   // Nothing is changed where a linked folder leads, outside the base
   // directory or not.
   const bool linked = leads_through_link(set.run->base_dir, path) ||
                       (moved && leads_through_link(set.run->base_dir, found_path(set, f)));
   int done;
   switch (file.state) {
-    case kAppended:
+    case file_state::appended:
       done = !linked && shorten_file(path, file.size, keep) == 0;
       break;
-    case kMoved:
-    case kFolderMoved:
+    case file_state::moved:
+    case file_state::folder_moved:
       done = linked ? 0 : bring_back(set, f, path, keep);
       break;
-    case 1:   // an empty file: non-empty ones are rebuilt
+    case file_state::missing:   // an empty file: non-empty ones are rebuilt
       done = !linked && create_empty_file(path, keep);
       break;
-    case kFolderMissing:
+    case file_state::folder_missing:
       done = !linked && create_folder(path, keep);
       break;
     default:
@@ -103,7 +95,7 @@ int mend_file(recovery_set& set, int32_t f, KeepOld keep) {
   if (done != 1) return done;
   // Empty entries have nothing the cache keeps.
   if (file.size > 0) cache_mark_repaired(cache_of(set), f, path);
-  file.state &= kFolderPresent;
+  file.state = once_in_place(file.state);
   return 1;
 }
 

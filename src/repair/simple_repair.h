@@ -8,6 +8,6 @@ struct recovery_set;
 // back to its size, a file or folder found elsewhere is moved to its place
 // (a file copied in when its name is taken), a missing empty file or folder
 // is created; one report line per file handled. count receives the number
-// of non-empty files that still need rebuilding (states 1, 2, 5, 6). 0, or
+// of non-empty files that still need rebuilding (missing or damaged). 0, or
 // 2 when the user cancelled the check of a copy.
 int simple_repair(recovery_set& set, uint32_t& count);

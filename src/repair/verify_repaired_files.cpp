@@ -6,6 +6,7 @@
 
 #include "cache/verification_cache.h"
 #include "common/console.h"
+#include "common/exit_codes.h"
 #include "common/paths.h"
 #include "common/progress.h"
 #include "common/run_context.h"
@@ -50,7 +51,7 @@ int32_t install_work_file(recovery_set& set, int32_t f, int checked, KeepOld kee
   if (checked != kFileIntact) {
     if (keep_incompletes) {
       if (keep_incomplete(path, work, keep)) work.clear();
-      file.state = 2;
+      file.state = file_state::damaged;
     }
     print_repair_line(kRepairFailed, set, f);
     return 0;
@@ -63,11 +64,11 @@ int32_t install_work_file(recovery_set& set, int32_t f, int checked, KeepOld kee
   work.clear();
   reach_step("installed");
   cache_mark_repaired(cache_of(set), f, path);
-  file.state = 0;
+  file.state = file_state::complete;
   int32_t recovered = 0;
   for (slice_entry& slice : file_slices(set, f)) {
-    if ((slice.state & kSliceHowMask) == 0) ++recovered;
-    slice.state = kSliceInCompleteFile;
+    if (!slice.state.available()) ++recovered;
+    slice.state = {slice_how::in_complete_file};
   }
   print_repair_line(kRepairRepaired, set, f);
   return recovered;
@@ -75,18 +76,18 @@ int32_t install_work_file(recovery_set& set, int32_t f, int checked, KeepOld kee
 
 }  // namespace
 
-int32_t verify_repaired_files(recovery_set& set) {
+run_status verify_repaired_files(recovery_set& set, int32_t& recovered) {
   const KeepOld keep = set.run->keep_old;
   const bool keep_incompletes = set.run->partial_limit > 0 && keep != KeepOld::none;
   const size_t count = set.files.size();
   std::unique_ptr<ahead_check[]> checks(new (std::nothrow) ahead_check[count]);
   if (!checks) {
     print("malloc, %d\n", static_cast<int>(sizeof(ahead_check) * count));
-    return -1;
+    return run_status::error;
   }
   for (size_t f = 0; f < count; ++f) {
     const file_entry& file = set.files[f];
-    if (file.size <= 0 || (file.state & kStateRebuild) == 0) continue;
+    if (file.size <= 0 || !needs_rebuild(file.state)) continue;
     ahead_check& check = checks[f];
     check.file = int32_t(f);
     check.path = work_path(set, check.file);
@@ -94,18 +95,20 @@ int32_t verify_repaired_files(recovery_set& set) {
     check.exact_size = true;
     check.start_writeback = true;
   }
-  int32_t recovered = 0;
+  recovered = 0;
   const auto finished = [&](size_t f) {
     const ahead_check& check = checks[f];
-    if (check.file < 0) return 0;
+    if (check.file < 0) return kExitSuccess;
     // Between two installed files a cancel is seen, not only while waiting.
-    if (check_keys() != 0) return 2;
+    if (check_keys() != run_status::ok) return kExitCancelled;
     const int checked = check.result != kNotChecked ? check.result
                                                     : check_rebuilt_file(set, check.file, check.path);
-    if (checked == kFileCheckCancelled) return 2;
+    if (checked == kFileCheckCancelled) return kExitCancelled;
     recovered += install_work_file(set, check.file, checked, keep, keep_incompletes);
-    return 0;
+    return kExitSuccess;
   };
   const int result = check_ahead(set, std::span(checks.get(), count), finished);
-  return result == 0 ? recovered : result == 2 ? -2 : -1;
+  return result == kExitSuccess     ? run_status::ok
+         : result == kExitCancelled ? run_status::cancelled
+                                    : run_status::error;
 }

@@ -6,14 +6,11 @@
 
 #include <cstdint>
 
+#include "set/set_states.h"
+
 // file_entry::name when no name is known.
 inline constexpr int32_t kNameNotSeen = -2;   // no file description seen
 inline constexpr int32_t kNameNotUtf8 = -1;   // seen, but its name is not UTF-8 or too long
-
-// file_entry::state while descriptions are read; the later checks reuse it.
-inline constexpr int32_t kNoDescription = -1;
-inline constexpr int32_t kDescriptionIntact = 0;     // from a packet whose checksum matched
-inline constexpr int32_t kDescriptionCorrected = 1;  // from a packet with a repaired burst
 
 // The defaults are the state before any packet is read.
 struct file_entry {
@@ -23,5 +20,7 @@ struct file_entry {
   int32_t found_name = -1;    // offset of a complete copy's name found elsewhere
   uint32_t head_crc = 0;      // CRC-32 of the first 16384 bytes; only when size > 0
   uint8_t md5[16] = {};       // MD5 of the whole file; only when size > 0
-  int32_t state = kNoDescription;
+  packet_read description = packet_read::none;
+  packet_read checksums = packet_read::none;   // an empty file needs none: intact
+  file_state state = file_state::unchecked;
 };

@@ -66,8 +66,8 @@ int store_file_description(std::span<file_entry> files, NameList& names,
                            const file_description& desc, bool corrected, int& intact) {
   if (desc.index >= files.size()) return 0;
   file_entry& entry = files[desc.index];
-  const bool was_intact = entry.state == kDescriptionIntact;
-  if (corrected ? entry.state >= 0 && entry.name >= 0 : was_intact) return 0;
+  const bool was_intact = entry.description == packet_read::intact;
+  if (corrected ? entry.description != packet_read::none && entry.name >= 0 : was_intact) return 0;
 
   entry.size = static_cast<int64_t>(desc.size);
   std::memcpy(entry.md5, desc.md5, sizeof entry.md5);
@@ -84,7 +84,7 @@ int store_file_description(std::span<file_entry> files, NameList& names,
   } else if (set_entry_name(files, names, desc.index, wide) != 0) {
     return 1;
   }
-  entry.state = corrected ? kDescriptionCorrected : kDescriptionIntact;
+  entry.description = corrected ? packet_read::corrected : packet_read::intact;
   // A corrected copy may take over an intact entry whose name was unusable.
   if (!corrected && !was_intact) ++intact;
   if (corrected && was_intact) --intact;
@@ -97,7 +97,7 @@ int sanitize_file_names(std::span<file_entry> files, NameList& names) {
   // Making names unique compares each with all others: slow for many.
   progress_pace pace(true);
   for (size_t i = 0; i < files.size(); ++i) {
-    if (pace.due() && check_keys() != 0) return 2;
+    if (pace.due() && check_keys() != run_status::ok) return 2;
     if (files[i].name < 0) continue;
     std::u16string name(name_at(names, files[i].name));
     // An empty name would stand for the base directory itself.

@@ -86,7 +86,7 @@ int search_file(std::u16string_view path, uint8_t* buffer, int flags, MainSearch
       }
     }
     if ((flags & kMainSearchHalf) != 0 && position <= size / 2) break;
-    if (pace.update(percent_done(size - position, size)) != 0) return kCancelled;
+    if (pace.update(percent_done(size - position, size)) != run_status::ok) return kCancelled;
   }
   return kNotFound;
 }

@@ -83,7 +83,7 @@ ScanEnd scan_file(SetReading& reading, std::u16string_view path, uint8_t* buffer
       }
       // A file packed with packets, or with long ones to check, takes long
       // between two windows.
-      if (pace.update(percent_done(window, size)) != 0) return ScanEnd::cancelled;
+      if (pace.update(percent_done(window, size)) != run_status::ok) return ScanEnd::cancelled;
       if (t + header.size() > kReadBufferBytes) {
         if ((reading.flags & kSkipLongPackets) == 0 &&
             check_packet_in_file(file, window + int64_t(t + header.covered_offset()),
@@ -120,7 +120,7 @@ ScanEnd scan_file(SetReading& reading, std::u16string_view path, uint8_t* buffer
       }
     }
     if (reading.all_known()) return ScanEnd::all_known;
-    if (pace.update(percent_done(window, size)) != 0) return ScanEnd::cancelled;
+    if (pace.update(percent_done(window, size)) != run_status::ok) return ScanEnd::cancelled;
 
     if (jump >= 0) {
       if (jump >= size) return ScanEnd::done;

@@ -11,11 +11,9 @@ namespace {
 // the most source blocks a set can have.
 constexpr int64_t kMaxTotalBlocks = 65536;
 
-bool is_damaged(int32_t state) { return (state & kDamageMask) != 0; }
-
 // State of a packed block from its pieces: the rest of its first tail from
 // offset on, then the following tails until slice_size bytes are covered.
-int32_t packed_block_state(std::span<const slice_entry> slices, const block_entry& block,
+block_state packed_block_state(std::span<const slice_entry> slices, const block_entry& block,
                            uint32_t slice_size, bool use_damaged) {
   int pieces = 0, missing = 0, damaged = 0;
   uint64_t covered = 0;
@@ -24,15 +22,15 @@ int32_t packed_block_state(std::span<const slice_entry> slices, const block_entr
     if (slice.length >= slice_size) continue;   // full slices sit between the tails
     covered += slice.length - (pieces == 0 ? uint32_t(block.offset) : 0);
     ++pieces;
-    if (slice.state == kSliceLost) {
+    if (slice.state == slice_state{}) {
       ++missing;
-    } else if (is_damaged(slice.state)) {
+    } else if (slice.state.damage != 0) {
       ++damaged;
     }
   }
-  if (missing + damaged == 0) return kBlockPackedIntact;
-  if (!use_damaged || missing == pieces) return 0;
-  return kBlockPackedDamaged;
+  if (missing + damaged == 0) return block_state::packed_block(false);
+  if (!use_damaged || missing == pieces) return {};
+  return block_state::packed_block(true);
 }
 
 }  // namespace
@@ -43,7 +41,8 @@ int layout_slices(recovery_set& set) {
   int64_t slices = 0, full = 0, total = 0;
   for (file_entry& file : set.files.span()) {
     file.first_slice = static_cast<int32_t>(slices);
-    file.state = file.size > 0 ? -1 : 0;
+    file.checksums = file.size > 0 ? packet_read::none : packet_read::intact;
+    file.state = file.size > 0 ? file_state::unchecked : file_state::complete;
     if (file.size <= 0) {
       file.first_slice = 0;
       continue;
@@ -88,7 +87,7 @@ void build_slice_tables(recovery_set& set) {
       slices[s] = slice_entry{};
       slices[s].file = static_cast<int32_t>(f);
       slices[s].length = tail ? uint32_t(size % slice_size) : slice_size;
-      if (!tail && block < blocks.size()) blocks[block++] = {0, static_cast<int32_t>(s), 0};
+      if (!tail && block < blocks.size()) blocks[block++] = {0, static_cast<int32_t>(s), {}};
     }
   }
   // The tails, packed: fill counts the bytes already in the block being formed.
@@ -101,7 +100,7 @@ void build_slice_tables(recovery_set& set) {
         file.first_slice + static_cast<int32_t>(uint64_t(file.size) / slice_size);
     if (fill == 0) {
       if (block >= blocks.size()) return;
-      blocks[block] = {0, tail_slice, 0};
+      blocks[block] = {0, tail_slice, {}};
     }
     fill += tail;
     if (fill < slice_size) continue;
@@ -109,7 +108,7 @@ void build_slice_tables(recovery_set& set) {
     fill -= slice_size;
     if (fill > 0) {
       if (block >= blocks.size()) return;
-      blocks[block] = {static_cast<int32_t>(tail - fill), tail_slice, 0};
+      blocks[block] = {static_cast<int32_t>(tail - fill), tail_slice, {}};
     }
   }
 }
@@ -121,19 +120,19 @@ int count_source_blocks(int& partial, recovery_set& set, bool use_damaged) {
   partial = 0;
   for (block_entry& block : set.blocks.span()) {
     if (block.first_slice < 0 || size_t(block.first_slice) >= slices.size()) {
-      block.state = 0;
+      block.state = {};
       continue;
     }
     const slice_entry& first = slices[size_t(block.first_slice)];
     if (first.length >= slice_size) {
-      block.state = first.state;
-      if (block.state != 0) ++available;
-      if (block.state != 0 && is_damaged(block.state)) ++partial;
+      block.state = block_state::full(first.state);
+      if (block.state.held()) ++available;
+      if (block.state.damaged()) ++partial;
       continue;
     }
     block.state = packed_block_state(slices, block, slice_size, use_damaged);
-    if (block.state != 0) ++available;
-    if (block.state == kBlockPackedDamaged) ++partial;
+    if (block.state.held()) ++available;
+    if (block.state.damaged()) ++partial;
   }
   return available;
 }
@@ -145,8 +144,8 @@ std::span<slice_entry> file_slices(const recovery_set& set, int32_t file) {
   return set.slices.span().subspan(size_t(entry.first_slice), size_t(count));
 }
 
-int32_t count_slices(const recovery_set& set, int32_t mask) {
+int32_t count_slices(const recovery_set& set, bool (slice_state::*test)() const) {
   int32_t count = 0;
-  for (const slice_entry& slice : set.slices.span()) count += (slice.state & mask) != 0;
+  for (const slice_entry& slice : set.slices.span()) count += (slice.state.*test)();
   return count;
 }

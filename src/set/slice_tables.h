@@ -13,52 +13,35 @@
 #include <span>
 
 #include "checksum/crc.h"
+#include "set/set_states.h"
 
 struct recovery_set;
 
-// Low 4 bits of a slice state: how the slice is available.
-inline constexpr int32_t kSliceLost = 0;
-inline constexpr int32_t kSliceInCompleteFile = 1;  // its file, or a complete copy, is complete
-inline constexpr int32_t kSliceFound = 2;           // found in a damaged or another file
-inline constexpr int32_t kSliceZero = 3;            // all zero bytes
-inline constexpr int32_t kSliceIdentical = 4;       // shares the data of another slice (`file`)
-inline constexpr int32_t kSliceRestorable = 5;      // short enough to restore from its checksum
 // The longest slice its checksum restores (its CRC-64 determines it).
 inline constexpr uint32_t kRestorableLength = 8;
-inline constexpr int32_t kSliceHowMask = 0x0F;
-// Bits 4 to 7: damage class of a partially damaged slice (0x10 to 0x90).
-inline constexpr int32_t kDamageMask = 0xF0;
-// Found during the search of the current file; cleared before counting.
-inline constexpr int32_t kSliceFoundNow = 0x1000;
-// Bit 12 and above: the marks a search leaves.
-inline constexpr int32_t kSearchMarks = ~int32_t{0xFFF};
-
-// States of a packed source block (a full-slice block takes its slice's).
-inline constexpr int32_t kBlockPackedIntact = 7;
-inline constexpr int32_t kBlockPackedDamaged = 8;   // usable with damage (/ld only)
 
 struct slice_entry {
   int64_t found_at = -1;      // where a copy was found; -1 none
-  int32_t file = 0;           // its input file; state 4: the slice whose data it shares
+  int32_t file = 0;           // its input file; identical: the slice whose data it shares
   uint32_t length = 0;        // slice size, or the tail length
   slice_checksum checksum;
-  int32_t state = kSliceLost;
+  slice_state state;
 };
 
 struct block_entry {
   int32_t offset = 0;         // packed block: where its data starts in its first tail
   int32_t first_slice = 0;    // the full slice, or the first tail slice
-  int32_t state = 0;
+  block_state state;
 };
 
 struct recovery_entry {
   int64_t offset = 0;         // file offset of the block's data
   int32_t par_file = 0;       // PAR file number (repair: or the scratch file's)
-  int32_t state = 0;          // 0 not found; low 4 bits intact; bits 4 to 7 damage class
+  recovery_state state;
 };
 
-// Gives every file of the file table its first slice and a state of -1
-// (size above 0) or 0, sets total_size, full_slice_count, slice_count and
+// Gives every file of the file table its first slice, and its checksums as
+// read when it is empty (it has none), sets total_size, full_slice_count, slice_count and
 // source_count of the set's parameters, and drops the recovery blocks of a
 // set that cannot use them (more than 32767, or more than 65536 blocks in
 // all). 0, or 1 when the sizes need more than the 65536 source blocks a set
@@ -74,8 +57,8 @@ void build_slice_tables(recovery_set& set);
 
 // The slices of input file `file` (none for an empty file).
 std::span<slice_entry> file_slices(const recovery_set& set, int32_t file);
-// The slices whose state has a bit of mask set (~0: every available one).
-int32_t count_slices(const recovery_set& set, int32_t mask);
+// The slices whose state passes test.
+int32_t count_slices(const recovery_set& set, bool (slice_state::*test)() const);
 
 // Sets every source block's state from its slices and returns the number of
 // available source blocks; partial receives how many of them hold damaged

@@ -17,9 +17,9 @@
 #include "platform/platform.h"
 #include "set/recovery_set.h"
 #include "set/set_paths.h"
+#include "verify/check_flags.h"
 #include "verify/checks_ahead.h"
 #include "verify/damaged_file_search.h"
-#include "verify/file_states.h"
 #include "verify/find_elsewhere.h"
 #include "verify/found_slice.h"
 #include "verify/partial_slices.h"
@@ -53,18 +53,17 @@ struct input_check {
   bool repairing() const { return (flags & kRepairRun) != 0; }
 
   // Repair's work file, created once; its name goes into the set's slot
-  // of the file, which only the file's check touches. 0, or 1 after the
-  // message.
-  int make_work_file() {
-    if (!repairing() || work.is_open()) return 0;
+  // of the file, which only the file's check touches.
+  run_status make_work_file() {
+    if (!repairing() || work.is_open()) return run_status::ok;
     std::u16string made;
     work = create_work_file(set.run->base_dir, path, size, made);
     if (work.is_open()) {
       set.work_names[size_t(file)] = std::move(made);
-      return 0;
+      return run_status::ok;
     }
     print_with_path("cannot create file, %s\n", display_path(made));
-    return 1;
+    return run_status::error;
   }
 };
 
@@ -79,8 +78,8 @@ void drop_work_file(platform::File& work, recovery_set& set, int32_t file) {
 
 // The leading slices verified in place count as found at their places, so
 // that the slices placed by their neighbours can lean on them; repair copies
-// them into the work file as they are. 0, or 1 after the message.
-int record_leading_slices(input_check& check, platform::File& input, int32_t leading) {
+// them into the work file as they are.
+run_status record_leading_slices(input_check& check, platform::File& input, int32_t leading) {
   const uint32_t slice_size = check.set.parameters.slice_size;
   for (int32_t i = 0; i < leading; ++i) {
     const int64_t at = int64_t(i) * slice_size;
@@ -90,20 +89,22 @@ int record_leading_slices(input_check& check, platform::File& input, int32_t lea
     if (!check.repairing()) continue;
     if (file_copy_data(input, at, check.work, at, check.slice(i).length) != 0) {
       print("file_copy_data, %d\n", number);
-      return 1;
+      return run_status::error;
     }
   }
-  return 0;
+  return run_status::ok;
 }
 
-// The leading slices recorded and the others searched for: the slices
-// found, -1 after a message, -2 when cancelled.
-int search_slices(input_check& check, uint8_t* buffer, platform::File& input, int64_t actual,
-                  int32_t leading) {
-  if (record_leading_slices(check, input, leading) != 0) return -1;
+// The leading slices recorded and the others searched for; found receives
+// the slices found.
+run_status search_slices(input_check& check, uint8_t* buffer, platform::File& input,
+                         int64_t actual, int32_t leading, int& found) {
+  if (const run_status recorded = record_leading_slices(check, input, leading);
+      recorded != run_status::ok)
+    return recorded;
   platform::File* work = check.work.is_open() ? &check.work : nullptr;
   return search_damaged_file(buffer, check.file, check.tail, check.path, input, work, actual,
-                             leading, check.flags, check.set);
+                             leading, check.flags, check.set, found);
 }
 
 // Whether the file has slices to search for at all.
@@ -112,44 +113,55 @@ bool searchable(const input_check& check, int64_t actual) {
          actual + kRestorableLength >= check.tail;
 }
 
-// The slices of a damaged file that can be had from it: found (>= 0), or
-// the negated result of the check. ahead is the search made ahead, taken.
-int find_slices(input_check& check, uint8_t* buffer, platform::File& input, int64_t actual,
-                int32_t leading, const ahead_search* ahead) {
-  if (check.set.parameters.slice_size <= kRestorableLength) return check.slices;
-  if (!searchable(check, actual)) return 0;
+// The slices of a damaged file that can be had from it, into found. ahead
+// is the search made ahead, taken.
+run_status find_slices(input_check& check, uint8_t* buffer, platform::File& input,
+                       int64_t actual, int32_t leading, const ahead_search* ahead, int& found) {
+  found = 0;
+  if (check.set.parameters.slice_size <= kRestorableLength) {
+    found = check.slices;
+    return run_status::ok;
+  }
+  if (!searchable(check, actual)) return run_status::ok;
   verification_cache& cache = cache_of(check.set);
   platform::File* work = check.work.is_open() ? &check.work : nullptr;
   const int flags = ((check.flags & kSimpleSearch) != 0 ? kCacheSimpleSearch : 0) |
                     (check.repairing() ? kCacheRepair : 0);
   // An earlier search of the unchanged file is replayed.
-  int found = 0;
   const bool keep = !check.read_failed;
-  if (!keep || cache_search_lookup(cache, input, work, check.file, check.id, flags, found,
-                                   check.set) != 1) {
+  if (keep && cache_search_lookup(cache, input, work, check.file, check.id, flags, found,
+                                  check.set) == 1) {
+    if (found < 0) return run_status::error;   // the replay printed why
+  } else {
+    run_status searched = run_status::ok;
     if (ahead != nullptr) {
       hand_on_notes(ahead->notes, check.set);
       found = ahead->found;
     } else {
-      found = search_slices(check, buffer, input, actual, leading);
+      searched = search_slices(check, buffer, input, actual, leading, found);
     }
-    if (keep) cache_search_finish(cache, check.file, check.id, flags, found);
+    // A failed search is not kept: the cache drops the record.
+    if (keep) cache_search_finish(cache, check.file, check.id, flags,
+                                  searched == run_status::ok ? found : -1);
+    if (searched != run_status::ok) return searched;
   }
-  return add_partial_slices(found, check.file, input, work, actual, check.set);
+  found = add_partial_slices(found, check.file, input, work, actual, check.set);
+  return run_status::ok;
 }
 
-void mark_all_slices(input_check& check, int32_t state) {
-  for (int32_t i = 0; i < check.slices; ++i) check.slice(i).state = state;
+void mark_all_slices(input_check& check, slice_how how) {
+  for (int32_t i = 0; i < check.slices; ++i) check.slice(i).state = {how};
 }
 
 // A complete copy was found at name: its slices are all there, and repair
-// moves it into place instead of rebuilding. 0, or 1 after the message.
-int settle_copy(input_check& check, bool damaged, int32_t found, const std::u16string& name,
-                search_scope& scope) {
-  mark_all_slices(check, kSliceInCompleteFile);
+// moves it into place instead of rebuilding.
+run_status settle_copy(input_check& check, bool damaged, int32_t found,
+                       const std::u16string& name, search_scope& scope) {
+  mark_all_slices(check, slice_how::in_complete_file);
   drop_work_file(check.work, check.set, check.file);
-  if (scope.add_found_name(check.file, name) != 0) return 1;
-  check.entry().state = kFileMoved;
+  if (const run_status added = scope.add_found_name(check.file, name); added != run_status::ok)
+    return added;
+  check.entry().state = file_state::moved;
   if (damaged) {
     print_input_line(check.size, found, check.slices, kStatusDamaged, check.shown);
   } else {
@@ -159,40 +171,42 @@ int settle_copy(input_check& check, bool damaged, int32_t found, const std::u16s
   print_input_line(check.size, check.slices, check.slices,
                    compare_directories(own, name) == 0 ? kStatusMisnamed : kStatusMoved,
                    console_text(name));
-  return 0;
+  return run_status::ok;
 }
 
 // A file that is not complete where it belongs: damaged (open) or missing.
-int settle_incomplete(input_check& check, bool damaged, int32_t found, search_scope& scope) {
+run_status settle_incomplete(input_check& check, bool damaged, int32_t found,
+                             search_scope& scope) {
   const uint32_t slice_size = check.set.parameters.slice_size;
   if (damaged && found == check.slices) {
-    check.entry().state = kFileDamaged;
+    check.entry().state = file_state::damaged;
     print_input_line(check.size, found, check.slices, kStatusDamaged, check.shown);
-    return 0;
+    return run_status::ok;
   }
   std::u16string copy;
-  const int located = locate_complete_copy(check.file, check.set, scope, copy);
-  if (located == 2) return 2;
-  if (located == 1) return settle_copy(check, damaged, found, copy, scope);
-  check.entry().state = damaged ? kFileDamaged : kFileMissing;
+  if (const run_status located = locate_complete_copy(check.file, check.set, scope, copy);
+      located != run_status::ok)
+    return located;
+  if (!copy.empty()) return settle_copy(check, damaged, found, copy, scope);
+  check.entry().state = damaged ? file_state::damaged : file_state::missing;
   if (damaged) {
     print_input_line(check.size, found, check.slices, kStatusDamaged, check.shown);
-    if ((check.flags & kSimpleSearch) != 0) return 0;
+    if ((check.flags & kSimpleSearch) != 0) return run_status::ok;
   } else if (slice_size <= kRestorableLength) {
     print_input_line(check.size, check.slices, check.slices, kStatusMissing, check.shown);
-    return 0;
+    return run_status::ok;
   } else {
     print_input_line(check.size, 0, check.slices, kStatusMissing, check.shown);
   }
   if (check.size > kRestorableLength && !check.linked) {
-    const int similar =
+    const run_status similar =
         search_similar_files(check.buffer, check.file, check.flags, check.work,
                              [&check] { return check.make_work_file(); }, check.set, scope);
-    if (similar != 0) return similar;
+    if (similar != run_status::ok) return similar;
   }
-  if (check.make_work_file() != 0) return 1;
+  if (const run_status made = check.make_work_file(); made != run_status::ok) return made;
   check.work.close();
-  return 0;
+  return run_status::ok;
 }
 
 // The paths are given: a checking thread must not read the set's names,
@@ -242,14 +256,16 @@ void search_ahead(ahead_check& failed, platform::File& input, int flags,
   search_ahead_scope scope(failed.done, stop, ahead.notes);
   const size_t bytes = 3 * size_t(set.parameters.slice_size);
   std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[bytes]);
-  int found = -1;
-  if (buffer && check.make_work_file() == 0) {
+  int found = 0;
+  bool searched = false;
+  if (buffer && check.make_work_file() == run_status::ok) {
     mark_leading_slices(check.file, failed.leading, set);
-    found = search_slices(check, buffer.get(), input, actual, failed.leading);
+    searched = search_slices(check, buffer.get(), input, actual, failed.leading, found) ==
+               run_status::ok;
   }
   ahead.work = std::move(check.work);
   ahead.found = found;
-  if (found < 0) give_back(ahead, check);
+  if (!searched) give_back(ahead, check);
 }
 
 }  // namespace
@@ -269,9 +285,10 @@ void plan_input_check(int32_t file, int flags, bool searches_ahead, recovery_set
   platform::File input;
   int64_t actual = 0;
   platform::FileIdentity id;
-  int32_t known = -1;
+  file_state known = file_state::unchecked;
   if (!input.open(path, platform::OpenMode::read) || !input.size(actual) || actual < entry.size ||
-      cache_lookup_state(cache_of(set), file, known, id, input) < 0 || known >= 0)
+      cache_lookup_state(cache_of(set), file, known, id, input) < 0 ||
+      known != file_state::unchecked)
     return;
   check.file = file;
   check.title = path;
@@ -284,22 +301,23 @@ void plan_input_check(int32_t file, int flags, bool searches_ahead, recovery_set
   };
 }
 
-int check_input_file(uint8_t* buffer, std::string_view shown, int32_t file, int flags,
-                     const ahead_check& early, recovery_set& set, search_scope& scope,
-                     ahead_search* ahead) {
+run_status check_input_file(uint8_t* buffer, std::string_view shown, int32_t file, int flags,
+                            const ahead_check& early, recovery_set& set, search_scope& scope,
+                            ahead_search* ahead) {
   input_check check = start_check(set, file, flags, shown, input_path(set, file));
   check.buffer = buffer;
   check.linked = behind_linked_folder(set, file);
   if (check.linked) print_linked_folder(check.path);
   platform::File input;
   int64_t actual = 0;
-  // The state a stored result of the unchanged file gives, or -1.
-  int32_t known = -1;
+  // The state a stored result of the unchanged file gives, or unchecked.
+  file_state known = file_state::unchecked;
   const bool opened = !check.linked && input.open(check.path, platform::OpenMode::read) &&
                       input.size(actual) &&
                       cache_lookup_state(cache_of(set), file, known, check.id, input) >= 0;
+  const bool unknown = known == file_state::unchecked;
   const bool early_counts =
-      opened && known < 0 && early.result != kNotChecked && early.id == check.id;
+      opened && unknown && early.result != kNotChecked && early.id == check.id;
   // A search made ahead of a file that has changed since is given back
   // before anything else looks at the file's slices.
   if (ahead != nullptr && ahead->found != kNotSearched && !early_counts) give_back(*ahead, check);
@@ -309,36 +327,37 @@ int check_input_file(uint8_t* buffer, std::string_view shown, int32_t file, int 
     return settle_incomplete(check, false, 0, scope);
   }
   int32_t leading = 0;
-  if (known == kFileComplete || known == kFileAppended || (known < 0 && actual >= check.size)) {
+  if (known == file_state::complete || known == file_state::appended ||
+      (unknown && actual >= check.size)) {
     int result = kFileIntact;
     if (early_counts) {
       result = early.result;
       leading = early.leading;
       mark_leading_slices(file, leading, set);
-    } else if (known < 0) {
+    } else if (unknown) {
       result = verify_file(file, &leading, check.path, input, set);
     }
-    if (result == kFileCheckCancelled) return 2;
+    if (result == kFileCheckCancelled) return run_status::cancelled;
     check.read_failed = result == kFileReadFailed;
     if (result == kFileIntact) {
       input.close();
-      mark_all_slices(check, kSliceInCompleteFile);
-      const bool appended = actual > check.size;
-      if (known < 0)
-        cache_store_state(cache_of(set), file, appended ? kFileAppended : kFileComplete, check.id);
-      check.entry().state = appended ? kFileAppended : kFileComplete;
+      mark_all_slices(check, slice_how::in_complete_file);
+      const file_state state = actual > check.size ? file_state::appended : file_state::complete;
+      if (unknown) cache_store_state(cache_of(set), file, state, check.id);
+      check.entry().state = state;
       print_input_line(check.size, check.slices, check.slices,
-                       appended ? kStatusAppended : kStatusComplete, shown);
-      return 0;
+                       state == file_state::appended ? kStatusAppended : kStatusComplete, shown);
+      return run_status::ok;
     }
   }
   if (ahead != nullptr) check.work = std::move(ahead->work);
-  if (check.make_work_file() != 0) return 1;
-  const int found = find_slices(check, buffer, input, actual, leading, ahead);
+  if (const run_status made = check.make_work_file(); made != run_status::ok) return made;
+  int found = 0;
+  const run_status searched = find_slices(check, buffer, input, actual, leading, ahead, found);
   input.close();
   // What was copied goes to the disk while the other files are searched:
   // the rebuilt file is flushed before it replaces this one.
   if (check.work.is_open()) check.work.start_writeback();
-  if (found < 0) return -found;
+  if (searched != run_status::ok) return searched;
   return settle_incomplete(check, true, found, scope);
 }

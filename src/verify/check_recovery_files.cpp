@@ -97,14 +97,14 @@ int32_t usable_block(const par_scan& scan, const packet_header& header, const ui
 
 // A recovery block whose checksum fails: kept with its damage class for
 // /ld while no better copy is known.
-void note_damaged_block(par_scan& scan, int32_t index, int64_t data_at, int32_t damage) {
+void note_damaged_block(par_scan& scan, int32_t index, int64_t data_at, uint8_t damage) {
   recovery_entry& entry = scan.set.recovery[size_t(index)];
-  if (entry.state != 0) return;
-  entry = {data_at, scan.number, damage};
+  if (entry.state.held()) return;
+  entry = {data_at, scan.number, {recovery_how::missing, damage}};
   ++scan.report.packets;
   ++scan.report.blocks;
   ++scan.report.partial;
-  cache_par_add_block(cache_of(scan.set), index, uint8_t(damage), data_at);
+  cache_par_add_block(cache_of(scan.set), index, damage, data_at);
 }
 
 // An intact recovery block, or one whose burst was repaired in `repaired`.
@@ -115,9 +115,9 @@ void take_block(par_scan& scan, int32_t index, int64_t data_at, const uint8_t* r
   cache_par_add_block(cache_of(scan.set), index,
                       repaired == nullptr ? kCachedBlockIntact : kCachedBlockRepaired, data_at);
   recovery_entry& entry = scan.set.recovery[size_t(index)];
-  if ((entry.state & kSliceHowMask) != 0) return;
+  if (entry.state.intact()) return;
   if (repaired == nullptr || scan.handles == nullptr) {
-    entry = {data_at, scan.number, kRecoveryIntact};
+    entry = {data_at, scan.number, {recovery_how::intact}};
     return;
   }
   platform::File& scratch = scan.handles->scratch();
@@ -125,7 +125,7 @@ void take_block(par_scan& scan, int32_t index, int64_t data_at, const uint8_t* r
   const size_t length = size_t(scan.block_body) - kIndexBytes;
   if (scratch.is_open() && scratch.size(end) &&
       file_write_data(scratch, end, repaired, length) == 0)
-    entry = {end, scan.handles->scratch_index(), kRecoveryInScratch};
+    entry = {end, scan.handles->scratch_index(), {recovery_how::in_scratch}};
 }
 
 void take_slice_checksums(par_scan& scan, const uint8_t* body, size_t length, bool repaired) {
@@ -136,12 +136,13 @@ void take_slice_checksums(par_scan& scan, const uint8_t* body, size_t length, bo
     return;
   file_entry& file = set.files[list.index];
   // An intact packet replaces a repaired one; a repaired one fills a gap.
-  if (repaired ? file.state >= 0 : file.state == 0) return;
+  if (repaired ? file.checksums != packet_read::none : file.checksums == packet_read::intact)
+    return;
   if (slice_count(uint64_t(file.size), set.parameters.slice_size) != list.count) return;
   for (size_t i = 0; i < list.count; ++i)
     set.slices[size_t(file.first_slice) + i].checksum =
         get_slice_checksum(list.entries + i * kSliceChecksumBytes);
-  file.state = repaired ? 1 : 0;
+  file.checksums = repaired ? packet_read::corrected : packet_read::intact;
 }
 
 // A packet that lies whole in the window, intact or repaired.
@@ -201,7 +202,7 @@ void take_damaged_packet(par_scan& scan, const packet_window& window, size_t t,
   const int32_t index = usable_block(scan, header, body);
   if (index < 0) return;
   const size_t end = t + size_t(header.size());
-  int32_t damage = kRecoveryDamaged;
+  uint8_t damage = kRecoveryDamaged;
   if (end + sizeof kPacketMagic <= window.data && is_packet_start(window.buffer + end)) {
     damage = kRecoveryDamagedData;
     const uint8_t* data = body + kIndexBytes;
@@ -260,7 +261,8 @@ int scan_par_file(par_scan& scan, platform::File& file, int64_t size, uint8_t* b
     while (t < window.limit() && jump < 0) t = take_candidate(scan, window, t, jump);
     if (pace.due()) {
       const int percent = percent_done(window.start, size);
-      if ((named ? progress_update(percent) : progress_file(percent, path)) != 0) return 2;
+      if ((named ? progress_update(percent) : progress_file(percent, path)) != run_status::ok)
+        return 2;
       named = true;
     }
     if (jump >= 0) {

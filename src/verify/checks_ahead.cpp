@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "checksum/md5.h"
+#include "common/exit_codes.h"
 #include "common/hashing_crew.h"
 #include "common/progress.h"
 #include "common/run_context.h"
@@ -121,9 +122,10 @@ int check_ahead(const recovery_set& set, std::span<ahead_check> checks,
     const ahead_check& check = checks[i];
     if (check.file < 0 || !pace.due()) return 0;
     const int percent = percent_done(check.done.load(), set.files[size_t(check.file)].size);
-    const int result = shown == i ? progress_update(percent) : progress_file(percent, check.title);
+    const run_status result =
+        shown == i ? progress_update(percent) : progress_file(percent, check.title);
     shown = i;
-    return result != 0 ? 2 : 0;
+    return exit_code(result);
   };
   return work_in_order(checks.size(), set.run->machine.cpu_count, worker, finished, tick);
 }

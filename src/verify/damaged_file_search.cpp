@@ -3,12 +3,13 @@
 #include "cache/verification_cache.h"
 #include "format/bodies.h"
 #include "set/recovery_set.h"
-#include "verify/file_states.h"
+#include "verify/check_flags.h"
 #include "verify/slice_search.h"
 
-int search_damaged_file(uint8_t* buffer, int32_t file, uint32_t tail, std::u16string_view path,
-                        platform::File& searched, platform::File* work, int64_t size,
-                        int32_t leading, int flags, recovery_set& set, bool other_file) {
+run_status search_damaged_file(uint8_t* buffer, int32_t file, uint32_t tail,
+                               std::u16string_view path, platform::File& searched,
+                               platform::File* work, int64_t size, int32_t leading, int flags,
+                               recovery_set& set, int& found, bool other_file) {
   const std::span<slice_entry> own = file_slices(set, file);
   int result = -1;
   if ((flags & kSimpleSearch) == 0 && buffer != nullptr) {
@@ -17,15 +18,16 @@ int search_damaged_file(uint8_t* buffer, int32_t file, uint32_t tail, std::u16st
     // none: it does not look for them).
     if (result == -1) {
       for (slice_entry& slice : own)
-        if ((slice.state & kSliceFoundNow) != 0) slice.state = kSliceLost;
+        if (slice.state.found_now) slice.state = {};
       cache_search_restart(cache_of(set));
     }
   }
   if (result == -1)
     result = search_simple(tail, file, path, searched, work, size, leading, other_file, set);
-  if (result < 0) return result;
-  const int found = result + leading;
+  // The searches' own results: -1 after a message, -2 when cancelled.
+  if (result < 0) return result == -2 ? run_status::cancelled : run_status::error;
+  found = result + leading;
   if (found > 0)
-    for (slice_entry& slice : own) slice.state &= ~kSearchMarks;
-  return found;
+    for (slice_entry& slice : own) slice.state.found_now = false;
+  return run_status::ok;
 }

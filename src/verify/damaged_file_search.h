@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/run_status.h"
 #include "platform/platform.h"
 
 struct recovery_set;
@@ -14,8 +15,9 @@ struct recovery_set;
 // place: with the fast search (buffer of 3 slices) unless the
 // flags ask for the simple one or there is no buffer, and with the simple
 // one when the fast one fails. work is repair's work file (or null) that
-// receives what is found. Returns the slices found including the leading
-// ones, -1 after a message, -2 when cancelled.
-int search_damaged_file(uint8_t* buffer, int32_t file, uint32_t tail, std::u16string_view path,
-                        platform::File& searched, platform::File* work, int64_t size,
-                        int32_t leading, int flags, recovery_set& set, bool other_file = false);
+// receives what is found. found receives the slices found including the
+// leading ones.
+run_status search_damaged_file(uint8_t* buffer, int32_t file, uint32_t tail,
+                               std::u16string_view path, platform::File& searched,
+                               platform::File* work, int64_t size, int32_t leading, int flags,
+                               recovery_set& set, int& found, bool other_file = false);

@@ -7,6 +7,7 @@
 #include "cache/verification_cache.h"
 #include "checksum/crc.h"
 #include "common/console.h"
+#include "common/exit_codes.h"
 #include "common/memory_budget.h"
 #include "common/progress.h"
 #include "common/run_context.h"
@@ -16,11 +17,11 @@
 #include "set/set_file_reading.h"
 #include "set/set_packets.h"
 #include "verify/check_empty_file.h"
+#include "verify/check_flags.h"
 #include "verify/check_input_file.h"
 #include "verify/check_recovery_files.h"
 #include "verify/checks_ahead.h"
 #include "verify/damage_summary.h"
-#include "verify/file_states.h"
 #include "verify/match_lost_slices.h"
 #include "verify/report_lines.h"
 #include "verify/search_additional_files.h"
@@ -82,7 +83,7 @@ int read_set(recovery_set& set, uint8_t* buffer, std::u16string& comment, int fl
 // from the cache. 0, or 1 after the message.
 int require_checksums(recovery_set& set) {
   for (const file_entry& file : set.files.span()) {
-    if (file.state >= 0) continue;
+    if (file.checksums != packet_read::none) continue;
     if (cache_load_checksums(cache_of(set), set) == 0) return 0;
     print("missing checksum packet\n");
     return 1;
@@ -97,15 +98,16 @@ int require_checksums(recovery_set& set) {
 void settle_recovery_blocks(recovery_set& set, int32_t threshold, bool repairing,
                             verdict_counts& counts) {
   for (recovery_entry& block : set.recovery.span()) {
-    const int32_t damage = block.state & kDamageMask;
+    const int32_t damage = block.state.damage;
     if (damage == 0) continue;
     if (threshold > 0 && damage >= threshold) {
       ++counts.recovery_partial;
     } else {
-      block.state = 0;
+      block.state = {};
     }
   }
-  for (const recovery_entry& block : set.recovery.span()) counts.recovery_avail += block.state > 0;
+  for (const recovery_entry& block : set.recovery.span())
+    counts.recovery_avail += block.state.held();
   if (counts.recovery_avail == 0 && !(repairing && threshold > 0)) set.recovery.reset();
   print("\nRecovery Slice count\t: %d\n", set.parameters.recovery_count);
   print("Recovery Slice avail\t: %d", counts.recovery_avail);
@@ -144,14 +146,14 @@ int check_input_files(recovery_set& set, uint8_t* buffer, int flags, search_scop
     plan_input_check(f, flags, searches_ahead, set, checks[size_t(f)], searches[size_t(f)]);
   const auto finished = [&](size_t i) {
     reach_step("checking");
-    if (check_keys() != 0) return 2;
+    if (check_keys() != run_status::ok) return kExitCancelled;
     const int32_t f = static_cast<int32_t>(i);
     const file_entry& file = set.files[i];
     const std::string shown = console_text(name_at(set.names, file.name));
-    const int result = file.size == 0 ? check_empty_file(shown, f, set, scope)
-                                      : check_input_file(buffer, shown, f, flags, checks[i], set,
-                                                         scope, &searches[i]);
-    if (result != 0) return result;
+    const run_status result = file.size == 0 ? check_empty_file(shown, f, set, scope)
+                                             : check_input_file(buffer, shown, f, flags,
+                                                                checks[i], set, scope, &searches[i]);
+    if (result != run_status::ok) return exit_code(result);
     add_to_damage_summary(damage, file);
     console_flush();
     return 0;
@@ -168,19 +170,19 @@ void count_available(examination& out, int32_t found) {
   // A partially damaged slice counts as found, yet an intact twin of it is
   // still worth matching: count the lost by how slices are available, and
   // the found again after the matching.
-  const int32_t lost = parameters.slice_count - count_slices(set, kSliceHowMask);
+  const int32_t lost = parameters.slice_count - count_slices(set, &slice_state::available);
   if ((out.flags & kSimpleSearch) == 0 && parameters.slice_size > kRestorableLength && lost > 0) {
     out.match = match_lost_slices(lost, set.slices.span());
     if (out.match > 0) {
       print("\nInput File Slice match\t: %d\n", out.match);
-      found = count_slices(set, ~0);
+      found = count_slices(set, &slice_state::held);
     }
   }
   if (has_self_restorable_file(set)) {
     counts.damage |= kDamageSelfRestorable;
     out.match |= kDamageSelfRestorable;
   }
-  const int32_t partial = out.threshold > 0 ? count_slices(set, kDamageMask) : 0;
+  const int32_t partial = out.threshold > 0 ? count_slices(set, &slice_state::damaged) : 0;
   print("\nInput File Slice avail\t: %d", found);
   if (partial > 0) print(" (partial : %d)", partial);
   print("\nInput File Slice lost\t: %d\n", parameters.slice_count - found);
@@ -251,7 +253,7 @@ int examine_recovery_set(const run_context& run, std::u16string& comment, int le
     if (const int result =
             check_input_files(set, search.get(), out.flags, scope, out.counts.damage))
       return result;
-    found = count_slices(set, ~0);
+    found = count_slices(set, &slice_state::held);
     print("\nInput File Slice found\t: %d\n", found);
     if (const int result = search_elsewhere(set, search.get(), level, out, scope, found))
       return result;

@@ -6,46 +6,53 @@
 #include "common/run_context.h"
 #include "platform/platform.h"
 #include "set/recovery_set.h"
-#include "verify/file_states.h"
 #include "verify/input_names.h"
 #include "verify/search_scope.h"
 #include "verify/verify_file.h"
 
 namespace {
 
-// 1 the file of the tree at name is a complete copy, 0 not, 2 cancelled.
-int is_complete_copy(const std::u16string& name, int32_t file, recovery_set& set,
-                     search_scope& scope) {
+// Whether the file of the tree at name is a complete copy (is_copy);
+// ok, or cancelled.
+run_status check_copy(const std::u16string& name, int32_t file, recovery_set& set,
+                      search_scope& scope, bool& is_copy) {
+  is_copy = false;
   // A copy found for another input file is taken.
-  if (is_input_name(scope.input_names(), name, kTakenByWorkFile)) return 0;
+  if (is_input_name(scope.input_names(), name, kTakenByWorkFile)) return run_status::ok;
   const std::u16string path = set.run->base_dir + name;
   platform::File copy;
-  if (!copy.open(path, platform::OpenMode::read)) return 0;
+  if (!copy.open(path, platform::OpenMode::read)) return run_status::ok;
   const int checked = verify_file(file, nullptr, path, copy, set);
-  if (checked == kFileCheckCancelled) return 2;
-  if (checked != kFileIntact) return 0;
+  if (checked == kFileCheckCancelled) return run_status::cancelled;
+  if (checked != kFileIntact) return run_status::ok;
   cache_store_misnomer(cache_of(set), file, name, copy);
-  return 1;
+  is_copy = true;
+  return run_status::ok;
 }
 
 }  // namespace
 
-int locate_complete_copy(int32_t file, recovery_set& set, search_scope& scope,
-                         std::u16string& name) {
+run_status locate_complete_copy(int32_t file, recovery_set& set, search_scope& scope,
+                                std::u16string& name) {
   const int64_t size = set.files[size_t(file)].size;
   // A folder on the way the cache knows may have become a link since.
   if (cache_lookup_misnomer(cache_of(set), file, size, name) == 1 &&
       !leads_through_link(set.run->base_dir, set.run->base_dir + name))
-    return 1;
+    return run_status::ok;
+  name.clear();
   for (const tree_listing::entry* copy : scope.tree().files_of_size(size)) {
-    const int found = is_complete_copy(copy->name, file, set, scope);
-    if (found == 1) name = copy->name;
-    if (found != 0) return found;
+    bool is_copy = false;
+    if (check_copy(copy->name, file, set, scope, is_copy) != run_status::ok)
+      return run_status::cancelled;
+    if (is_copy) {
+      name = copy->name;
+      break;
+    }
   }
-  return 0;
+  return run_status::ok;
 }
 
-int find_empty_entry(bool folder, int32_t file, const recovery_set& set, search_scope& scope,
+file_state find_empty_entry(bool folder, int32_t file, const recovery_set& set, search_scope& scope,
                      std::u16string& name) {
   // The last component; a folder's keeps its trailing separator.
   const std::u16string_view wanted = name_at(set.names, set.files[size_t(file)].name);
@@ -61,7 +68,7 @@ int find_empty_entry(bool folder, int32_t file, const recovery_set& set, search_
                            : is_input_name(scope.input_names(), found, kTakenByWorkFile);
     if (taken) continue;
     name = std::move(found);
-    return folder ? kFolderMoved : kFileMoved;
+    return folder ? file_state::folder_moved : file_state::moved;
   }
-  return 0;
+  return folder ? file_state::folder_missing : file_state::missing;
 }

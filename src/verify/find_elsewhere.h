@@ -8,22 +8,26 @@
 #include <cstdint>
 #include <string>
 
+#include "common/run_status.h"
+#include "set/set_states.h"
+
 class search_scope;
 struct recovery_set;
 
 // A complete copy of input file `file`: where the cache says one was found
 // before, if it is still there unchanged; else the first file of the tree
 // of the file's size (depth first) that passes its full check, PAR files
-// and names taken by input files (or their work files) passed over. 1
-// found (name receives its name relative to the base directory, and the
-// cache learns where it is), 0 not found, 2 cancelled.
-int locate_complete_copy(int32_t file, recovery_set& set, search_scope& scope,
+// and names taken by input files (or their work files) passed over. name
+// receives its name relative to the base directory (and the cache learns
+// where it is), or is left empty when there is none. ok, or cancelled.
+run_status locate_complete_copy(int32_t file, recovery_set& set, search_scope& scope,
                          std::u16string& name);
 
 // An entry of the tree named like input entry `file` (of size 0): with
 // folder set a folder (one that does not hold the recovery file and is no
 // input folder's beginning), else an empty file whose name no input file
-// takes. kFolderMoved or kFileMoved (name receives its name relative to the
-// base directory, a folder's with its trailing separator), or 0.
-int find_empty_entry(bool folder, int32_t file, const recovery_set& set, search_scope& scope,
+// takes. The entry's state: moved, or missing when there is none (name
+// receives the found name relative to the base directory, a folder's with
+// its trailing separator).
+file_state find_empty_entry(bool folder, int32_t file, const recovery_set& set, search_scope& scope,
                      std::u16string& name);

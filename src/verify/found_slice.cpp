@@ -41,7 +41,7 @@ void hand_on_notes(const std::vector<found_note>& notes, recovery_set& set) {
 int mark_found(search_marks& marks, int32_t slice, int64_t position, int kind,
                const uint8_t* bytes) {
   slice_entry& entry = marks.set.slices[size_t(slice)];
-  if ((entry.state & kSliceHowMask) == kSliceLost) {
+  if (!entry.state.available()) {
     platform::File* work = marks.work;
     int32_t first = marks.first;
     if (marks.owners != nullptr) {
@@ -62,13 +62,13 @@ int mark_found(search_marks& marks, int32_t slice, int64_t position, int kind,
       }
     }
     // Intact now, whatever damage class a guess at its place had given it.
-    entry.state = kSliceFound;
+    entry.state = {slice_how::found};
   }
-  if ((entry.state & kSliceFoundNow) == 0) {
+  if (!entry.state.found_now) {
     entry.found_at = position;
     ++marks.count;
     note_found(marks.set, {slice, kind, position, true});
   }
-  entry.state |= kSliceFoundNow;
+  entry.state.found_now = true;
   return 0;
 }

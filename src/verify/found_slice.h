@@ -93,15 +93,15 @@ void hand_on_notes(const std::vector<found_note>& notes, recovery_set& set);
 class search_progress {
  public:
   explicit search_progress(std::u16string_view path) : path_(path) {}
-  // 0, or -2 when the user cancelled.
+  // 0, or -2 when the user cancelled: the searches' own results.
   int report(int64_t done, int64_t whole) {
     reach_step("searching");
     if (search_ahead_scope* ahead = search_ahead_scope::current()) return ahead->report(done);
     if (!pace_.due()) return 0;
     const int percent = percent_done(done, whole);
-    if (shown_) return progress_update(percent);
+    const run_status shown = shown_ ? progress_update(percent) : progress_file(percent, path_);
     shown_ = true;
-    return progress_file(percent, path_);
+    return shown == run_status::ok ? 0 : -2;
   }
 
  private:

@@ -7,6 +7,7 @@
 
 #include "checksum/crc.h"
 #include "common/console.h"
+#include "common/exit_codes.h"
 #include "common/progress.h"
 #include "common/run_context.h"
 #include "common/text.h"
@@ -18,8 +19,6 @@
 #include "set/set_texts.h"
 
 namespace {
-
-constexpr int kSomeMissing = 4;
 
 // One row; false when the file has no usable description.
 bool print_row(const recovery_set& set, const file_entry& file, bool show_hashes) {
@@ -88,11 +87,11 @@ int list_recovery_set(const run_context& run, std::u16string& comment, bool show
   int result = 0;
   progress_pace pace(true);
   for (const file_entry& file : set.files.span()) {
-    if (pace.due() && check_keys() != 0) return 2;
-    if (!print_row(set, file, show_hashes)) result = kSomeMissing;
+    if (pace.due() && check_keys() != run_status::ok) return kExitCancelled;
+    if (!print_row(set, file, show_hashes)) result = kExitSomeMissing;
   }
   print("\nInput File Slice count\t: %d\n", parameters.slice_count);
   print("Source Block count\t: %d\n", parameters.source_count);
-  print(result == kSomeMissing ? "\nSome packets are missing.\n" : "\nListed successfully\n");
+  print(result == kExitSomeMissing ? "\nSome packets are missing.\n" : "\nListed successfully\n");
   return result;
 }

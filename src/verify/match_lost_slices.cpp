@@ -8,7 +8,7 @@
 
 namespace {
 
-bool is_available(const slice_entry& slice) { return (slice.state & kSliceHowMask) != 0; }
+bool is_available(const slice_entry& slice) { return slice.state.available(); }
 
 bool is_all_zero(const slice_checksum& sum) {
   return sum.crc32 == 0 && sum.crc64_lo == 0 && sum.crc64_hi == 0;
@@ -34,9 +34,9 @@ int32_t match_lost_slices(int32_t lost, std::span<slice_entry> slices) {
     slice_entry& slice = slices[s];
     if (is_available(slice)) continue;
     if (is_all_zero(slice.checksum)) {
-      slice.state = kSliceZero;
+      slice.state = {slice_how::zero};
     } else if (slice.length <= kRestorableLength) {
-      slice.state = kSliceRestorable;
+      slice.state = {slice_how::restorable};
     } else {
       auto twin = std::lower_bound(available.begin(), available.end(), slice.checksum.crc32,
                                    [&](int32_t a, uint32_t crc) { return crc_of(a) < crc; });
@@ -45,7 +45,7 @@ int32_t match_lost_slices(int32_t lost, std::span<slice_entry> slices) {
         if (other.length == slice.length && other.checksum == slice.checksum) break;
       }
       if (twin == available.end() || crc_of(*twin) != slice.checksum.crc32) continue;
-      slice.state = kSliceIdentical;
+      slice.state = {slice_how::identical};
       slice.file = *twin;
     }
     ++made;

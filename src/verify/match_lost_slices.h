@@ -9,6 +9,6 @@
 struct slice_entry;
 
 // Looks at the lost slices in order until `lost` of them were made
-// available: state 3 (all zero), 5 (8 bytes or less) or 4 (identical to
+// available: zero (all zero bytes), restorable (8 bytes or less) or identical (to
 // the available slice whose number goes to `file`). Returns how many.
 int32_t match_lost_slices(int32_t lost, std::span<slice_entry> slices);

@@ -28,7 +28,9 @@ struct work_target {
 };
 
 // Found in the searched file by the search that has just run.
-bool is_anchor(const slice_entry& slice) { return slice.state == kSliceFound && slice.found_at >= 0; }
+bool is_anchor(const slice_entry& slice) {
+  return slice.state == slice_state{slice_how::found} && slice.found_at >= 0;
+}
 
 void forget_places(std::span<slice_entry> slices) {
   for (slice_entry& slice : slices) slice.found_at = -1;
@@ -57,7 +59,7 @@ struct partial_step {
         }
       }
     }
-    set.slices[size_t(number)].state = placement.damage;
+    set.slices[size_t(number)].state = {slice_how::lost, uint8_t(placement.damage)};
     ++classed;
     return true;
   }
@@ -74,9 +76,9 @@ struct partial_step {
     for (int32_t i = 0; i < count && !stopped; ++i) {
       const slice_entry& slice = slices[size_t(i)];
       if (is_anchor(slice)) before = {i, slice.found_at};
-      if ((slice.state & kSliceHowMask) != kSliceLost) continue;
+      if (slice.state.available()) continue;
       const slice_placement placement = place_partial_slice(
-          i, count, slice.length, slice.state & kDamageMask, before, after[size_t(i)], limits);
+          i, count, slice.length, slice.state.damage, before, after[size_t(i)], limits);
       if (placement.damage != 0 && !give(file, i, placement, work)) stopped = true;
     }
   }
@@ -106,7 +108,7 @@ int assume_in_place(int32_t file, platform::File& searched, platform::File* work
   if (size == recorded && step.limits.threshold > 0 && damage >= step.limits.threshold) {
     const work_target target{work};
     for (size_t i = 0; i < slices.size() && !step.stopped; ++i) {
-      if (slices[i].state != kSliceLost) continue;
+      if (slices[i].state != slice_state{}) continue;
       slice_placement placement;
       placement.damage = damage;
       placement.pieces[0] = {int64_t(i) * slice_size, 0, slices[i].length};
@@ -131,7 +133,7 @@ int infer_partial_slices_all(platform::File& searched, int64_t size, work_files*
 
 int add_partial_slices(int found, int32_t file, platform::File& searched, platform::File* work,
                        int64_t size, recovery_set& set) {
-  if (found < 0 || set.run->partial_limit == 0) return found;
+  if (set.run->partial_limit == 0) return found;
   if (found > 0) return found + infer_partial_slices(file, searched, work, size, set);
   return assume_in_place(file, searched, work, size, set);
 }

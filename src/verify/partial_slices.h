@@ -38,8 +38,7 @@ int assume_in_place(int32_t file, platform::File& searched, platform::File* work
 int infer_partial_slices_all(platform::File& searched, int64_t size, work_files* owners,
                              recovery_set& set);
 
-// What a search of input file `file` found (found >= 0) plus, with /ld, the
-// slices classed by infer_partial_slices (found > 0) or assume_in_place
-// (found = 0). A negative found is returned as it is.
+// What a search of input file `file` found plus, with /ld, the slices
+// classed by infer_partial_slices (found > 0) or assume_in_place (found 0).
 int add_partial_slices(int found, int32_t file, platform::File& searched, platform::File* work,
                        int64_t size, recovery_set& set);

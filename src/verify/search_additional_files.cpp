@@ -15,7 +15,7 @@
 #include "format/bodies.h"
 #include "set/recovery_set.h"
 #include "set/work_files.h"
-#include "verify/file_states.h"
+#include "verify/check_flags.h"
 #include "verify/input_names.h"
 #include "verify/partial_slices.h"
 #include "verify/report_lines.h"
@@ -32,7 +32,7 @@ int64_t shortest_lost(const recovery_set& set) {
   const uint32_t slice_size = set.parameters.slice_size;
   int64_t shortest = 0;
   for (const slice_entry& slice : set.slices.span()) {
-    if ((slice.state & kSliceHowMask) != kSliceLost || slice.length <= kRestorableLength) continue;
+    if (slice.state.available() || slice.length <= kRestorableLength) continue;
     if (shortest == 0 || slice.length < shortest) shortest = slice.length;
   }
   return shortest == 0 ? 0 : std::min<int64_t>(shortest, slice_size);
@@ -77,7 +77,7 @@ class additional_search {
 int additional_search::run() {
   shortest_ = shortest_lost(set_);
   if (shortest_ == 0 || index_.build_full_slices(set_) != 0) return -1;
-  total_ = count_slices(set_, ~0);
+  total_ = count_slices(set_, &slice_state::held);
   const NameList& externals = set_.run->external_files;
   for (int at = 0; at < externals.length; at = next_name(externals, at)) {
     const std::u16string path(name_at(externals, at));
@@ -121,8 +121,8 @@ int additional_search::process(const std::u16string& path) {
   int count = search(file, path, size);
   if (count < 0) return -2;
   if (count > 0) {
-    for (slice_entry& slice : set_.slices.span()) slice.state &= ~kSearchMarks;
-    total_ = count_slices(set_, ~0);
+    for (slice_entry& slice : set_.slices.span()) slice.state.found_now = false;
+    total_ = count_slices(set_, &slice_state::held);
     count += infer_partial_slices_all(file, size, owners_ ? &*owners_ : nullptr, set_);
   }
   file.close();

@@ -151,7 +151,7 @@ int fast_search::run(int32_t leading) {
   const int searched = search_windows(leading);
   reader_.stop();
   if (searched < 0) return searched;
-  if (short_tail() && (slice(last_).state & kSliceFoundNow) == 0 && finish_tail() < 0) return -1;
+  if (short_tail() && !slice(last_).state.found_now && finish_tail() < 0) return -1;
   return marks_.count;
 }
 
@@ -331,7 +331,7 @@ match fast_search::try_index(size_t o, uint32_t reg) const {
   for (size_t i = begin; i < end; ++i) {
     const int32_t j = index_->number(i);
     const slice_entry& entry = slice(j);
-    if ((entry.state & kSliceFoundNow) != 0) continue;
+    if (entry.state.found_now) continue;
     if (!computed) {
       crc64_compute(lo, hi, buffer_ + o, slice_size_);
       computed = true;

@@ -18,14 +18,14 @@ tree_listing& search_scope::tree() {
   return *tree_;
 }
 
-int search_scope::add_found_name(int32_t file, std::u16string_view name) {
+run_status search_scope::add_found_name(int32_t file, std::u16string_view name) {
   const int32_t offset = set_.names.length;
   if (add_file_path(set_.names, name) != 0) {
     print("add_file_path\n");
-    return 1;
+    return run_status::error;
   }
   set_.files[size_t(file)].found_name = offset;
   // An index made before learns the name; one made later finds it.
   if (input_names_) input_names_->add(offset);
-  return 0;
+  return run_status::ok;
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "common/name_index.h"
+#include "common/run_status.h"
 #include "verify/folder_listings.h"
 #include "verify/tree_listing.h"
 
@@ -30,8 +31,9 @@ class search_scope {
   folder_listings& folders() { return folders_; }
 
   // Appends name, where a copy of input file `file` was found, to the
-  // set's names as the file's found_name. 0, or 1 after "add_file_path".
-  int add_found_name(int32_t file, std::u16string_view name);
+  // set's names as the file's found_name. ok, or error after
+  // "add_file_path".
+  run_status add_found_name(int32_t file, std::u16string_view name);
 
  private:
   recovery_set& set_;

@@ -10,8 +10,8 @@
 #include "common/run_context.h"
 #include "format/bodies.h"
 #include "set/recovery_set.h"
+#include "verify/check_flags.h"
 #include "verify/damaged_file_search.h"
-#include "verify/file_states.h"
 #include "verify/input_names.h"
 #include "verify/partial_slices.h"
 #include "verify/report_lines.h"
@@ -33,29 +33,35 @@ std::vector<platform::DirEntry> similar_entries(const std::u16string& folder,
   return entries;
 }
 
-// The slices of input file `file` in the open candidate: replayed by the
-// cache or searched. The count, or the negated result of the check.
-int search_candidate(uint8_t* buffer, int32_t file, uint32_t tail, int flags,
-                     const std::u16string& path, platform::File& candidate, int64_t size,
-                     platform::File& work, recovery_set& set) {
+// The slices of input file `file` in the open candidate, replayed by the
+// cache or searched, into count.
+run_status search_candidate(uint8_t* buffer, int32_t file, uint32_t tail, int flags,
+                            const std::u16string& path, platform::File& candidate, int64_t size,
+                            platform::File& work, recovery_set& set, int& count) {
   verification_cache& cache = cache_of(set);
   platform::File* into = work.is_open() ? &work : nullptr;
   const int cache_flags = ((flags & kSimpleSearch) != 0 ? kCacheSimpleSearch : 0) |
                           ((flags & kRepairRun) != 0 ? kCacheRepair : 0);
   platform::FileIdentity id;
   int found = 0;
-  if (cache_search_lookup(cache, candidate, into, file, id, cache_flags, found, set) != 1) {
-    found = search_damaged_file(buffer, file, tail, path, candidate, into, size, 0, flags, set, true);
-    cache_search_finish(cache, file, id, cache_flags, found);
+  if (cache_search_lookup(cache, candidate, into, file, id, cache_flags, found, set) == 1) {
+    if (found < 0) return run_status::error;   // the replay printed why
+  } else {
+    const run_status searched = search_damaged_file(buffer, file, tail, path, candidate, into,
+                                                    size, 0, flags, set, found, true);
+    // A failed search is not kept: the cache drops the record.
+    cache_search_finish(cache, file, id, cache_flags, searched == run_status::ok ? found : -1);
+    if (searched != run_status::ok) return searched;
   }
-  return add_partial_slices(found, file, candidate, into, size, set);
+  count = add_partial_slices(found, file, candidate, into, size, set);
+  return run_status::ok;
 }
 
 }  // namespace
 
-int search_similar_files(uint8_t* buffer, int32_t file, int flags, platform::File& work,
-                         const std::function<int()>& make_work_file, recovery_set& set,
-                         search_scope& scope) {
+run_status search_similar_files(uint8_t* buffer, int32_t file, int flags, platform::File& work,
+                                const std::function<run_status()>& make_work_file,
+                                recovery_set& set, search_scope& scope) {
   const file_entry& entry = set.files[size_t(file)];
   const uint32_t slice_size = set.parameters.slice_size;
   const int64_t size = entry.size;
@@ -82,14 +88,17 @@ int search_similar_files(uint8_t* buffer, int32_t file, int flags, platform::Fil
     if (!candidate.open(path, platform::OpenMode::read) || !candidate.size(z) ||
         z < int64_t(tail) - 1 || z > size + int64_t(slice_size))
       continue;
-    if (make_work_file() != 0) return 1;
+    if (make_work_file() != run_status::ok) return run_status::error;
     progress_end();
-    const int count = search_candidate(buffer, file, tail, flags, path, candidate, z, work, set);
-    if (count < 0) return -count;
+    int count = 0;
+    if (const run_status searched =
+            search_candidate(buffer, file, tail, flags, path, candidate, z, work, set, count);
+        searched != run_status::ok)
+      return searched;
     if (count > 0 || progress_line_open()) {
       print_input_line(z, count, slices, kStatusFound, console_text(candidate_name));
       console_flush();
     }
   }
-  return 0;
+  return run_status::ok;
 }

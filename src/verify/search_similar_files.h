@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "common/run_status.h"
 #include "platform/platform.h"
 
 class search_scope;
@@ -14,9 +15,8 @@ struct recovery_set;
 // the patterns of similar_names.h) that may hold its slices by their size,
 // printing a Found line for each that held some. buffer and flags as for
 // check_input_file; work is repair's work file, made by make_work_file
-// (0, or 1 after its message) before the first candidate is searched;
-// scope holds the folder's listing and the names passed over.
-// 0 done; 1 error (message printed); 2 cancelled.
-int search_similar_files(uint8_t* buffer, int32_t file, int flags, platform::File& work,
-                         const std::function<int()>& make_work_file, recovery_set& set,
-                         search_scope& scope);
+// before the first candidate is searched; scope holds the folder's listing
+// and the names passed over.
+run_status search_similar_files(uint8_t* buffer, int32_t file, int flags, platform::File& work,
+                                const std::function<run_status()>& make_work_file,
+                                recovery_set& set, search_scope& scope);

@@ -33,7 +33,7 @@ class simple_search {
 
  private:
   slice_entry& slice(int32_t number) const { return set_.slices[size_t(number)]; }
-  bool found_now(int32_t number) const { return (slice(number).state & kSliceFoundNow) != 0; }
+  bool found_now(int32_t number) const { return slice(number).state.found_now; }
   int test_grid(int64_t& p, int64_t end);
   int test_full(int64_t position);
   int test_tail(int32_t tail_slice, int64_t position);

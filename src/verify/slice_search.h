@@ -8,8 +8,8 @@
 // only checksums the positions of the slice grid (and of the grid shifted by
 // the difference in size).
 //
-// A found slice is marked in the slice table (state 2 when it was lost,
-// found_at, and kSliceFoundNow for the rest of this search); in repair its
+// A found slice is marked in the slice table (found when it was lost,
+// found_at, and found_now for the rest of this search); in repair its
 // bytes are written into the work file at the slice's place.
 #pragma once
 

@@ -1,13 +1,10 @@
 #include "verify/verdict.h"
 
 #include "common/console.h"
+#include "common/exit_codes.h"
 #include "verify/damage_summary.h"
 
 namespace {
-
-constexpr int kExitComplete = 0;
-constexpr int kExitRepairable = 4;
-constexpr int kExitTooFewBlocks = 12;
 
 verdict need_more(int64_t blocks, uint32_t damage) {
   verdict result{verdict_kind::need_more, int32_t(blocks), false, kExitTooFewBlocks};
@@ -23,7 +20,7 @@ verdict decide_verdict(const verdict_counts& counts, bool use_damaged) {
   const int64_t r = counts.recovery_avail, lost = counts.source_lost;
   const int64_t pr = counts.recovery_partial;
   const int64_t partial = int64_t(counts.source_partial) + pr;
-  if (lost == 0 && counts.damage == 0) return {verdict_kind::complete, 0, false, kExitComplete};
+  if (lost == 0 && counts.damage == 0) return {verdict_kind::complete, 0, false, kExitSuccess};
   if (!use_damaged) {
     if (lost <= r) return {verdict_kind::ready, 0, false, kExitRepairable};
     return need_more(lost - r, counts.damage);

@@ -6,6 +6,7 @@
 
 #include "checksum/crc.h"
 #include "checksum/md5.h"
+#include "common/exit_codes.h"
 #include "common/progress.h"
 #include "format/bodies.h"
 #include "set/recovery_set.h"
@@ -96,16 +97,16 @@ int verify_file(int32_t file, int32_t* count, std::u16string_view name, platform
   const auto step = [&](int64_t done) {
     if (!pace.due()) return 0;
     const int percent = percent_done(done, size);
-    const int shown = named ? progress_update(percent) : progress_file(percent, name);
+    const run_status shown = named ? progress_update(percent) : progress_file(percent, name);
     named = true;
-    return shown;
+    return exit_code(shown);
   };
   byte_check check(set, file, count != nullptr, opened);
   const int result = run_check(check, step);
   if (count == nullptr) return result;
   int32_t good = check.good();
   if (result == kFileCheckCancelled || result == kFileReadFailed) {
-    for (slice_entry& slice : file_slices(set, file)) slice.state = kSliceLost;
+    for (slice_entry& slice : file_slices(set, file)) slice.state = {};
     good = 0;
   }
   *count = good;
@@ -114,5 +115,6 @@ int verify_file(int32_t file, int32_t* count, std::u16string_view name, platform
 }
 
 void mark_leading_slices(int32_t file, int32_t leading, recovery_set& set) {
-  for (slice_entry& slice : file_slices(set, file).first(size_t(leading))) slice.state = kSliceFound;
+  for (slice_entry& slice : file_slices(set, file).first(size_t(leading)))
+    slice.state = {slice_how::found};
 }

@@ -24,7 +24,7 @@ inline constexpr int kFileReadFailed = 3;   // a read failed or the file ended e
 // Checks the first `size` bytes of the open file against input file `file`
 // of the set. With count (the check of the input file itself), a failed
 // head CRC does not stop the check, and the good slices from the start are
-// marked found (state 2) and counted; a cancel or a failed read marks them
+// marked found and counted; a cancel or a failed read marks them
 // lost again and leaves count 0. Without count the first failure ends it.
 // name is shown in the progress line.
 int verify_file(int32_t file, int32_t* count, std::u16string_view name, platform::File& opened,

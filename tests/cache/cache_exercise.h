@@ -70,16 +70,22 @@ inline std::string utf8_path(std::u16string_view path) {
   return out;
 }
 
+// A file's state as the expectations write it: 0 complete, 16 appended,
+// 2 damaged.
+inline int state_code(file_state state) {
+  return state == file_state::appended ? 16 : state == file_state::damaged ? 2 : 0;
+}
+
 // What one run learned through the cache, for comparing runs.
 struct run_result {
   std::vector<int> par_lookups;  // per PAR file
   std::vector<cached_par_counts> par_counts;
-  std::vector<int> states;    // per input file: lookup result * 100 + state
+  std::vector<int> states;    // per input file: lookup result * 100 + state_code
   std::vector<int> searches;  // lookup result * 1000 + count
   int checksums = 0;          // cache_load_checksums
   int misnomer = 0;
   std::u16string misnomer_name;
-  std::vector<int32_t> slice_states;
+  std::vector<slice_state> slice_states;
   std::vector<int64_t> slice_places;
   std::vector<recovery_entry> blocks;
 };
@@ -188,7 +194,7 @@ class Workspace {
       add_file_path(set.names, name);
       file.head_crc = uint32_t(i) * 0x01010101u;
       for (size_t b = 0; b < sizeof file.md5; ++b) file.md5[b] = uint8_t(i * 16 + b);
-      file.state = kDescriptionIntact;
+      file.description = packet_read::intact;
     }
     lay_out(set);
     for (size_t i = 0; i < inputs_.size(); ++i) {
@@ -198,7 +204,7 @@ class Workspace {
         slice.checksum = {};
         slice_checksum_update(slice.checksum, inputs_[i].bytes.data() + at, slice.length);
       }
-      set.files[i].state = 0;
+      set.files[i].checksums = packet_read::intact;
     }
   }
   // A forged cache can claim huge files, and the tables for them would be
@@ -255,11 +261,12 @@ class Workspace {
       platform::File input;
       input.open(path(inputs_[size_t(f)].name), platform::OpenMode::read);
       platform::FileIdentity id;
-      int32_t state = -1;
+      file_state state = file_state::unchecked;
       const int found = cache_lookup_state(cache, f, state, id, input);
-      if (found == 0) state = f == 3 ? 2 : f == 1 ? 16 : 0;
-      result.states.push_back(found * 100 + state);
-      if (state != 2) {
+      if (found == 0)
+        state = f == 3 ? file_state::damaged : f == 1 ? file_state::appended : file_state::complete;
+      result.states.push_back(found * 100 + state_code(state));
+      if (state != file_state::damaged) {
         if (found == 0) cache_store_state(cache, f, state, id);
         continue;
       }
@@ -323,7 +330,7 @@ class Workspace {
       cache_par_add_block(cache, block, kind, block_at_[size_t(block)]);
       // A set read from a forged cache may have no room for the blocks.
       if (size_t(block) < set.recovery.size())
-        set.recovery[size_t(block)] = {block_at_[size_t(block)], number, 1};
+        set.recovery[size_t(block)] = {block_at_[size_t(block)], number, {recovery_how::intact}};
     }
     return {2, kRecoveryCount, 0, 0};
   }
@@ -347,7 +354,7 @@ class Workspace {
     for (const found& f : finds) {
       if (size_t(f.slice) >= set.slices.size()) continue;
       slice_entry& slice = set.slices[size_t(f.slice)];
-      if ((slice.state & kSliceHowMask) == 0) slice.state = kSliceFound;
+      if (!slice.state.available()) slice.state = {slice_how::found};
       slice.found_at = f.at;
       cache_search_add_slice(cache, f.slice, f.kind, f.at);
     }
@@ -450,7 +457,7 @@ inline bool tables_in_bounds(const run_result& result) {
   for (const int64_t at : result.slice_places)
     if (at < -1 || at > 1000) return false;
   for (const recovery_entry& block : result.blocks)
-    if (block.state != 0 && (block.par_file < 0 || block.par_file > 2 || block.offset < 0))
+    if (block.state.held() && (block.par_file < 0 || block.par_file > 2 || block.offset < 0))
       return false;
   return result.misnomer == 0 || result.misnomer_name == join(u"", u"moved/b.bin");
 }

@@ -46,10 +46,10 @@ TEST_F(CacheReplay, RepairWritesReplayedSlicesAndBlocksIntoItsFiles) {
   EXPECT_EQ(d_work.substr(128), d.substr(128));
   // Block 0 is read where it is; block 1 went repaired to the scratch file.
   ASSERT_EQ(repaired.blocks.size(), 2u);
-  EXPECT_EQ(repaired.blocks[0].state, 1);
+  EXPECT_EQ(repaired.blocks[0].state, recovery_state{recovery_how::intact});
   EXPECT_EQ(repaired.blocks[0].par_file, 1);
   EXPECT_EQ(repaired.blocks[0].offset, ws_.block_data_at(0));
-  EXPECT_EQ(repaired.blocks[1].state, 2);
+  EXPECT_EQ(repaired.blocks[1].state, recovery_state{recovery_how::in_scratch});
   EXPECT_EQ(repaired.blocks[1].par_file, 2);
   EXPECT_EQ(repaired.blocks[1].offset, 0);
 }

@@ -49,7 +49,7 @@ TEST(CacheRoundTrip, TheSetDescriptionComesBackWhole) {
   ASSERT_EQ(cache_load_checksums(cache, set), 0);
   for (size_t i = 0; i < expected.slices.size(); ++i)
     EXPECT_EQ(expected.slices[i].checksum, set.slices[i].checksum) << "slice " << i;
-  for (const file_entry& file : set.files.span()) EXPECT_EQ(file.state, 0);
+  for (const file_entry& file : set.files.span()) EXPECT_EQ(file.checksums, packet_read::intact);
   cache_close(cache);
 }
 

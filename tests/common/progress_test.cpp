@@ -22,11 +22,11 @@ TEST_F(Progress, ClampsAndPrintsOnlyChanges) {
   EXPECT_EQ(console.take(), "100% : Computing\r");
   progress_start(-5, "x");
   EXPECT_EQ(console.take(), "  0% : x\r");
-  EXPECT_EQ(progress_update(7), 0);
+  EXPECT_EQ(progress_update(7), run_status::ok);
   EXPECT_EQ(console.take(), "  7%\r");
-  EXPECT_EQ(progress_update(7), 0);
+  EXPECT_EQ(progress_update(7), run_status::ok);
   EXPECT_EQ(console.take(), "");
-  EXPECT_EQ(progress_update(130), 0);
+  EXPECT_EQ(progress_update(130), run_status::ok);
   EXPECT_EQ(console.take(), "100%\r");
 }
 
@@ -46,16 +46,16 @@ TEST_F(Progress, EndPrintsTheMissingHundred) {
 TEST_F(Progress, UpdateKeys) {
   struct Case {
     std::string_view keys;
-    int result;
+    run_status result;
     std::string_view printed;
   };
   const Case cases[] = {
-      {"pxr", 0, "pause\r 42% \r"},          // x is ignored while paused
-      {"PR", 0, "pause\r 42% \r"},
-      {"c", -2, "\ncancel\n"},
-      {"C", -2, "\ncancel\n"},
-      {"pxc", -2, "pause\r\ncancel\n"},
-      {"x", 0, " 42%\r"},                   // read and ignored, then the update
+      {"pxr", run_status::ok, "pause\r 42% \r"},          // x is ignored while paused
+      {"PR", run_status::ok, "pause\r 42% \r"},
+      {"c", run_status::cancelled, "\ncancel\n"},
+      {"C", run_status::cancelled, "\ncancel\n"},
+      {"pxc", run_status::cancelled, "pause\r\ncancel\n"},
+      {"x", run_status::ok, " 42%\r"},                   // read and ignored, then the update
   };
   for (const Case& c : cases) {
     progress_start(10, "t");
@@ -70,21 +70,21 @@ TEST_F(Progress, UpdateKeys) {
 TEST_F(Progress, FileLineShowsAShortName) {
   const std::u16string path = u"/data/" + std::u16string(100, u'n');
   const std::string shown = "\"" + std::string(67, 'n') + "...\"";
-  EXPECT_EQ(progress_file(5, path), 0);
+  EXPECT_EQ(progress_file(5, path), run_status::ok);
   EXPECT_EQ(console.take(), "  5% : " + shown + "\r");
   {
     ScriptedKeys keys("c");
-    EXPECT_EQ(progress_file(6, path), -2);
+    EXPECT_EQ(progress_file(6, path), run_status::cancelled);
     EXPECT_EQ(console.take(), "cancel\n");
   }
   {
     ScriptedKeys keys("pr");
-    EXPECT_EQ(progress_file(50, path), 0);
+    EXPECT_EQ(progress_file(50, path), run_status::ok);
     EXPECT_EQ(console.take(), "pause: " + shown + "\r 50% \r");
   }
   {
     ScriptedKeys keys("pc");
-    EXPECT_EQ(progress_file(50, path), -2);
+    EXPECT_EQ(progress_file(50, path), run_status::cancelled);
     EXPECT_EQ(console.take(), "pause: " + shown + "\r\ncancel\n");
   }
 }
@@ -92,15 +92,15 @@ TEST_F(Progress, FileLineShowsAShortName) {
 TEST_F(Progress, CheckKeysWithoutALine) {
   struct Case {
     std::string_view keys;
-    int result;
+    run_status result;
     std::string_view printed;
   };
   const Case cases[] = {
-      {"", 0, ""},
-      {"x", 0, ""},
-      {"c", 2, "cancel\n"},
-      {"pxr", 0, "pause\r"},
-      {"pc", 2, "pause\rcancel\n"},
+      {"", run_status::ok, ""},
+      {"x", run_status::ok, ""},
+      {"c", run_status::cancelled, "cancel\n"},
+      {"pxr", run_status::ok, "pause\r"},
+      {"pc", run_status::cancelled, "pause\rcancel\n"},
   };
   for (const Case& c : cases) {
     ScriptedKeys keys(c.keys);

@@ -54,7 +54,7 @@ TEST_F(Decoders, RestoreRebuildsLostSlicesIntoTheWorkFiles) {
     t.prepare();
     ASSERT_EQ(restore_source_blocks(t.set, t.handles), 0) << console.take();
     for (uint32_t f = 0; f < 3; ++f) {
-      const bool rebuilt = t.set.files[f].state != 0;
+      const bool rebuilt = t.set.files[f].state != file_state::complete;
       if (rebuilt) expect_rebuilt(t, f);
       EXPECT_TRUE(t.input_file(f) == t.codec.contents[f]);
       EXPECT_EQ(std::filesystem::exists(std::filesystem::path(t.work_path(f))), rebuilt);
@@ -74,23 +74,29 @@ TEST_F(Decoders, SurplusRecoveryBlocksStandForPackedBlocks) {
   ASSERT_EQ(restore_source_blocks(t.set, t.handles), 0) << console.take();
   expect_rebuilt(t, 0);
   ASSERT_EQ(t.set.parameters.source_count, 4);
-  EXPECT_EQ(t.set.blocks[0].state, 0);
-  EXPECT_EQ(t.set.blocks[2].state, 7 | 0x100);
-  EXPECT_EQ(t.set.blocks[3].state, 7 | 0x100);
-  for (uint32_t j = 0; j < 3; ++j) EXPECT_EQ(t.set.recovery[j].state, 1) << j;
+  block_state unwritten = block_state::packed_block(false);
+  unwritten.not_used = true;
+  EXPECT_EQ(t.set.blocks[0].state, block_state{});
+  EXPECT_EQ(t.set.blocks[2].state, unwritten);
+  EXPECT_EQ(t.set.blocks[3].state, unwritten);
+  for (uint32_t j = 0; j < 3; ++j)
+    EXPECT_EQ(t.set.recovery[j].state, recovery_state{recovery_how::intact}) << j;
 }
 
 TEST_F(Decoders, RecoveryBlocksNotReadAreMarked) {
   table_set t(three_files(), 24, 6);
   t.lose(2, {1});
-  t.set.recovery[0].state = 0;
+  t.set.recovery[0].state = {};
   t.prepare();
   ASSERT_EQ(restore_source_blocks(t.set, t.handles), 0) << console.take();
   expect_rebuilt(t, 2);
   // Block 1 rebuilds the lost one and 2 to 4 the three packed blocks; 0 was
   // missing and 5 is left over.
-  const int32_t expected[] = {0x100, 1, 1, 1, 1, 1 | 0x100};
-  for (uint32_t j = 0; j < 6; ++j) EXPECT_EQ(t.set.recovery[j].state, expected[j]) << j;
+  const bool not_used[] = {true, false, false, false, false, true};
+  for (uint32_t j = 0; j < 6; ++j) {
+    EXPECT_EQ(t.set.recovery[j].state.intact(), j > 0) << j;
+    EXPECT_EQ(t.set.recovery[j].state.not_used, not_used[j]) << j;
+  }
 }
 
 TEST_F(Decoders, SlicesAreReadWhereTheTablesSay) {
@@ -103,7 +109,7 @@ TEST_F(Decoders, SlicesAreReadWhereTheTablesSay) {
   t.prepare();
   std::u16string copy = t.codec.dir / u"copy of ina.bin";
   std::filesystem::rename(std::filesystem::path(t.input_path(0)), std::filesystem::path(copy));
-  t.set.files[0].state = 32;
+  t.set.files[0].state = file_state::moved;
   t.set.files[0].found_name = t.set.names.length;
   ASSERT_EQ(add_file_path(t.set.names, u"copy of ina.bin"), 0);
   std::filesystem::remove(std::filesystem::path(t.input_path(1)));
@@ -120,8 +126,8 @@ TEST_F(Decoders, SlicesAreReadWhereTheTablesSay) {
   std::vector<uint8_t> damaged_par = par;
   std::fill_n(damaged_par.begin() + moved.offset, block_bytes, uint8_t{0x33});
   write_bytes(t.codec.dir / u"set.vol1.pa3", damaged_par);
-  moved = {5, 2, 2};
-  t.set.recovery[2].state = 0;
+  moved = {5, 2, {recovery_how::in_scratch}};
+  t.set.recovery[2].state = {};
 
   ASSERT_EQ(restore_source_blocks(t.set, t.handles), 0) << console.take();
   expect_rebuilt(t, 1);
@@ -235,7 +241,7 @@ TEST_F(Decoders, CorrectReportsWordsBeyondRepair) {
   for (const Case& c : cases) {
     table_set t(three_files(), 24, c.r);
     t.lose(2, {0});
-    for (uint32_t j : c.missing_recovery) t.set.recovery[j].state = 0;
+    for (uint32_t j : c.missing_recovery) t.set.recovery[j].state = {};
     t.prepare(true);
     damage_word(t.work_path(2), 24 + 4);
     damage_word(t.work_path(2), 48 + 4);

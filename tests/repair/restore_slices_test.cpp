@@ -47,10 +47,15 @@ struct matched_set {
     t.prepare();
     const struct {
       uint32_t slice;
-      int32_t state, file;
-    } kinds[] = {{0, 3, 0}, {1, 4, 7}, {3, 5, 0}, {5, 4, 4}, {6, 4, 2}};
+      slice_how how;
+      int32_t file;
+    } kinds[] = {{0, slice_how::zero, 0},
+                 {1, slice_how::identical, 7},
+                 {3, slice_how::restorable, 0},
+                 {5, slice_how::identical, 4},
+                 {6, slice_how::identical, 2}};
     for (const auto& kind : kinds) {
-      t.set.slices[kind.slice].state = kind.state;
+      t.set.slices[kind.slice].state = {kind.how};
       t.set.slices[kind.slice].file = kind.file;
     }
   }

@@ -22,7 +22,7 @@ std::string utf8(std::u16string_view text) {
 struct entry {
   std::u16string name;        // '/' between parts, a trailing '/' for a folder
   int64_t size;
-  int32_t state;
+  file_state state;
   std::u16string found;       // found_name, or empty
 };
 
@@ -70,17 +70,17 @@ TEST_F(SimpleRepair, MendsWhatNeedsNoRebuilding) {
   write_file(u"was empty", "now full");
   write_file(u"folder in the way", "a file");
   make_set({
-      {u"appended", 4, 16, {}},
-      {u"damaged", 10, 2, {}},
-      {u"misnamed", 4, 32, u"renamed copy"},
-      {u"missing", 10, 1, {}},
-      {u"new/sub/empty", 0, 1, {}},
-      {u"was empty", 0, 16, {}},
-      {u"moved folder/", 0, 96, u"elsewhere/moved folder/"},
-      {u"made/folder/", 0, 65, {}},
-      {u"folder in the way/", 0, 65, {}},
-      {u"gone", 4, 32, u"not there"},
-      {u"complete", 4, 0, {}},
+      {u"appended", 4, file_state::appended, {}},
+      {u"damaged", 10, file_state::damaged, {}},
+      {u"misnamed", 4, file_state::moved, u"renamed copy"},
+      {u"missing", 10, file_state::missing, {}},
+      {u"new/sub/empty", 0, file_state::missing, {}},
+      {u"was empty", 0, file_state::appended, {}},
+      {u"moved folder/", 0, file_state::folder_moved, u"elsewhere/moved folder/"},
+      {u"made/folder/", 0, file_state::folder_missing, {}},
+      {u"folder in the way/", 0, file_state::folder_missing, {}},
+      {u"gone", 4, file_state::moved, u"not there"},
+      {u"complete", 4, file_state::complete, {}},
   });
   uint32_t count = 99;
   EXPECT_EQ(simple_repair(set, count), 0);
@@ -103,14 +103,18 @@ TEST_F(SimpleRepair, MendsWhatNeedsNoRebuilding) {
   EXPECT_FALSE(present(u"elsewhere/moved folder"));
   EXPECT_TRUE(is_folder(u"made/folder"));
   EXPECT_TRUE(is_folder(u"folder in the way"));
-  const int32_t states[] = {0, 2, 0, 1, 0, 0, 64, 64, 64, 32, 0};
+  using enum file_state;
+  const file_state states[] = {complete,       damaged,        complete, missing,
+                               complete,       complete,       folder_present,
+                               folder_present, folder_present, moved,    complete};
   for (size_t f = 0; f < set.files.size(); ++f) EXPECT_EQ(set.files[f].state, states[f]) << f;
 }
 
 TEST_F(SimpleRepair, WhatMakesWayIsKeptWithABackup) {
   write_file(u"appended", "0123extra");
   write_file(u"folder", "a file");
-  make_set({{u"appended", 4, 16, {}}, {u"folder/", 0, 65, {}}});
+  make_set({{u"appended", 4, file_state::appended, {}},
+            {u"folder/", 0, file_state::folder_missing, {}}});
   run.keep_old = KeepOld::backup;
   uint32_t count = 0;
   simple_repair(set, count);
@@ -124,7 +128,7 @@ TEST_F(SimpleRepair, WhatMakesWayIsKeptWithABackup) {
 TEST_F(SimpleRepair, AnEmptyFileIsNeverCreatedThroughALink) {
   TempDir outside;
   std::filesystem::create_symlink(outside.path() / "target", root_ / "empty");
-  make_set({{u"empty", 0, 1, {}}});
+  make_set({{u"empty", 0, file_state::missing, {}}});
   uint32_t count = 0;
   simple_repair(set, count);
   EXPECT_EQ(console.text(), " Restored : \"empty\"\n");
@@ -139,7 +143,9 @@ TEST_F(SimpleRepair, AnEmptyFileIsNeverCreatedThroughALink) {
 TEST_F(SimpleRepair, TheWorkFilesOfTheRunAreDeleted) {
   for (const char16_t* name : {u"missing_par.tmp", u"missing_par.1-2-3.tmp", u"damaged_par.made", u"repaired_par.made"})
     write_file(name, "work");
-  make_set({{u"missing", 5, 1, {}}, {u"damaged", 5, 2, {}}, {u"repaired", 5, 0, {}}});
+  make_set({{u"missing", 5, file_state::missing, {}},
+            {u"damaged", 5, file_state::damaged, {}},
+            {u"repaired", 5, file_state::complete, {}}});
   set.work_names[1] = at(u"damaged_par.made");
   set.work_names[2] = at(u"repaired_par.made");
   delete_work_files(set);

@@ -54,7 +54,7 @@ table_set::table_set(const std::vector<std::vector<uint8_t>>& contents, uint32_t
   for (uint32_t j = 0; j < r; ++j) {
     set.recovery[j].offset = static_cast<int64_t>(codec.packet_at[j] + codec.header.size());
     set.recovery[j].par_file = static_cast<int32_t>(j % 2);
-    set.recovery[j].state = 1;
+    set.recovery[j].state = {recovery_how::intact};
   }
   EXPECT_TRUE(handles.files.allocate(3));
   EXPECT_TRUE(handles.files[0].open(codec.dir / u"set.vol0.pa3", platform::OpenMode::read));
@@ -72,13 +72,17 @@ void table_set::prepare(bool use_damaged) {
     file_entry& file = set.files[f];
     const uint32_t count = uint32_t((file.size + slice_size - 1) / slice_size);
     const bool rebuilt = missing_[f] || !lost_[f].empty();
-    file.state = missing_[f] ? 1 : rebuilt ? 2 : 0;
+    file.state = missing_[f] ? file_state::missing
+                 : rebuilt     ? file_state::damaged
+                               : file_state::complete;
     std::vector<uint8_t> work = codec.contents[f];
     for (uint32_t i = 0; i < count; ++i) {
       slice_entry& slice = set.slices[slice_of(f, i)];
       slice.found_at = int64_t(i) * slice_size;
       const bool lost = missing_[f] || std::count(lost_[f].begin(), lost_[f].end(), i) > 0;
-      slice.state = !rebuilt ? 1 : lost ? 0 : 2;
+      slice.state = !rebuilt ? slice_state{slice_how::in_complete_file}
+                    : lost     ? slice_state{}
+                               : slice_state{slice_how::found};
       if (lost)
         std::fill(work.begin() + i * slice_size, work.begin() + std::min<size_t>((i + 1) * slice_size, work.size()),
                   kJunk);

@@ -75,7 +75,8 @@ TEST_F(VerifyRepairedFiles, OnlyAWorkFileThatPassesIsInstalled) {
     write_bytes(s.t.work_path(0), rebuilt);
     console.take();
     // File 1's work file still holds junk where its slices were lost.
-    const int32_t recovered = verify_repaired_files(s.t.set);
+    int32_t recovered = -1;
+    EXPECT_EQ(verify_repaired_files(s.t.set, recovered), run_status::ok);
     EXPECT_EQ(recovered, c.installed ? 1 : 0);
     const std::string& report = console.text();
     EXPECT_NE(report.find(s.line(c.installed ? "Repaired" : "Failed  ", 0)), std::string::npos) << report;
@@ -83,11 +84,12 @@ TEST_F(VerifyRepairedFiles, OnlyAWorkFileThatPassesIsInstalled) {
     EXPECT_TRUE(s.t.input_file(0) == (c.installed ? s.t.codec.contents[0] : s.damaged));
     EXPECT_EQ(fs::exists(fs::path(s.t.work_path(0))), !c.installed);
     EXPECT_EQ(s.t.set.work_names[0].empty(), c.installed);
-    EXPECT_EQ(s.t.set.files[0].state, c.installed ? 0 : 2);
+    EXPECT_EQ(s.t.set.files[0].state, c.installed ? file_state::complete : file_state::damaged);
     EXPECT_FALSE(fs::exists(fs::path(s.t.input_path(1))));
     EXPECT_TRUE(fs::exists(fs::path(s.t.work_path(1))));
     if (c.installed) {
-      for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(s.t.set.slices[s.t.slice_of(0, i)].state, 1) << i;
+      for (uint32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(s.t.set.slices[s.t.slice_of(0, i)].state.how, slice_how::in_complete_file) << i;
     }
   }
 }
@@ -105,12 +107,14 @@ TEST_F(VerifyRepairedFiles, WithPartialDataAFailedCopyIsKeptAsIncomplete) {
   incomplete_name(s.t.input_path(1), 2, incomplete[1]);
   write_bytes(taken, std::vector<uint8_t>{'u', 's', 'e', 'r'});
   const std::vector<uint8_t> works[2] = {s.t.work_file(0), s.t.work_file(1)};
-  EXPECT_EQ(verify_repaired_files(s.t.set), 0);
+  int32_t recovered = -1;
+  EXPECT_EQ(verify_repaired_files(s.t.set, recovered), run_status::ok);
+  EXPECT_EQ(recovered, 0);
   EXPECT_TRUE(s.t.input_file(0) == s.damaged);
   for (uint32_t f = 0; f < 2; ++f) {
     EXPECT_FALSE(fs::exists(fs::path(s.t.work_path(f)))) << f;
     EXPECT_EQ(s.t.set.work_names[f], u"") << f;
-    EXPECT_EQ(s.t.set.files[f].state, 2) << f;
+    EXPECT_EQ(s.t.set.files[f].state, file_state::damaged) << f;
     EXPECT_TRUE(read_bytes(incomplete[f]) == works[f]) << f;
   }
   EXPECT_TRUE(read_bytes(taken) == (std::vector<uint8_t>{'u', 's', 'e', 'r'}));

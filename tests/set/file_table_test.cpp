@@ -33,17 +33,17 @@ TEST(FileDescriptions, IntactCopiesWinOverCorrectedOnes) {
     const char* what;
     std::vector<Step> steps;
     std::u16string name;
-    int32_t state;
+    packet_read description;
     int intact;
   };
   const Case cases[] = {
-      {"first intact copy stays", {{"a", false}, {"b", false}}, u"a", 0, 1},
-      {"corrected never replaces intact", {{"a", false}, {"b", true}}, u"a", 0, 1},
-      {"later intact replaces corrected", {{"b", true}, {"a", false}}, u"a", 0, 1},
-      {"first corrected copy stays", {{"b", true}, {"c", true}}, u"b", 1, 0},
-      {"corrected fills an unusable name", {{"\xFF", false}, {"b", true}}, u"b", 1, 0},
+      {"first intact copy stays", {{"a", false}, {"b", false}}, u"a", packet_read::intact, 1},
+      {"corrected never replaces intact", {{"a", false}, {"b", true}}, u"a", packet_read::intact, 1},
+      {"later intact replaces corrected", {{"b", true}, {"a", false}}, u"a", packet_read::intact, 1},
+      {"first corrected copy stays", {{"b", true}, {"c", true}}, u"b", packet_read::corrected, 0},
+      {"corrected fills an unusable name", {{"\xFF", false}, {"b", true}}, u"b", packet_read::corrected, 0},
       {"and is counted once when intact again", {{"\xFF", false}, {"b", true}, {"c", false}},
-       u"c", 0, 1},
+       u"c", packet_read::intact, 1},
   };
   for (const Case& c : cases) {
     NameList names;
@@ -54,10 +54,10 @@ TEST(FileDescriptions, IntactCopiesWinOverCorrectedOnes) {
                                        intact),
                 0);
     EXPECT_EQ(name_of(names, files[1]), c.name) << c.what;
-    EXPECT_EQ(files[1].state, c.state) << c.what;
+    EXPECT_EQ(files[1].description, c.description) << c.what;
     EXPECT_EQ(intact, c.intact) << c.what;
     EXPECT_EQ(files[0].name, kNameNotSeen) << c.what;
-    EXPECT_EQ(files[0].state, kNoDescription) << c.what;
+    EXPECT_EQ(files[0].description, packet_read::none) << c.what;
   }
 }
 
@@ -88,7 +88,7 @@ TEST(FileDescriptions, NamesThatAreNotUtf8AndIndexesOutOfRange) {
   store_file_description(files, names, described(0, "ok"), true, intact);
   store_file_description(files, names, described(0, "bad\xC3("), false, intact);
   EXPECT_EQ(files[0].name, kNameNotUtf8);
-  EXPECT_EQ(files[0].state, kDescriptionIntact);
+  EXPECT_EQ(files[0].description, packet_read::intact);
   EXPECT_EQ(names.length, 0);
   for (uint32_t index : {2u, 255u, 0xFFFFFFFFu})
     store_file_description(files, names, described(index, "x"), false, intact);
@@ -138,7 +138,7 @@ TEST(FileDescriptions, NamesTooLongForAPathAreUnusable) {
     int intact = 0;
     store_file_description(files, names, described(0, c.name), false, intact);
     EXPECT_EQ(files[0].name, c.expected) << c.name.size();
-    EXPECT_EQ(files[0].state, kDescriptionIntact);
+    EXPECT_EQ(files[0].description, packet_read::intact);
     EXPECT_EQ(names.empty(), c.expected < 0);
   }
 }

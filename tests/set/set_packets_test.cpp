@@ -20,13 +20,13 @@ namespace {
 struct Seen {
   std::u16string name;   // "<none>" or "<not utf-8>"
   int64_t size;
-  int32_t state;
+  packet_read description;
   bool operator==(const Seen&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const Seen& seen) {
   std::string narrow(seen.name.begin(), seen.name.end());
-  return out << narrow << "/" << seen.size << "/" << seen.state;
+  return out << narrow << "/" << seen.size << "/" << int(seen.description);
 }
 
 class SetPackets : public ::testing::Test {
@@ -61,7 +61,7 @@ class SetPackets : public ::testing::Test {
     std::u16string name = f.name == kNameNotSeen   ? u"<none>"
                           : f.name == kNameNotUtf8 ? u"<not utf-8>"
                                                    : std::u16string(name_at(read_set.names, f.name));
-    return {name, f.size, f.state};
+    return {name, f.size, f.description};
   }
   std::vector<std::u16string> listed() const {
     std::vector<std::u16string> out;
@@ -78,7 +78,8 @@ class SetPackets : public ::testing::Test {
   std::string creator;
   std::u16string comment;
   TestSet set{{{"a.txt", "abc"}, {"dir/b.bin", std::string(100, 'b')}, {"empty", ""}}, 64, 2};
-  const Seen a{u"a.txt", 3, 0}, b{u"dir/b.bin", 100, 0}, empty{u"empty", 0, 0};
+  const Seen a{u"a.txt", 3, packet_read::intact}, b{u"dir/b.bin", 100, packet_read::intact},
+      empty{u"empty", 0, packet_read::intact};
 };
 
 TEST_F(SetPackets, CleanIndexFile) {
@@ -150,7 +151,8 @@ TEST_F(SetPackets, BurstsInADescriptionAreRepaired) {
       std::string damaged = desc;
       damage(damaged, at, length);
       ASSERT_EQ(read({garbage(30) + damaged + garbage(30, 2)}), 0);
-      EXPECT_EQ(seen(1), (Seen{u"dir/b.bin", 100, kDescriptionCorrected})) << at << "+" << length;
+      EXPECT_EQ(seen(1), (Seen{u"dir/b.bin", 100, packet_read::corrected}))
+          << at << "+" << length;
     }
   }
   std::string twice = desc;
@@ -170,7 +172,7 @@ TEST_F(SetPackets, RepairedPacketsAreSkippedWithTheirBytesPutBack) {
   const std::string file = first.substr(0, first.size() - 6) +
                            second.substr(0, second.size() - 6) + set.description(1);
   ASSERT_EQ(read({file}), 0);
-  EXPECT_EQ(seen(0), (Seen{u"a.txt", 3, kDescriptionCorrected}));
+  EXPECT_EQ(seen(0), (Seen{u"a.txt", 3, packet_read::corrected}));
   EXPECT_EQ(seen(1), b);
 }
 
@@ -185,7 +187,7 @@ TEST_F(SetPackets, DuplicateAndConflictingDescriptions) {
   ASSERT_EQ(read({first, set.description_as(2, "other name", "")}), 0);
   EXPECT_EQ(seen(0), a);   // intact copy replaced the corrected one
   EXPECT_EQ(seen(1), b);   // the first intact copy stays
-  EXPECT_EQ(seen(2), (Seen{u"other name", 0, 0}));
+  EXPECT_EQ(seen(2), (Seen{u"other name", 0, packet_read::intact}));
 }
 
 TEST_F(SetPackets, ReadingStopsOnceEverythingIsKnown) {

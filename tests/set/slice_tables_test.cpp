@@ -15,7 +15,7 @@ void described(recovery_set& set, const std::vector<int64_t>& sizes, uint32_t sl
   ASSERT_EQ(allocate_file_table(set), 0);
   for (size_t i = 0; i < sizes.size(); ++i) {
     set.files[i].size = sizes[i];
-    set.files[i].state = kDescriptionIntact;
+    set.files[i].description = packet_read::intact;
   }
 }
 
@@ -49,9 +49,9 @@ TEST(SliceLayout, FilesOfTenZeroAndTwentyFiveBytes) {
   EXPECT_EQ(l.files[0].first_slice, 0);
   EXPECT_EQ(l.files[1].first_slice, 0);
   EXPECT_EQ(l.files[2].first_slice, 2);
-  EXPECT_EQ(l.files[0].state, -1);
-  EXPECT_EQ(l.files[1].state, 0);
-  EXPECT_EQ(l.files[2].state, -1);
+  EXPECT_EQ(l.files[0].checksums, packet_read::none);
+  EXPECT_EQ(l.files[1].checksums, packet_read::intact);
+  EXPECT_EQ(l.files[2].checksums, packet_read::none);
 
   const int32_t owners[] = {0, 0, 2, 2, 2, 2};
   const uint32_t lengths[] = {8, 2, 8, 8, 8, 1};
@@ -59,7 +59,7 @@ TEST(SliceLayout, FilesOfTenZeroAndTwentyFiveBytes) {
     EXPECT_EQ(l.slices[s].file, owners[s]) << s;
     EXPECT_EQ(l.slices[s].length, lengths[s]) << s;
     EXPECT_EQ(l.slices[s].found_at, -1);
-    EXPECT_EQ(l.slices[s].state, kSliceLost);
+    EXPECT_EQ(l.slices[s].state, slice_state{});
   }
   const int32_t first[] = {0, 2, 3, 4, 1};
   for (size_t b = 0; b < 5; ++b) {
@@ -153,22 +153,35 @@ TEST(SourceBlocks, StatesAndCounts) {
   // Files of 16, 6 and 6 bytes at slice size 8: blocks 0 and 1 are the full
   // slices 0 and 1; block 2 packs tail 2 whole and 2 bytes of tail 3; block
   // 3 holds the other 4 bytes of tail 3.
+  const slice_state lost, complete{slice_how::in_complete_file}, found{slice_how::found},
+      zero{slice_how::zero}, identical{slice_how::identical}, damaged{slice_how::lost, 0x30},
+      damaged_found{slice_how::found, 0x30};
+  const block_state none, intact = block_state::packed_block(false),
+                          with_damage = block_state::packed_block(true);
+  const auto full = [](const slice_state& slice) { return block_state::full(slice); };
   struct Case {
     const char* what;
-    int32_t states[4];   // slices 0 to 3
+    slice_state states[4];   // slices 0 to 3
     bool use_damaged;
-    int32_t blocks[4];
+    block_state blocks[4];
     int available;
     int partial;
   };
   const Case cases[] = {
-      {"all present", {1, 2, 1, 2}, false, {1, 2, 7, 7}, 4, 0},
-      {"tail 3 lost", {1, 2, 1, 0}, false, {1, 2, 0, 0}, 2, 0},
-      {"tail 3 lost, /ld", {1, 2, 1, 0}, true, {1, 2, 8, 0}, 3, 1},
-      {"tail 3 damaged", {1, 2, 1, 0x32}, false, {1, 2, 0, 0}, 2, 0},
-      {"tail 3 damaged, /ld", {1, 2, 1, 0x32}, true, {1, 2, 8, 8}, 4, 2},
-      {"both tails lost, /ld", {1, 2, 0, 0}, true, {1, 2, 0, 0}, 2, 0},
-      {"full slice damaged", {0x21, 0, 3, 4}, false, {0x21, 0, 7, 7}, 3, 1},
+      {"all present", {complete, found, complete, found}, false,
+       {full(complete), full(found), intact, intact}, 4, 0},
+      {"tail 3 lost", {complete, found, complete, lost}, false,
+       {full(complete), full(found), none, none}, 2, 0},
+      {"tail 3 lost, /ld", {complete, found, complete, lost}, true,
+       {full(complete), full(found), with_damage, none}, 3, 1},
+      {"tail 3 damaged", {complete, found, complete, damaged_found}, false,
+       {full(complete), full(found), none, none}, 2, 0},
+      {"tail 3 damaged, /ld", {complete, found, complete, damaged_found}, true,
+       {full(complete), full(found), with_damage, with_damage}, 4, 2},
+      {"both tails lost, /ld", {complete, found, lost, lost}, true,
+       {full(complete), full(found), none, none}, 2, 0},
+      {"full slice damaged", {damaged, lost, zero, identical}, false,
+       {full(damaged), none, intact, intact}, 3, 1},
   };
   for (const Case& c : cases) {
     Layout l({16, 6, 6}, 8);
@@ -188,14 +201,14 @@ TEST(SourceBlocks, PackedBlockSkipsFullSlicesBetweenItsTails) {
   Layout l({4, 20}, 8);
   ASSERT_EQ(l.p.source_count, 3);
   ASSERT_EQ(l.blocks[2].first_slice, 0);
-  l.slices[0].state = 2;
-  l.slices[1].state = 0;   // full slices, not pieces of the packed block
-  l.slices[2].state = 0;
-  l.slices[3].state = 2;
+  l.slices[0].state = {slice_how::found};
+  l.slices[1].state = {};   // full slices, not pieces of the packed block
+  l.slices[2].state = {};
+  l.slices[3].state = {slice_how::found};
   int partial = 0;
   EXPECT_EQ(count_source_blocks(partial, l.set, false), 1);
-  EXPECT_EQ(l.blocks[2].state, kBlockPackedIntact);
-  l.slices[3].state = 0;
+  EXPECT_EQ(l.blocks[2].state, block_state::packed_block(false));
+  l.slices[3].state = {};
   EXPECT_EQ(count_source_blocks(partial, l.set, false), 0);
 }
 

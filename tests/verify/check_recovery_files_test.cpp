@@ -82,18 +82,19 @@ TEST_F(CheckRecoveryFiles, ReportsEveryFileAndKeepsThoseWithInputData) {
   const int64_t main_size = int64_t(set.main_packet().size());
   const struct {
     int64_t offset;
-    int32_t par_file, state;
-  } blocks[] = {{main_size + block_size - int64_t(kBlockData), 1, kRecoveryIntact},
-                {main_size + 2 * block_size - int64_t(kBlockData), 1, kRecoveryIntact},
-                {int64_t(junk.size()) + block_size - int64_t(kBlockData), 2, kRecoveryIntact},
+    int32_t par_file;
+    recovery_state state;
+  } blocks[] = {{main_size + block_size - int64_t(kBlockData), 1, {recovery_how::intact}},
+                {main_size + 2 * block_size - int64_t(kBlockData), 1, {recovery_how::intact}},
+                {int64_t(junk.size()) + block_size - int64_t(kBlockData), 2, {recovery_how::intact}},
                 {int64_t(junk.size()) + 2 * block_size - int64_t(kBlockData), 2,
-                 kRecoveryDamagedData}};
+                 {recovery_how::missing, kRecoveryDamagedData}}};
   for (size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(read.recovery[i].offset, blocks[i].offset) << i;
     EXPECT_EQ(read.recovery[i].par_file, blocks[i].par_file) << i;
     EXPECT_EQ(read.recovery[i].state, blocks[i].state) << i;
   }
-  for (const file_entry& file : read.files.span()) EXPECT_EQ(file.state, 0);
+  for (const file_entry& file : read.files.span()) EXPECT_EQ(file.checksums, packet_read::intact);
   slice_checksum tail;
   slice_checksum_update(tail, std::string(5, 'b').data(), 5);
   EXPECT_EQ(read.slices[read.slices.size() - 1].checksum, tail);
@@ -111,7 +112,7 @@ TEST_F(CheckRecoveryFiles, DamagedBlocksGetAClassForTheirSurroundings) {
   inner.replace(inner.size() - kBlockData + 3, 6, std::string("PAR3\0\x40", 6));
   const struct {
     std::string par;
-    int32_t state;
+    uint8_t damage;
     const char* line;   // without /ld the damaged block is not counted
   } cases[] = {
       {set.index_file() + damaged(block(0)), kRecoveryDamaged, "       6      0 Damaged "},
@@ -124,7 +125,7 @@ TEST_F(CheckRecoveryFiles, DamagedBlocksGetAClassForTheirSurroundings) {
     write("set.pa3", c.par);
     recovery_set read;
     const std::string report = check(read);
-    EXPECT_EQ(read.recovery[0].state, c.state) << report;
+    EXPECT_EQ(read.recovery[0].state, (recovery_state{recovery_how::missing, c.damage})) << report;
     EXPECT_EQ(read.recovery[0].offset, int64_t(set.index_file().size() + block(0).size() - kBlockData));
     EXPECT_NE(report.find(c.line), std::string::npos) << report;
   }
@@ -143,7 +144,7 @@ TEST_F(CheckRecoveryFiles, RepairedBlocksGoToTheScratchFileInRepair) {
   recovery_set verify;
   const std::string report = check(verify);
   EXPECT_NE(report.find("       8      2 Good     : \"set.pa3\"\n"), std::string::npos) << report;
-  EXPECT_EQ(verify.recovery[1].state, kRecoveryIntact);
+  EXPECT_EQ(verify.recovery[1].state, recovery_state{recovery_how::intact});
   EXPECT_EQ(verify.recovery[1].offset, data_at(par.size() - burst.size(), burst));
 
   recovery_set repair;
@@ -152,9 +153,9 @@ TEST_F(CheckRecoveryFiles, RepairedBlocksGoToTheScratchFileInRepair) {
   ASSERT_TRUE(handles.scratch().open(path("scratch.tmp"), platform::OpenMode::temporary));
   check(repair, &handles);
   EXPECT_TRUE(handles.files[0].is_open());
-  EXPECT_EQ(repair.recovery[0].state, kRecoveryIntact);
+  EXPECT_EQ(repair.recovery[0].state, recovery_state{recovery_how::intact});
   EXPECT_EQ(repair.recovery[0].par_file, 0);
-  EXPECT_EQ(repair.recovery[1].state, kRecoveryInScratch);
+  EXPECT_EQ(repair.recovery[1].state, recovery_state{recovery_how::in_scratch});
   EXPECT_EQ(repair.recovery[1].par_file, 1);
   EXPECT_EQ(repair.recovery[1].offset, 0);
   std::string scratch(kBlockData, '\0');
@@ -172,16 +173,16 @@ TEST_F(CheckRecoveryFiles, IntactSliceChecksumsWinOverRepairedOnes) {
   write("set.vol0+1.pa3", repaired);
   recovery_set read;
   check(read);
-  EXPECT_EQ(read.files[0].state, 0);
-  EXPECT_EQ(read.files[1].state, 0);
+  EXPECT_EQ(read.files[0].checksums, packet_read::intact);
+  EXPECT_EQ(read.files[1].checksums, packet_read::intact);
 
   // Only a repaired copy and one of the wrong length: the repaired one is taken.
   write("set.pa3", set.description(0) + set.description(1) + set.main_packet() + repaired + wrong_count);
   std::filesystem::remove(std::filesystem::path(path("set.vol0+1.pa3")));
   recovery_set again;
   check(again);
-  EXPECT_EQ(again.files[0].state, 1);
-  EXPECT_EQ(again.files[1].state, -1);
+  EXPECT_EQ(again.files[0].checksums, packet_read::corrected);
+  EXPECT_EQ(again.files[1].checksums, packet_read::none);
   slice_checksum first;
   slice_checksum_update(first, std::string(8, 'a').data(), 8);
   EXPECT_EQ(again.slices[0].checksum, first);
@@ -197,8 +198,8 @@ TEST_F(CheckRecoveryFiles, PacketsLongerThanTheWindowAreCheckedFromTheFile) {
   recovery_set read;
   const std::string report = check(read);
   EXPECT_NE(report.find("       6      1 Damaged  : \"set.pa3\"\n"), std::string::npos) << report;
-  EXPECT_EQ(read.recovery[0].state, kRecoveryIntact);
-  EXPECT_EQ(read.recovery[1].state, kRecoveryDamagedEnd);
+  EXPECT_EQ(read.recovery[0].state, recovery_state{recovery_how::intact});
+  EXPECT_EQ(read.recovery[1].state, (recovery_state{recovery_how::missing, kRecoveryDamagedEnd}));
 }
 
 }  // namespace

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "set/par_handles.h"
+#include "verify/check_flags.h"
 #include "verify/damage_summary.h"
 #include "verify/examine_recovery_set.h"
-#include "verify/file_states.h"
 #include "verify/set_on_disk.h"
 
 namespace {
@@ -28,8 +28,8 @@ void drop_empty_scratch(par_handles& handles) {
 }
 
 void clear_leftovers(const recovery_set& set) {
-  // Before the input files are checked: their descriptions set the states.
-  steps += "clear " + std::to_string(set.files[0].state) + ";";
+  // Before the input files are checked.
+  steps += set.files[0].state == file_state::unchecked ? "clear;" : "clear after the checks;";
 }
 
 class Examination : public SetOnDisk {
@@ -63,7 +63,7 @@ TEST_F(Examination, VerifyLeavesNoWorkFile) {
     ConsoleCapture quiet;
     ASSERT_EQ(examine_recovery_set(run, comment, 0, nullptr, done), 0);
   }
-  EXPECT_EQ(done.set.files[0].state, kFileDamaged);
+  EXPECT_EQ(done.set.files[0].state, file_state::damaged);
   EXPECT_EQ(done.counts.source_lost, 1);
   EXPECT_EQ(done.counts.damage, kDamageRebuild);
   EXPECT_EQ(done.flags & kRepairRun, 0);
@@ -79,7 +79,7 @@ TEST_F(Examination, RepairStepsRunInPlaceAndWorkFilesAreMade) {
     ConsoleCapture quiet;
     ASSERT_EQ(examine_recovery_set(run, comment, 0, &repair, done), 0);
   }
-  EXPECT_EQ(steps, "open 5/0;drop 2;clear " + std::to_string(kDescriptionIntact) + ";");
+  EXPECT_EQ(steps, "open 5/0;drop 2;clear;");
   EXPECT_NE(done.flags & kRepairRun, 0);
   EXPECT_EQ(done.counts.source_lost, 1);
   EXPECT_EQ(std::filesystem::file_size(std::filesystem::path(done.set.work_names[0])), 53u);
@@ -134,8 +134,10 @@ TEST_F(Examination, SameReportOnOneToEightThreads) {
     ConsoleCapture console;
     ASSERT_EQ(examine_recovery_set(run, comment, 0, nullptr, done), 0);
     std::string report = console.text();
-    for (const file_entry& file : done.set.files.span()) report += std::to_string(file.state) + " ";
-    for (const slice_entry& slice : done.set.slices.span()) report += std::to_string(slice.state);
+    for (const file_entry& file : done.set.files.span())
+      report += std::to_string(int(file.state)) + " ";
+    for (const slice_entry& slice : done.set.slices.span())
+      report += std::to_string(int(slice.state.how)) + "/" + std::to_string(slice.state.damage) + " ";
     if (cpus == 1) one = report;
     EXPECT_EQ(report, one) << cpus << " threads";
   }

@@ -11,10 +11,10 @@
 #include "platform/platform.h"
 #include "set/set_file_reading.h"
 #include "verify/check_empty_file.h"
+#include "verify/check_flags.h"
 #include "verify/check_input_file.h"
 #include "verify/check_recovery_files.h"
 #include "verify/checks_ahead.h"
-#include "verify/file_states.h"
 #include "verify/search_scope.h"
 #include "verify/set_on_disk.h"
 #include "verify/verify_file.h"
@@ -54,11 +54,11 @@ class InputChecks : public SetOnDisk {
     ConsoleCapture console;
     const std::string& name = set.files()[size_t(file)].name;
     search_scope scope(checked);
-    const int result = set.files()[size_t(file)].content.empty()
+    const run_status result = set.files()[size_t(file)].content.empty()
                            ? check_empty_file(name, file, checked, scope)
                            : check_input_file(search_buffer, name, file, flags, early,
                                               checked, scope, ahead);
-    EXPECT_EQ(result, 0) << console.text();
+    EXPECT_EQ(result, run_status::ok) << console.text();
     return console.text();
   }
   // Plans the checks of files 0 and 1 and makes them ahead.
@@ -68,7 +68,7 @@ class InputChecks : public SetOnDisk {
       plan_input_check(f, flags, searches_ahead, checked, early[f], searches[f]);
     ASSERT_EQ(check_ahead(checked, std::span(early), [](size_t) { return 0; }), 0);
   }
-  int32_t state(int32_t file) const { return checked.files[size_t(file)].state; }
+  file_state state(int32_t file) const { return checked.files[size_t(file)].state; }
   // The work file the checks made for the file: its bytes, "none" without one.
   std::string work(int32_t file) const {
     const std::u16string& name = checked.work_names[size_t(file)];
@@ -90,10 +90,12 @@ class InputChecks : public SetOnDisk {
       out += std::to_string(checked.slices[size_t(entry.first_slice + s)].found_at) + " ";
     return out;
   }
+  // How each slice is available: 0 lost, 1 in its complete file, 2 found.
   std::string slice_states(int32_t file) const {
     std::string out;
     const file_entry& entry = checked.files[size_t(file)];
-    for (int32_t s = 0; s < 4; ++s) out += char('0' + checked.slices[size_t(entry.first_slice + s)].state);
+    for (int32_t s = 0; s < 4; ++s)
+      out += char('0' + int(checked.slices[size_t(entry.first_slice + s)].state.how));
     return out;
   }
 
@@ -125,7 +127,7 @@ TEST_F(InputChecks, AWrongHeadCrcStopsOnlyTheCheckOfACopy) {
   int32_t count = 0;
   EXPECT_EQ(verify(0, &count), kFileCheckFailed);
   EXPECT_EQ(count, 4);
-  for (size_t s = 0; s < 4; ++s) checked.slices[s].state = kSliceLost;
+  for (size_t s = 0; s < 4; ++s) checked.slices[s].state = {};
   EXPECT_EQ(verify(0, nullptr), kFileCheckFailed);
   EXPECT_EQ(slice_states(0), "0000");
 }
@@ -136,7 +138,7 @@ TEST_F(InputChecks, AHeadCrcMismatchAloneLeavesEverySliceFound) {
   read_checked();
   checked.files[0].head_crc ^= 1;
   EXPECT_EQ(check(0), "           53      4/     4 Damaged  : \"a.bin\"\n");
-  EXPECT_EQ(state(0), kFileDamaged);
+  EXPECT_EQ(state(0), file_state::damaged);
   EXPECT_EQ(slice_states(0), "2222");
 }
 
@@ -171,14 +173,14 @@ TEST_F(InputChecks, StatesAndLines) {
   // The damaged slice is lost; the slices before it count as found at their
   // places, the tail after it is found where it belongs.
   EXPECT_EQ(check(0), "           53      3/     4 Damaged  : \"a.bin\"\n");
-  EXPECT_EQ(state(0), kFileDamaged);
+  EXPECT_EQ(state(0), file_state::damaged);
   EXPECT_EQ(slice_states(0), "2202");
   EXPECT_EQ(found_at(0), "0 16 -1 48 ");
   EXPECT_EQ(check(1), "           10      1/     1 Appended : \"sub/b.txt\"\n");
-  EXPECT_EQ(state(1), kFileAppended);
+  EXPECT_EQ(state(1), file_state::appended);
   EXPECT_EQ(check(2), "            0      0/     0 Complete : \"e\"\n");
   EXPECT_EQ(check(3), "            0      0/     0 Complete : \"d/\"\n");
-  EXPECT_EQ(state(3), kFolderPresent);
+  EXPECT_EQ(state(3), file_state::folder_present);
 
   // Shorter than its tail less 8 bytes: nothing to search, nothing hashed.
   write("a.bin", content.substr(0, 4));
@@ -187,11 +189,11 @@ TEST_F(InputChecks, StatesAndLines) {
   std::filesystem::remove(std::filesystem::path(path("sub/b.txt")));
   EXPECT_EQ(check(0), "           53      0/     4 Damaged  : \"a.bin\"\n");
   EXPECT_EQ(check(1), "           10      0/     1 Missing  : \"sub/b.txt\"\n");
-  EXPECT_EQ(state(1), kFileMissing);
+  EXPECT_EQ(state(1), file_state::missing);
   EXPECT_EQ(check(2), "            0      0/     0 Appended : \"e\"\n");
-  EXPECT_EQ(state(2), kFileAppended);
+  EXPECT_EQ(state(2), file_state::appended);
   EXPECT_EQ(check(3), "            0      0/     0 Missing  : \"d/\"\n");
-  EXPECT_EQ(state(3), kFolderMissing);
+  EXPECT_EQ(state(3), file_state::folder_missing);
 }
 
 // The full check made ahead on a hashing thread stands in for the check in
@@ -306,7 +308,7 @@ TEST_F(InputChecks, ASearchAheadThatFailsIsMadeAgainInTurn) {
   search_scope scope(checked);
   EXPECT_EQ(check_input_file(nullptr, "sub/b.txt", 1, kRepairRun, early[1], checked, scope,
                              &searches[1]),
-            1);
+            run_status::error);
   std::string shown;
   platform::utf16_to_utf8(path("sub/b.txt"), shown);
   EXPECT_EQ(console.text(), "a folder on the path is a symbolic link, " + shown +
@@ -372,7 +374,7 @@ TEST_F(InputChecks, AWorkFileThatCannotBeCreatedEndsTheCheck) {
   ConsoleCapture console;
   search_scope scope(checked);
   EXPECT_EQ(check_input_file(nullptr, "sub/b.txt", 1, kRepairRun, ahead_check{}, checked, scope),
-            1);
+            run_status::error);
   std::string shown;
   platform::utf16_to_utf8(path("sub/b.txt_par."), shown);
   EXPECT_NE(console.text().find("cannot create file, " + shown), std::string::npos) << console.text();

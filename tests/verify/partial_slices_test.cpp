@@ -10,12 +10,17 @@
 #include "common/run_context.h"
 #include "set/work_files.h"
 #include "verify/damaged_file_search.h"
-#include "verify/file_states.h"
 #include "verify/partial_placement.h"
 #include "verify/partial_slices.h"
 #include "verify/search_fixture.h"
 
 namespace {
+
+// A slice's state as the expectations write it: its damage class, plus 2
+// when it was found.
+int32_t state_code(const slice_state& state) {
+  return state.damage + (state.how == slice_how::found ? 2 : 0);
+}
 
 struct PlacementCase {
   const char* what;
@@ -110,7 +115,7 @@ class PartialSlices : public SliceSearch {
  protected:
   struct Step {
     int found = 0;
-    std::vector<int32_t> states;
+    std::vector<int32_t> states;   // state_code of each slice
     bool places_cleared = true;
     std::string work;   // in repair
   };
@@ -128,11 +133,13 @@ class PartialSlices : public SliceSearch {
     std::vector<uint8_t> buffer(3 * kSlice);
     const int64_t size = int64_t(content.size());
     Step step;
-    const int found = search_damaged_file(buffer.data(), 0, s.tail(0), path, searched,
-                                          repair ? &work : nullptr, size, 0, 0, s.set);
+    int found = 0;
+    EXPECT_EQ(search_damaged_file(buffer.data(), 0, s.tail(0), path, searched,
+                                  repair ? &work : nullptr, size, 0, 0, s.set, found),
+              run_status::ok);
     step.found = add_partial_slices(found, 0, searched, repair ? &work : nullptr, size, s.set);
     for (const slice_entry& slice : s.set.slices.span()) {
-      step.states.push_back(slice.state);
+      step.states.push_back(state_code(slice.state));
       step.places_cleared = step.places_cleared && slice.found_at == -1;
     }
     if (repair) {
@@ -237,7 +244,7 @@ TEST_F(PartialSlices, AssumedInPlace) {
     SearchSet s(std::vector<int64_t>{c.size}, 16);
     s.run.partial_limit = c.ld * 16;
     const bool several = s.set.slices.size() > 1;
-    if (several) s.set.slices[1].state = kSliceFound;   // found elsewhere: kept
+    if (several) s.set.slices[1].state = {slice_how::found};   // found elsewhere: kept
     const std::u16string path = dir_ / u"searched";
     write_file(path, std::string(size_t(c.searched_size), 'x'));
     platform::File searched;
@@ -246,7 +253,10 @@ TEST_F(PartialSlices, AssumedInPlace) {
     const int lost = int(s.set.slices.size()) - int(several);
     EXPECT_EQ(classed, c.damage != 0 ? lost : 0);
     for (size_t i = 0; i < s.set.slices.size(); ++i)
-      EXPECT_EQ(s.set.slices[i].state, several && i == 1 ? kSliceFound : c.damage) << i;
+      EXPECT_EQ(s.set.slices[i].state,
+                (several && i == 1 ? slice_state{slice_how::found}
+                                   : slice_state{slice_how::lost, uint8_t(c.damage)}))
+          << i;
   }
 }
 
@@ -273,7 +283,7 @@ TEST_F(PartialSlices, EveryInputFileOfAnotherFile) {
   const int64_t found[] = {0, -1, 32, 56, -1, 88};   // slices 1 and 4 lost
   for (size_t i = 0; i < 6; ++i) {
     s.set.slices[i].found_at = found[i];
-    s.set.slices[i].state = found[i] >= 0 ? kSliceFound : kSliceLost;
+    s.set.slices[i].state = found[i] >= 0 ? slice_state{slice_how::found} : slice_state{};
   }
   platform::File searched;
   ASSERT_TRUE(searched.open(path, platform::OpenMode::read));
@@ -282,8 +292,8 @@ TEST_F(PartialSlices, EveryInputFileOfAnotherFile) {
     EXPECT_EQ(infer_partial_slices_all(searched, int64_t(other.size()), &owners, s.set), 2);
   }
   searched.close();
-  EXPECT_EQ(s.set.slices[1].state, 0x90);
-  EXPECT_EQ(s.set.slices[4].state, 0x90);
+  EXPECT_EQ(s.set.slices[1].state, (slice_state{slice_how::lost, 0x90}));
+  EXPECT_EQ(s.set.slices[4].state, (slice_state{slice_how::lost, 0x90}));
   for (const slice_entry& slice : s.set.slices.span()) EXPECT_EQ(slice.found_at, -1);
   EXPECT_EQ(read_file(dir_ / u"a_par.tmp"), std::string(16, '\0') + first.substr(16, 16) + std::string(16, '\0'));
   EXPECT_EQ(read_file(dir_ / u"b_par.tmp"), std::string(16, '\0') + second.substr(16, 16) + std::string(16, '\0'));

@@ -125,7 +125,7 @@ inline bool tables_hold(const recovery_set& set, bool sanitised) {
   const NameList& names = set.names;
   const std::span<const file_entry> files = set.files.span();
   for (const file_entry& entry : files) {
-    if (entry.state < kNoDescription || entry.state > kDescriptionCorrected) return false;
+    if (entry.description > packet_read::corrected) return false;
     if (entry.name < kNameNotSeen || entry.name >= names.length + 1) return false;
     if (entry.name < 0) continue;
     const std::u16string_view name = name_at(names, entry.name);

@@ -48,6 +48,8 @@ const ShiftCase kShifts[] = {
 
 TEST_F(SliceSearch, FindsShiftedSlices) {
   const std::string original = random_bytes(kSize, 1);
+  slice_state found_now{slice_how::found};
+  found_now.found_now = true;
   for (const ShiftCase& c : kShifts) {
     for (Method method : {Method::fast, Method::simple}) {
       SCOPED_TRACE(std::string(c.name) + (method == Method::fast ? ", fast" : ", simple"));
@@ -57,7 +59,7 @@ TEST_F(SliceSearch, FindsShiftedSlices) {
       EXPECT_EQ(out.result, found);
       EXPECT_EQ(found_at(s), c.at);
       for (int32_t i = 0; i < 7; ++i)
-        EXPECT_EQ(s.slice(0, i).state, c.at[size_t(i)] < 0 ? kSliceLost : kSliceFound | kSliceFoundNow);
+        EXPECT_EQ(s.slice(0, i).state, c.at[size_t(i)] < 0 ? slice_state{} : found_now);
     }
   }
 }
@@ -100,7 +102,7 @@ TEST_F(SliceSearch, BurstInsideASlice) {
     SearchSet s({original}, kSlice);
     const Outcome out = search(Method::simple, s, 0, damaged, true);
     EXPECT_EQ(out.result, 6);
-    EXPECT_EQ(s.slice(0, 2).state, kSliceLost);
+    EXPECT_EQ(s.slice(0, 2).state, slice_state{});
     std::string expected = original;
     expected.replace(2 * kSlice, kSlice, std::string(kSlice, '\0'));
     EXPECT_EQ(out.work, expected);

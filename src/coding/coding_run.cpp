@@ -1,4 +1,4 @@
-#include "common/coding_run.h"
+#include "coding/coding_run.h"
 
 #include <algorithm>
 
