@@ -11,10 +11,13 @@ namespace {
 
 ConsoleSink sink = nullptr;
 uint32_t code_page = 0;
-thread_local int muted = 0;
+thread_local std::string* captured = nullptr;
 
 void emit(std::string_view bytes) {
-  if (muted > 0) return;
+  if (captured != nullptr) {
+    captured->append(bytes);
+    return;
+  }
   if (sink != nullptr) {
     sink(bytes);
   } else {
@@ -29,8 +32,8 @@ void set_console_sink(ConsoleSink new_sink) { sink = new_sink; }
 void set_console_code_page(uint32_t new_code_page) { code_page = new_code_page; }
 uint32_t console_code_page() { return code_page; }
 
-console_muted::console_muted() { ++muted; }
-console_muted::~console_muted() { --muted; }
+console_capture::console_capture(std::string& into) : outer_(captured) { captured = &into; }
+console_capture::~console_capture() { captured = outer_; }
 
 void print(const char* format, ...) {
   char small[1024];
@@ -51,7 +54,7 @@ void print(const char* format, ...) {
 }
 
 void console_flush() {
-  if (muted == 0 && sink == nullptr) platform::console_flush();
+  if (captured == nullptr && sink == nullptr) platform::console_flush();
 }
 
 void print_with_path(const char* format, std::u16string_view path) {

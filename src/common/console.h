@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 using ConsoleSink = void (*)(std::string_view bytes);
@@ -15,15 +16,18 @@ uint32_t console_code_page();
 // Replaces the console (tests); nullptr restores it.
 void set_console_sink(ConsoleSink sink);
 
-// While one lives, what its thread prints is dropped: a thread that works
-// ahead of the main thread prints nothing, and work of its that failed is
-// done again in turn on the main thread, which prints what it must.
-class console_muted {
+// While one lives, what its thread prints is kept in the string it was
+// given instead of reaching the console: work done ahead of its turn on
+// another thread keeps what it says, for the main thread to print in turn.
+class console_capture {
  public:
-  console_muted();
-  ~console_muted();
-  console_muted(const console_muted&) = delete;
-  console_muted& operator=(const console_muted&) = delete;
+  explicit console_capture(std::string& into);
+  ~console_capture();
+  console_capture(const console_capture&) = delete;
+  console_capture& operator=(const console_capture&) = delete;
+
+ private:
+  std::string* outer_;
 };
 
 // GCC checks the C99 formats even where MinGW's printf would be the Microsoft

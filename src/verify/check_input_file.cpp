@@ -136,7 +136,9 @@ run_status find_slices(input_check& check, uint8_t* buffer, platform::File& inpu
     run_status searched = run_status::ok;
     if (ahead != nullptr) {
       hand_on_notes(ahead->notes, check.set);
+      if (!ahead->report.empty()) print("%s", ahead->report.c_str());
       found = ahead->found;
+      searched = ahead->status;
     } else {
       searched = search_slices(check, buffer, input, actual, leading, found);
     }
@@ -236,36 +238,39 @@ void give_back(ahead_search& ahead, input_check& check) {
   std::copy(ahead.before.begin(), ahead.before.end(), own.begin());
   drop_work_file(ahead.work, check.set, check.file);
   ahead.notes.clear();
+  ahead.report.clear();
+  ahead.status = run_status::ok;
   ahead.found = kNotSearched;
 }
 
 // On a checking thread, once the file's check ahead has failed: the search
-// find_slices would make in turn. The search changes only the file's own
+// find_slices would make in turn, kept with what it said for the turn,
+// whether it succeeded or not. The search changes only the file's own
 // slice entries and work file name, which nothing else touches before the
-// file's turn. What
-// fails (a message it would print) is given back, for the turn to do it
-// again and say why.
+// file's turn. Without a buffer or a work file nothing is searched here:
+// the turn searches, and says why when it cannot either.
 void search_ahead(ahead_check& failed, platform::File& input, int flags,
                   const std::function<int()>& stop, ahead_search& ahead, recovery_set& set) {
   input_check check = start_check(set, failed.file, flags, {}, failed.path);
   // The size the check read the file at, which its turn takes it at too.
   const int64_t actual = failed.id.size;
   if (!searchable(check, actual)) return;
-  const std::span<slice_entry> own = file_slices(set, check.file);
-  ahead.before.assign(own.begin(), own.end());
-  search_ahead_scope scope(failed.done, stop, ahead.notes);
   const size_t bytes = 3 * size_t(set.parameters.slice_size);
   std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[bytes]);
-  int found = 0;
-  bool searched = false;
-  if (buffer && check.make_work_file() == run_status::ok) {
-    mark_leading_slices(check.file, failed.leading, set);
-    searched = search_slices(check, buffer.get(), input, actual, failed.leading, found) ==
-               run_status::ok;
+  if (!buffer) return;
+  {
+    std::string unsaid;   // the turn tries again and says it
+    console_capture quiet(unsaid);
+    if (check.make_work_file() != run_status::ok) return;
   }
+  const std::span<slice_entry> own = file_slices(set, check.file);
+  ahead.before.assign(own.begin(), own.end());
+  search_ahead_scope scope(failed.done, stop, ahead.notes, ahead.report);
+  mark_leading_slices(check.file, failed.leading, set);
+  int found = 0;
+  ahead.status = search_slices(check, buffer.get(), input, actual, failed.leading, found);
   ahead.work = std::move(check.work);
   ahead.found = found;
-  if (!searched) give_back(ahead, check);
 }
 
 }  // namespace

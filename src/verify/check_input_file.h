@@ -19,9 +19,12 @@ inline constexpr int kNotSearched = -1;
 
 // The search of a damaged input file made on a checking thread as soon as
 // its check ahead failed; it waits there for the file's turn, which takes
-// it while the file is still the one it read and otherwise gives it back.
+// it, failed or not, while the file is still the one it read and otherwise
+// gives it back.
 struct ahead_search {
   int found = kNotSearched;            // the slices found, the leading ones included
+  run_status status = run_status::ok;  // how the search ended
+  std::string report;                  // what it said, to be printed in turn
   std::vector<slice_entry> before;     // the file's slice entries before the search
   std::vector<found_note> notes;       // what it counted, to be handed on in turn
   platform::File work;                 // repair's work file, with what was found

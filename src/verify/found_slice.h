@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -55,13 +56,13 @@ struct found_note {
 };
 
 // While one lives on a thread, the searches made there work ahead of their
-// turn: they print nothing, report their position to done, end (as
-// cancelled) once stop() is non-zero, and keep what they count in notes
-// for the main thread to hand on in turn.
+// turn: they keep what they print in report and what they count in notes,
+// for the main thread to print and hand on in turn, report their position
+// to done and end (as cancelled) once stop() is non-zero.
 class search_ahead_scope {
  public:
   search_ahead_scope(std::atomic<int64_t>& done, const std::function<int()>& stop,
-                     std::vector<found_note>& notes);
+                     std::vector<found_note>& notes, std::string& report);
   ~search_ahead_scope();
   search_ahead_scope(const search_ahead_scope&) = delete;
   search_ahead_scope& operator=(const search_ahead_scope&) = delete;
@@ -76,7 +77,7 @@ class search_ahead_scope {
   void note(const found_note& found) { notes_.push_back(found); }
 
  private:
-  console_muted muted_;
+  console_capture report_;
   std::atomic<int64_t>& done_;
   const std::function<int()>& stop_;
   std::vector<found_note>& notes_;

@@ -287,11 +287,41 @@ TEST_F(InputChecks, ASearchMadeAheadIsTheSearchInTurn) {
   }
 }
 
+// A search made ahead keeps how it ended: one called off leaves the file's
+// turn called off too, with nothing said and no search of its own.
+TEST_F(InputChecks, ASearchAheadCalledOffIsNotMadeAgainInTurn) {
+  std::string content = set.files()[0].content;
+  content.insert(20, "xyz");
+  write("a.bin", content);
+  read_checked();
+  ahead_check early[2];
+  ahead_search searches[2];
+  for (int32_t f = 0; f < 2; ++f) plan_input_check(f, kRepairRun, true, checked, early[f], searches[f]);
+  // The check ahead without its search, which is then made here with the
+  // work already called off.
+  const auto search = std::move(early[0].after_failure);
+  early[0].after_failure = nullptr;
+  ASSERT_EQ(check_ahead(checked, std::span(early), [](size_t) { return 0; }), 0);
+  ASSERT_EQ(early[0].result, kFileCheckFailed);
+  platform::File opened;
+  ASSERT_TRUE(opened.open(path("a.bin"), platform::OpenMode::read));
+  search(early[0], opened, [] { return 1; });
+  opened.close();
+  EXPECT_EQ(searches[0].status, run_status::cancelled);
+  ConsoleCapture console;
+  search_scope scope(checked);
+  static uint8_t buffer[3 * kSliceSize];
+  EXPECT_EQ(check_input_file(buffer, "a.bin", 0, kRepairRun, early[0], checked, scope,
+                             &searches[0]),
+            run_status::cancelled);
+  EXPECT_EQ(console.text(), "");
+}
+
 #ifndef _WIN32
-// A search ahead that fails leaves nothing behind: the file's turn takes it
-// up again and says why. Here the file's folder becomes a link between the
+// A search ahead that cannot start leaves nothing behind: the file's turn
+// takes it up and says why. Here the file's folder becomes a link between the
 // plan and the check ahead, so no work file may be made there.
-TEST_F(InputChecks, ASearchAheadThatFailsIsMadeAgainInTurn) {
+TEST_F(InputChecks, ASearchAheadThatCannotStartIsLeftToTheTurn) {
   TempDir outside;
   write_bytes((outside.path() / "b.txt").u16string(), "01234x6789");
   read_checked();
