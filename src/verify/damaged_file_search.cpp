@@ -11,22 +11,24 @@ run_status search_damaged_file(uint8_t* buffer, int32_t file, uint32_t tail,
                                platform::File* work, int64_t size, int32_t leading, int flags,
                                recovery_set& set, int& found, bool other_file) {
   const std::span<slice_entry> own = file_slices(set, file);
-  int result = -1;
+  run_status result = run_status::error;
+  int searched_found = 0;
   if ((flags & kSimpleSearch) == 0 && buffer != nullptr) {
-    result = search_fast(buffer, tail, file, path, searched, work, size, leading, set);
+    result = search_fast(buffer, tail, file, path, searched, work, size, leading, set,
+                         searched_found);
     // A failed fast search takes back its marks (the leading slices carry
     // none: it does not look for them).
-    if (result == -1) {
+    if (result == run_status::error) {
       for (slice_entry& slice : own)
         if (slice.state.found_now) slice.state = {};
       cache_search_restart(cache_of(set));
     }
   }
-  if (result == -1)
-    result = search_simple(tail, file, path, searched, work, size, leading, other_file, set);
-  // The searches' own results: -1 after a message, -2 when cancelled.
-  if (result < 0) return result == -2 ? run_status::cancelled : run_status::error;
-  found = result + leading;
+  if (result == run_status::error)
+    result = search_simple(tail, file, path, searched, work, size, leading, other_file, set,
+                           searched_found);
+  if (result != run_status::ok) return result;
+  found = searched_found + leading;
   if (found > 0)
     for (slice_entry& slice : own) slice.state.found_now = false;
   return run_status::ok;

@@ -38,8 +38,8 @@ void hand_on_notes(const std::vector<found_note>& notes, recovery_set& set) {
   for (const found_note& found : notes) note_found(set, found);
 }
 
-int mark_found(search_marks& marks, int32_t slice, int64_t position, int kind,
-               const uint8_t* bytes) {
+run_status mark_found(search_marks& marks, int32_t slice, int64_t position, int kind,
+                      const uint8_t* bytes) {
   slice_entry& entry = marks.set.slices[size_t(slice)];
   if (!entry.state.available()) {
     platform::File* work = marks.work;
@@ -47,18 +47,18 @@ int mark_found(search_marks& marks, int32_t slice, int64_t position, int kind,
     if (marks.owners != nullptr) {
       first = marks.set.files[size_t(entry.file)].first_slice;
       work = marks.owners->open(entry.file);
-      if (work == nullptr) return -1;
+      if (work == nullptr) return run_status::error;
     }
     if (work != nullptr) {
       const int64_t place = int64_t(slice - first) * marks.set.parameters.slice_size;
       if (bytes != nullptr) {
         if (file_write_data(*work, place, bytes, entry.length) != 0) {
           print("file_write_data, %d\n", slice);
-          return -1;
+          return run_status::error;
         }
       } else if (file_copy_data(marks.searched, position, *work, place, entry.length) != 0) {
         print("file_copy_data, %d\n", slice);
-        return -1;
+        return run_status::error;
       }
     }
     // Intact now, whatever damage class a guess at its place had given it.
@@ -70,5 +70,5 @@ int mark_found(search_marks& marks, int32_t slice, int64_t position, int kind,
     note_found(marks.set, {slice, kind, position, true});
   }
   entry.state.found_now = true;
-  return 0;
+  return run_status::ok;
 }

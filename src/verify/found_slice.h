@@ -11,6 +11,7 @@
 
 #include "common/console.h"
 #include "common/progress.h"
+#include "common/run_status.h"
 #include "common/test_hook.h"
 #include "platform/platform.h"
 
@@ -38,8 +39,8 @@ struct search_marks {
 // Marks slice j found at position. A lost slice becomes available, and in
 // repair its bytes go into its input file's work file at the slice's place: written from
 // bytes (the fast search), or copied from the searched file when bytes is
-// null (the simple search). 0, or -1 after a failed write was reported.
-int mark_found(search_marks& marks, int32_t slice, int64_t position, int kind,
+// null (the simple search). An error after a failed write was reported.
+run_status mark_found(search_marks& marks, int32_t slice, int64_t position, int kind,
                const uint8_t* bytes);
 
 // For tests: called for every slice a search counts, with its kind.
@@ -69,10 +70,10 @@ class search_ahead_scope {
 
   // The scope of the calling thread, or null.
   static search_ahead_scope* current();
-  // 0, or -2 once stopped.
-  int report(int64_t position) {
+  // Cancelled once stopped.
+  run_status report(int64_t position) {
     done_.store(position, std::memory_order_relaxed);
-    return stop_() != 0 ? -2 : 0;
+    return stop_() != 0 ? run_status::cancelled : run_status::ok;
   }
   void note(const found_note& found) { notes_.push_back(found); }
 
@@ -94,15 +95,15 @@ void hand_on_notes(const std::vector<found_note>& notes, recovery_set& set);
 class search_progress {
  public:
   explicit search_progress(std::u16string_view path) : path_(path) {}
-  // 0, or -2 when the user cancelled: the searches' own results.
-  int report(int64_t done, int64_t whole) {
+  // Cancelled when the user cancelled.
+  run_status report(int64_t done, int64_t whole) {
     reach_step("searching");
     if (search_ahead_scope* ahead = search_ahead_scope::current()) return ahead->report(done);
-    if (!pace_.due()) return 0;
+    if (!pace_.due()) return run_status::ok;
     const int percent = percent_done(done, whole);
     const run_status shown = shown_ ? progress_update(percent) : progress_file(percent, path_);
     shown_ = true;
-    return shown == run_status::ok ? 0 : -2;
+    return shown;
   }
 
  private:

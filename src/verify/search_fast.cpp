@@ -34,7 +34,6 @@ namespace {
 
 constexpr int32_t kNone = -1;
 constexpr int32_t kAnyFile = -1;
-constexpr int kFinished = 1;
 // Small slices are read in blocks of this size: a hand-over between the
 // threads per slice of a few KiB would cost more than the search itself.
 constexpr size_t kMinBlock = 256 * 1024;
@@ -72,8 +71,11 @@ class fast_search {
         index_(all_slices != nullptr ? all_slices : &own_index_),
         reader_(searched, buffer_ + 2 * block_) {}
 
-  int run(int32_t leading);
-  int run_any();
+  // In the search for any input file's slices an error is not reported:
+  // the search ends with what it found.
+  run_status run(int32_t leading);
+  run_status run_any();
+  int count() const { return marks_.count; }
 
  private:
   bool short_tail() const { return tail_ < slice_size_; }
@@ -86,17 +88,17 @@ class fast_search {
   bool starts_its_file(int32_t j) const { return set_.files[size_t(slice(j).file)].first_slice == j; }
   bool same_file(int32_t i, int32_t j) const { return !any_ || slice(i).file == slice(j).file; }
 
-  int search_windows(int32_t leading);
+  run_status search_windows(int32_t leading);
   size_t scan(size_t o, size_t stop, uint32_t& reg) const;
   match try_expected(size_t o, uint32_t reg);
   match try_index(size_t o, uint32_t reg) const;
-  int take(const match& m, size_t o, size_t& jump);
-  int advance();
-  int receive_piece();
+  run_status take(const match& m, size_t o, size_t& jump);
+  run_status advance(bool& finished);
+  run_status receive_piece();
   void request_piece();
-  int finish_tail();
-  int try_tail_at_end(int64_t& tried);
-  int read_failed() const;
+  run_status finish_tail();
+  run_status try_tail_at_end(int64_t& tried);
+  run_status read_failed() const;
 
   // Without it (when it cannot be had) the caller's three slices serve.
   std::unique_ptr<uint8_t[]> own_buffer_;
@@ -129,41 +131,41 @@ class fast_search {
   int64_t furthest_at_ = 0;
 };
 
-int fast_search::run(int32_t leading) {
+run_status fast_search::run(int32_t leading) {
   const int32_t n = last_ - first_ + 1;
-  if (leading >= n) return 0;
+  if (leading >= n) return run_status::ok;
   int32_t full = short_tail() ? n - 1 : n;
   if (size_ < int64_t(slice_size_)) full = 0;
   if (full == 0 && short_tail()) {
     int64_t tried;
-    const int found = try_tail_at_end(tried);
-    return found < 0 ? found : marks_.count;
+    return try_tail_at_end(tried);
   }
   // Slices verified in place are not looked for again: a second copy of one
   // would only count it twice.
-  if (own_index_.build(first_ + leading, std::max(full - leading, 0), set_) != 0) return -1;
+  if (own_index_.build(first_ + leading, std::max(full - leading, 0), set_) != 0)
+    return run_status::error;
   window_table_init(table_, slice_size_);
   if (!reader_.start()) {
     print_system_error();
     print("error, sub-thread\n");
-    return -1;
+    return run_status::error;
   }
-  const int searched = search_windows(leading);
+  const run_status searched = search_windows(leading);
   reader_.stop();
-  if (searched < 0) return searched;
-  if (short_tail() && !slice(last_).state.found_now && finish_tail() < 0) return -1;
-  return marks_.count;
+  if (searched != run_status::ok) return searched;
+  if (short_tail() && !slice(last_).state.found_now) return finish_tail();
+  return run_status::ok;
 }
 
-int fast_search::run_any() {
+run_status fast_search::run_any() {
   window_table_init(table_, slice_size_);
-  if (!reader_.start()) return 0;
-  const int searched = search_windows(0);
+  if (!reader_.start()) return run_status::ok;
+  const run_status searched = search_windows(0);
   reader_.stop();
-  return searched == -2 ? -2 : marks_.count;
+  return searched == run_status::cancelled ? searched : run_status::ok;
 }
 
-int fast_search::search_windows(int32_t leading) {
+run_status fast_search::search_windows(int32_t leading) {
   const size_t s = slice_size_, b = block_;
   position_ = int64_t(leading) * int64_t(s);
   expected_ = any_ ? kNone : first_ + leading;
@@ -198,7 +200,7 @@ int fast_search::search_windows(int32_t leading) {
     if (o < b) {
       match m = try_expected(o, reg);
       if (m.slice == kNone) m = try_index(o, reg);
-      if (m.slice != kNone && take(m, o, jump) != 0) return -1;
+      if (m.slice != kNone && take(m, o, jump) != run_status::ok) return run_status::error;
       if (jump == 0) {
         reg = window_roll(table_, reg, buffer_[o], buffer_[o + s]);
         ++o;
@@ -208,7 +210,9 @@ int fast_search::search_windows(int32_t leading) {
     }
     if (o >= b) {
       o -= b;
-      if (const int moved = advance(); moved != 0) return moved == kFinished ? 0 : moved;
+      bool finished = false;
+      if (const run_status moved = advance(finished); moved != run_status::ok || finished)
+        return moved;
     }
     if (jump > 0) reg = slice_crc32(buffer_ + o, s);
   }
@@ -216,12 +220,13 @@ int fast_search::search_windows(int32_t leading) {
 
 // Marks the slice matched at offset o and makes it the previous match. jump
 // receives how far the window moves on: the slice's length for a match on
-// the grid of the previous one, else 0 (one byte). 0, or -1 after a message.
-int fast_search::take(const match& m, size_t o, size_t& jump) {
+// the grid of the previous one, else 0 (one byte). An error after a message.
+run_status fast_search::take(const match& m, size_t o, size_t& jump) {
   const int64_t q = position_ + int64_t(o);
   const int64_t s = slice_size_;
   const slice_entry& found = slice(m.slice);
-  if (mark_found(marks_, m.slice, q, m.kind, buffer_ + o) != 0) return -1;
+  if (mark_found(marks_, m.slice, q, m.kind, buffer_ + o) != run_status::ok)
+    return run_status::error;
   if (m.kind == kFoundBurstRepaired) burst_apply(buffer_ + o, found.length, m.burst_at, m.pattern);
   // On the grid of the previous match, a slice found by the index is as
   // good as expected there; in another file, so is the first of a file.
@@ -237,7 +242,7 @@ int fast_search::take(const match& m, size_t o, size_t& jump) {
     furthest_ = m.slice;
     furthest_at_ = q;
   }
-  return 0;
+  return run_status::ok;
 }
 
 // Four bytes as a little-endian word, in one load.
@@ -346,14 +351,14 @@ match fast_search::try_index(size_t o, uint32_t reg) const {
 }
 
 // The window has left the first block: the second becomes the first and
-// the next piece the second. 0 to go on, kFinished after the window's pass
-// over the end of the file, -1 after a failed read, -2 when cancelled.
-int fast_search::advance() {
+// the next piece the second. finished is set after the window's pass over
+// the end of the file; an error after a failed read.
+run_status fast_search::advance(bool& finished) {
   const size_t b = block_;
   std::memmove(buffer_, buffer_ + b, b);
   position_ += int64_t(b);
   if (pending_ > 0) {
-    if (const int received = receive_piece(); received != 0) return received;
+    if (const run_status received = receive_piece(); received != run_status::ok) return received;
     request_piece();
   } else if (!end_pass_) {
     // Once more over the end of the file, so that windows reaching past
@@ -361,28 +366,29 @@ int fast_search::advance() {
     std::memset(buffer_ + b, 0, b);
     end_pass_ = true;
   } else {
-    return kFinished;
+    finished = true;
+    return run_status::ok;
   }
   return progress_.report(position_, size_);
 }
 
-int fast_search::receive_piece() {
-  const int waited = reader_.wait([this] { return progress_.report(position_, size_); });
-  if (waited == 1) {
-    if (any_) return -1;
+run_status fast_search::receive_piece() {
+  const run_status waited = reader_.wait([this] { return progress_.report(position_, size_); });
+  if (waited != run_status::ok) return waited;
+  if (!reader_.read()) {
+    if (any_) return run_status::error;
     if (reader_.error() != 0) {
       platform::set_last_error(reader_.error());
       print_system_error();
     }
     print("thread_read, %d\n", file_);
-    return -1;
+    return run_status::error;
   }
-  if (waited != 0) return waited;
   const size_t b = block_;
   std::memcpy(buffer_ + b, buffer_ + 2 * b, pending_);
   std::memset(buffer_ + b + pending_, 0, b - pending_);
   pending_ = 0;
-  return 0;
+  return run_status::ok;
 }
 
 // Asks the reading thread for the next piece while the file has more.
@@ -395,30 +401,31 @@ void fast_search::request_piece() {
 
 // A short tail not found by the window: at the end of the file, or where the
 // furthest match puts it.
-int fast_search::finish_tail() {
+run_status fast_search::finish_tail() {
   const int64_t end = std::min<int64_t>(tail_, size_);
   int64_t tried = -1;
   const int64_t furthest_end = furthest_ == kNone ? 0 : furthest_at_ + int64_t(slice_size_);
   if (furthest_end <= size_ - end || size_ == set_.files[size_t(file_)].size) {
-    const int found = try_tail_at_end(tried);
-    if (found != 0) return found;
+    const run_status at_end = try_tail_at_end(tried);
+    if (at_end != run_status::ok || slice(last_).state.found_now) return at_end;
   }
-  if (furthest_ == kNone) return 0;
+  if (furthest_ == kNone) return run_status::ok;
   const int64_t predicted = furthest_at_ + int64_t(last_ - furthest_) * int64_t(slice_size_);
-  if (predicted == tried || predicted < 0 || predicted + int64_t(tail_) > size_) return 0;
+  if (predicted == tried || predicted < 0 || predicted + int64_t(tail_) > size_)
+    return run_status::ok;
   if (file_read_data(marks_.searched, predicted, buffer_, tail_) != 0) return read_failed();
   size_t at;
   uint8_t pattern[8];
   const int kind = slice_burst_repair(buffer_, tail_, at, pattern, slice(last_).checksum);
-  if (kind < 0) return 0;
-  return mark_found(marks_, last_, predicted, kind, buffer_) != 0 ? -1 : 1;
+  if (kind < 0) return run_status::ok;
+  return mark_found(marks_, last_, predicted, kind, buffer_);
 }
 
 // The last min(t, z) bytes of the file with 8 zero bytes after them, tried
 // as the tail at offsets 0 to 8: the zeros let the burst repair restore a
-// tail whose last bytes were cut off. 1 found, 0 not, -1 after a message;
-// tried receives the position of offset 0.
-int fast_search::try_tail_at_end(int64_t& tried) {
+// tail whose last bytes were cut off. An error after a message; tried
+// receives the position of offset 0.
+run_status fast_search::try_tail_at_end(int64_t& tried) {
   const size_t kept = size_t(std::min<int64_t>(tail_, size_));
   tried = size_ - int64_t(kept);
   if (file_read_data(marks_.searched, tried, buffer_, kept) != 0) return read_failed();
@@ -428,24 +435,25 @@ int fast_search::try_tail_at_end(int64_t& tried) {
     uint8_t pattern[8];
     const int kind = slice_burst_repair(buffer_ + offset, tail_, at, pattern, slice(last_).checksum);
     if (kind < 0) continue;
-    if (mark_found(marks_, last_, tried + int64_t(offset), kind, buffer_ + offset) != 0) return -1;
-    return 1;
+    return mark_found(marks_, last_, tried + int64_t(offset), kind, buffer_ + offset);
   }
-  return 0;
+  return run_status::ok;
 }
 
-int fast_search::read_failed() const {
+run_status fast_search::read_failed() const {
   if (!any_) print("file_read_data, %d\n", file_);
-  return -1;
+  return run_status::error;
 }
 
 }  // namespace
 
-int search_fast(uint8_t* buffer, uint32_t tail, int32_t file, std::u16string_view path,
-                platform::File& searched, platform::File* work, int64_t size, int32_t leading,
-                recovery_set& set) {
+run_status search_fast(uint8_t* buffer, uint32_t tail, int32_t file, std::u16string_view path,
+                       platform::File& searched, platform::File* work, int64_t size,
+                       int32_t leading, recovery_set& set, int& found) {
   fast_search search(buffer, tail, file, path, searched, work, size, set);
-  return search.run(leading);
+  const run_status status = search.run(leading);
+  found = search.count();
+  return status;
 }
 
 int search_all_slices(uint8_t* buffer, const slice_index& index, std::u16string_view path,
@@ -453,5 +461,5 @@ int search_all_slices(uint8_t* buffer, const slice_index& index, std::u16string_
                       recovery_set& set) {
   fast_search search(buffer, set.parameters.slice_size, kAnyFile, path, searched, nullptr, size,
                      set, &index, owners);
-  return search.run_any();
+  return search.run_any() == run_status::cancelled ? -2 : search.count();
 }

@@ -10,13 +10,13 @@ void search_reader::request(int64_t offset, size_t count) {
   go_.set();
 }
 
-int search_reader::wait(const std::function<int()>& tick) {
+run_status search_reader::wait(const std::function<run_status()>& tick) {
   for (;;) {
     if (done_.wait_for(100)) {
       done_.reset();
-      return ok_ ? 0 : 1;
+      return run_status::ok;
     }
-    if (const int result = tick(); result != 0) return result;
+    if (const run_status ticked = tick(); ticked != run_status::ok) return ticked;
   }
 }
 

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "common/run_status.h"
 #include "platform/platform.h"
 
 class search_reader {
@@ -29,11 +30,13 @@ class search_reader {
   bool start();
   // Asks for count (> 0) bytes from offset on.
   void request(int64_t offset, size_t count);
-  // Waits for the piece asked for: 0 when it is in, 1 when the read failed or
-  // came back short (error() holds the system's code, 0 for a short read).
-  // While waiting, tick runs about every 100 ms; a result other than 0 ends
-  // the wait with that result (the piece is then still outstanding).
-  int wait(const std::function<int()>& tick);
+  // Waits for the piece asked for: ok when the read is over (read() tells
+  // whether it brought the whole piece; when not, error() holds the system's
+  // code, 0 for a short read). While waiting, tick runs about every 100 ms;
+  // a status other than ok ends the wait with it (the piece is then still
+  // outstanding).
+  run_status wait(const std::function<run_status()>& tick);
+  bool read() const { return ok_; }
   int error() const { return error_; }
   // Ends the thread and waits for it; a read in progress is finished first.
   void stop();

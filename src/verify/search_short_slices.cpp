@@ -41,9 +41,9 @@ int search_short_slices(uint8_t* buffer, platform::File& searched, int64_t size,
       if (at + length > size + int64_t(kRestorableLength)) return 0;
       const int kind = slice_burst_repair(buffer + at, size_t(length), burst, pattern, slice.checksum);
       if (kind < 0) return 0;
-      const int marked = mark_found(marks, int32_t(j), at, kind, buffer + at);
+      const run_status marked = mark_found(marks, int32_t(j), at, kind, buffer + at);
       if (kind == kFoundBurstRepaired) burst_apply(buffer + at, size_t(length), burst, pattern);
-      return marked == 0 ? 1 : -1;
+      return marked == run_status::ok ? 1 : -1;
     };
     int found = try_at(own_place(set, slice));
     for (int64_t at = size - length; found == 0 && size > length && at <= size - length + 8; ++at)

@@ -29,14 +29,15 @@ class simple_search {
         marks_{set, first_, searched, work},
         progress_(path) {}
 
-  int run(uint32_t tail, int32_t leading, bool other_file);
+  run_status run(uint32_t tail, int32_t leading, bool other_file);
+  int count() const { return marks_.count; }
 
  private:
   slice_entry& slice(int32_t number) const { return set_.slices[size_t(number)]; }
   bool found_now(int32_t number) const { return slice(number).state.found_now; }
-  int test_grid(int64_t& p, int64_t end);
-  int test_full(int64_t position);
-  int test_tail(int32_t tail_slice, int64_t position);
+  run_status test_grid(int64_t& p, int64_t end);
+  run_status test_full(int64_t position);
+  run_status test_tail(int32_t tail_slice, int64_t position);
   bool checksum_at(int64_t position, uint32_t length, slice_checksum& sum) const;
 
   const int32_t file_;
@@ -51,12 +52,12 @@ class simple_search {
   int64_t match_end_ = 0;               // where the last match ended
 };
 
-int simple_search::run(uint32_t tail, int32_t leading, bool other_file) {
-  if (size_ < int64_t(tail)) return 0;
+run_status simple_search::run(uint32_t tail, int32_t leading, bool other_file) {
+  if (size_ < int64_t(tail)) return run_status::ok;
   const int64_t s = set_.files[size_t(file_)].size;
   const int64_t slice = slice_size_;
   const int32_t n = int32_t(slice_count(uint64_t(s), slice_size_));
-  if (leading >= n) return 0;
+  if (leading >= n) return run_status::ok;
   const bool short_tail = tail < slice_size_;
   const int32_t full = short_tail ? n - 1 : n;
   const int32_t last = first_ + n - 1;
@@ -70,72 +71,73 @@ int simple_search::run(uint32_t tail, int32_t leading, bool other_file) {
     sorted_.reset(new (std::nothrow) int32_t[sorted_count_]);
     if (!sorted_) {
       print("malloc, %d\n", static_cast<int>(sorted_count_ * sizeof(int32_t)));
-      return -1;
+      return run_status::error;
     }
     for (size_t i = 0; i < sorted_count_; ++i) sorted_[i] = first_ + leading + int32_t(i);
     sort_by_crc32(sorted_.get(), sorted_count_, set_);
     p = leading * slice;
-    if (const int tested = test_grid(p, std::min(size_, s)); tested != 0) return tested;
+    if (const run_status tested = test_grid(p, std::min(size_, s)); tested != run_status::ok)
+      return tested;
   }
   if (short_tail && p + int64_t(tail) <= size_) {
-    if (const int tested = test_tail(last, p); tested != 0) return tested;
+    if (const run_status tested = test_tail(last, p); tested != run_status::ok) return tested;
   }
 
   // Bytes inserted or deleted before the slices that are still missing
   // shift them off the grid by the difference in size.
-  if (marks_.count == n - leading || match_end_ == size_ || size_ == s) return marks_.count;
-  if (other_file && size_ <= s / 2) return marks_.count;
+  if (marks_.count == n - leading || match_end_ == size_ || size_ == s) return run_status::ok;
+  if (other_file && size_ <= s / 2) return run_status::ok;
   int64_t shift = size_ - s;
   if (size_ < s) {
     const int64_t rest = (s - size_) % slice;
-    if (rest == 0) return marks_.count;
+    if (rest == 0) return run_status::ok;
     shift = slice - rest;
   }
   if (sorted_count_ > 0 && !found_now(first_ + full - 1)) {
     if (shift < match_end_) shift += (match_end_ - shift + slice - 1) / slice * slice;
-    if (const int tested = test_grid(shift, size_); tested != 0) return tested;
+    if (const run_status tested = test_grid(shift, size_); tested != run_status::ok) return tested;
   }
-  if (short_tail && !found_now(last) && size_ - int64_t(tail) >= match_end_) {
-    if (const int tested = test_tail(last, size_ - int64_t(tail)); tested != 0) return tested;
-  }
-  return marks_.count;
+  if (short_tail && !found_now(last) && size_ - int64_t(tail) >= match_end_)
+    return test_tail(last, size_ - int64_t(tail));
+  return run_status::ok;
 }
 
 // Tests the positions from p on, a slice apart, while the slice ends by
 // end; p is left where the grid stopped.
-int simple_search::test_grid(int64_t& p, int64_t end) {
+run_status simple_search::test_grid(int64_t& p, int64_t end) {
   const int64_t slice = slice_size_;
   for (; p + slice <= end; p += slice) {
-    if (const int tested = test_full(p); tested != 0) return tested;
+    if (const run_status tested = test_full(p); tested != run_status::ok) return tested;
   }
-  return 0;
+  return run_status::ok;
 }
 
 // Marks every full slice with the checksum of the slice at position (all of
-// them: identical slices are all found there). 0, -1 after a message, -2
-// when cancelled.
-int simple_search::test_full(int64_t position) {
+// them: identical slices are all found there).
+run_status simple_search::test_full(int64_t position) {
   slice_checksum sum;
-  if (!checksum_at(position, slice_size_, sum)) return -1;
+  if (!checksum_at(position, slice_size_, sum)) return run_status::error;
   const int32_t* sorted = sorted_.get();
   for (size_t i = first_with_crc32(sorted, sorted_count_, sum.crc32, set_);
        i < sorted_count_ && slice(sorted[i]).checksum.crc32 == sum.crc32; ++i) {
     const int32_t j = sorted[i];
     if (found_now(j) || !(slice(j).checksum == sum)) continue;
-    if (mark_found(marks_, j, position, kFoundExact, nullptr) != 0) return -1;
+    if (mark_found(marks_, j, position, kFoundExact, nullptr) != run_status::ok)
+      return run_status::error;
     match_end_ = position + slice_size_;
   }
   return progress_.report(position + slice_size_, size_);
 }
 
-int simple_search::test_tail(int32_t tail_slice, int64_t position) {
+run_status simple_search::test_tail(int32_t tail_slice, int64_t position) {
   const slice_entry& entry = slice(tail_slice);
   slice_checksum sum;
-  if (!checksum_at(position, entry.length, sum)) return -1;
-  if (!(sum == entry.checksum)) return 0;
-  if (mark_found(marks_, tail_slice, position, kFoundExact, nullptr) != 0) return -1;
+  if (!checksum_at(position, entry.length, sum)) return run_status::error;
+  if (!(sum == entry.checksum)) return run_status::ok;
+  if (mark_found(marks_, tail_slice, position, kFoundExact, nullptr) != run_status::ok)
+    return run_status::error;
   match_end_ = position + entry.length;
-  return 0;
+  return run_status::ok;
 }
 
 bool simple_search::checksum_at(int64_t position, uint32_t length, slice_checksum& sum) const {
@@ -147,11 +149,13 @@ bool simple_search::checksum_at(int64_t position, uint32_t length, slice_checksu
 
 }  // namespace
 
-int search_simple(uint32_t tail, int32_t file, std::u16string_view path,
-                  platform::File& searched, platform::File* work, int64_t size,
-                  int32_t leading, bool other_file, recovery_set& set) {
+run_status search_simple(uint32_t tail, int32_t file, std::u16string_view path,
+                         platform::File& searched, platform::File* work, int64_t size,
+                         int32_t leading, bool other_file, recovery_set& set, int& found) {
   simple_search search(file, path, searched, work, size, set);
-  return search.run(tail, leading, other_file);
+  const run_status status = search.run(tail, leading, other_file);
+  found = search.count();
+  return status;
 }
 
 int slice_checksum_at(platform::File& file, int64_t offset, uint32_t length,

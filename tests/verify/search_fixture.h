@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/run_status.h"
 #include "common/test_support.h"
 #include "platform/platform.h"
 #include "set/recovery_set.h"
@@ -44,7 +45,9 @@ void PrintTo(const Found& found, std::ostream* out);
 enum class Method { fast, simple };
 
 struct SearchOutcome {
-  int result = 0;
+  run_status status = run_status::ok;
+  int count = 0;   // slices found
+
   std::vector<Found> found;
   std::string work;   // in repair, the work file's bytes when it is at most 16 MiB
 };

@@ -56,7 +56,7 @@ TEST_F(SliceSearch, FindsShiftedSlices) {
       SearchSet s({original}, kSlice);
       const Outcome out = search(method, s, 0, c.change(original));
       const int found = int(std::count_if(c.at.begin(), c.at.end(), [](int64_t p) { return p >= 0; }));
-      EXPECT_EQ(out.result, found);
+      EXPECT_EQ(out.count, found);
       EXPECT_EQ(found_at(s), c.at);
       for (int32_t i = 0; i < 7; ++i)
         EXPECT_EQ(s.slice(0, i).state, c.at[size_t(i)] < 0 ? slice_state{} : found_now);
@@ -93,7 +93,7 @@ TEST_F(SliceSearch, BurstInsideASlice) {
   {
     SearchSet s({original}, kSlice);
     const Outcome out = search(Method::fast, s, 0, damaged, true);
-    EXPECT_EQ(out.result, 7);
+    EXPECT_EQ(out.count, 7);
     ASSERT_EQ(out.found.size(), 7u);
     EXPECT_EQ(out.found[2], (Found{2, kFoundBurstRepaired, 2 * kSlice}));
     EXPECT_EQ(out.work, original);
@@ -101,7 +101,7 @@ TEST_F(SliceSearch, BurstInsideASlice) {
   {
     SearchSet s({original}, kSlice);
     const Outcome out = search(Method::simple, s, 0, damaged, true);
-    EXPECT_EQ(out.result, 6);
+    EXPECT_EQ(out.count, 6);
     EXPECT_EQ(s.slice(0, 2).state, slice_state{});
     std::string expected = original;
     expected.replace(2 * kSlice, kSlice, std::string(kSlice, '\0'));
@@ -115,12 +115,12 @@ TEST_F(SliceSearch, ShortSliceCutAtItsEnd) {
   const std::string original = random_bytes(200, 4);
   SearchSet s({original}, kSlice);
   const Outcome fast = search(Method::fast, s, 0, original.substr(0, 197), true);
-  EXPECT_EQ(fast.result, 1);
+  EXPECT_EQ(fast.count, 1);
   EXPECT_EQ(fast.found, (std::vector<Found>{{0, kFoundBurstRepaired, 0}}));
   EXPECT_EQ(fast.work, original);
 
   SearchSet t({original}, kSlice);
-  EXPECT_EQ(search(Method::simple, t, 0, original.substr(0, 197)).result, 0);
+  EXPECT_EQ(search(Method::simple, t, 0, original.substr(0, 197)).count, 0);
 }
 
 // The window passes once more over the end of the file with zeros after it:
@@ -131,7 +131,7 @@ TEST_F(SliceSearch, ZerosPastTheEnd) {
   const std::string cut = random_bytes(10, 24) + original.substr(0, 2 * kSlice + 120);
   SearchSet s({original}, kSlice);
   const Outcome out = search(Method::fast, s, 0, cut, true);
-  EXPECT_EQ(out.result, 3);
+  EXPECT_EQ(out.count, 3);
   EXPECT_EQ(found_at(s), (std::vector<int64_t>{10, 266, 522}));
   EXPECT_EQ(out.work, original);
 }
@@ -145,13 +145,13 @@ TEST_F(SliceSearch, IdenticalSlices) {
   const std::string damaged = original.substr(0, 3 * kSlice) + random_bytes(kSlice, 9) +
                               original.substr(4 * kSlice);
   SearchSet fast({original}, kSlice);
-  EXPECT_EQ(search(Method::fast, fast, 0, damaged).result, 4);
+  EXPECT_EQ(search(Method::fast, fast, 0, damaged).count, 4);
   const int64_t fast_1 = fast.slice(0, 1).found_at, fast_3 = fast.slice(0, 3).found_at;
   EXPECT_EQ(std::min(fast_1, fast_3), -1);
   EXPECT_EQ(std::max(fast_1, fast_3), kSlice);
 
   SearchSet simple({original}, kSlice);
-  EXPECT_EQ(search(Method::simple, simple, 0, damaged).result, 5);
+  EXPECT_EQ(search(Method::simple, simple, 0, damaged).count, 5);
   EXPECT_EQ(simple.slice(0, 1).found_at, kSlice);
   EXPECT_EQ(simple.slice(0, 3).found_at, kSlice);
 }
@@ -170,7 +170,7 @@ TEST_F(SliceSearch, FileShorterThanASlice) {
   for (const Case& c : cases) {
     SearchSet s({original}, kSlice);
     const Outcome out = search(c.method, s, 0, content, false, 0, -1, c.other_file);
-    EXPECT_EQ(out.result, c.found);
+    EXPECT_EQ(out.count, c.found);
     EXPECT_EQ(found_at(s), (std::vector<int64_t>{-1, -1, c.found ? 50 : -1}));
   }
 }
@@ -183,7 +183,7 @@ TEST_F(SliceSearch, TailWhereTheFurthestMatchPutsIt) {
                               original.substr(2 * kSlice) + random_bytes(100, 14);
   SearchSet s({original}, kSlice);
   const Outcome out = search(Method::fast, s, 0, damaged);
-  EXPECT_EQ(out.result, 2);
+  EXPECT_EQ(out.count, 2);
   EXPECT_EQ(out.found, (std::vector<Found>{{0, kFoundInPlace, 0}, {2, kFoundExact, 2 * kSlice}}));
 }
 
@@ -194,7 +194,7 @@ TEST_F(SliceSearch, LeadingSlicesAreNotCountedAgain) {
       original.substr(0, 2 * kSlice) + random_bytes(kSlice, 16) + original.substr(0, kSlice);
   for (Method method : {Method::fast, Method::simple}) {
     SearchSet s({original}, kSlice);
-    EXPECT_EQ(search(method, s, 0, damaged, false, 2).result, 0);
+    EXPECT_EQ(search(method, s, 0, damaged, false, 2).count, 0);
     EXPECT_EQ(found_at(s), (std::vector<int64_t>(5, -1)));
   }
 }
@@ -211,7 +211,7 @@ TEST_F(SliceSearch, ReadFailures) {
   for (const Case& c : cases) {
     SearchSet s({random_bytes(10, 18), original}, 1 << 16);
     console_.take();
-    EXPECT_EQ(search(Method::fast, s, 1, original.substr(0, c.kept), false, 0, size).result, -1);
+    EXPECT_EQ(search(Method::fast, s, 1, original.substr(0, c.kept), false, 0, size).status, run_status::error);
     // A progress line may come before it.
     EXPECT_TRUE(console_.text().ends_with(c.message)) << console_.text();
   }
@@ -226,7 +226,7 @@ TEST_F(SliceSearch, CancelEndsTheSearch) {
   std::filesystem::resize_file(std::filesystem::path(path), uintmax_t(size));
   const PaceClock every_reading(PaceClock::every_reading);
   ScriptedKeys keys("c");
-  EXPECT_EQ(search_file(Method::fast, s, 0, path, size, false, 0, false).result, -2);
+  EXPECT_EQ(search_file(Method::fast, s, 0, path, size, false, 0, false).status, run_status::cancelled);
   EXPECT_NE(console_.text().find("cancel\n"), std::string::npos);
 }
 
@@ -250,7 +250,7 @@ TEST_F(SliceSearch, BeyondFourGiB) {
     s.describe(0, start, rest);
     const Outcome out =
         search_file(method, s, 0, path, start + int64_t(inserted.size()), true, 4097, false);
-    EXPECT_EQ(out.result, 3);
+    EXPECT_EQ(out.count, 3);
     for (int32_t i = 1; i <= 3; ++i)
       EXPECT_EQ(s.slice(0, 4096 + i).found_at, start + int64_t(i) * slice + 100) << i;
     EXPECT_EQ(read_range(dir_ / u"work", start + slice, rest.size() - slice), rest.substr(slice));
@@ -281,8 +281,8 @@ std::string damage_randomly(const std::string& original, std::mt19937& random, i
 void expect_found_slices_hold_their_bytes(const std::string& original, const std::string& damaged,
                                           const SearchOutcome& out, SearchSet& s) {
   const uint32_t slice = s.set.parameters.slice_size;
-  ASSERT_GE(out.result, 0);
-  EXPECT_EQ(size_t(out.result), out.found.size());
+  ASSERT_EQ(out.status, run_status::ok);
+  EXPECT_EQ(size_t(out.count), out.found.size());
   std::string expected_work(original.size(), '\0');
   for (const Found& f : out.found) {
     const size_t place = size_t(f.slice) * slice;
@@ -332,7 +332,7 @@ TEST_F(SliceSearch, SmallSlicesOfALargeFile) {
       const Outcome out = search(method, s, 0, damaged, true);
       expect_found_slices_hold_their_bytes(original, damaged, out, s);
       if (method == Method::fast) {
-        EXPECT_GE(out.result, 385 - 4 * 4);
+        EXPECT_GE(out.count, 385 - 4 * 4);
       }
     }
   }
