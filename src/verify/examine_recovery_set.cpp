@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "cache/verification_cache.h"
@@ -197,21 +198,22 @@ void count_available(examination& out, int32_t found) {
 }
 
 // The lost slices in the external files and, at levels 2 and 3, in the
-// other files of the base directory. 0, or 2 when the user cancelled.
-int search_elsewhere(recovery_set& set, uint8_t* buffer, int level, const examination& out,
-                     search_scope& scope, int32_t& found) {
+// other files of the base directory.
+run_status search_elsewhere(recovery_set& set, uint8_t* buffer, int level, const examination& out,
+                            search_scope& scope, int32_t& found) {
   if ((set.run->external_files.empty() && (level & 2) == 0) ||
       set.parameters.slice_size <= kRestorableLength ||
       found + out.counts.recovery_avail >= set.parameters.slice_count || buffer == nullptr)
-    return 0;
-  const int total =
-      search_additional_files(buffer, out.counts.recovery_avail, out.flags, set, scope);
-  if (total == -2) return 2;
-  if (total >= found) {
-    print("\nInput File Slice extra\t: %d\n", total - found);
-    found = total;
+    return run_status::ok;
+  std::optional<int32_t> total;
+  const run_status searched =
+      search_additional_files(buffer, out.counts.recovery_avail, out.flags, set, scope, total);
+  if (searched != run_status::ok) return searched;
+  if (total && *total >= found) {
+    print("\nInput File Slice extra\t: %d\n", *total - found);
+    found = *total;
   }
-  return 0;
+  return run_status::ok;
 }
 
 }  // namespace
@@ -255,8 +257,9 @@ int examine_recovery_set(const run_context& run, std::u16string& comment, int le
       return result;
     found = count_slices(set, &slice_state::held);
     print("\nInput File Slice found\t: %d\n", found);
-    if (const int result = search_elsewhere(set, search.get(), level, out, scope, found))
-      return result;
+    if (const run_status searched = search_elsewhere(set, search.get(), level, out, scope, found);
+        searched != run_status::ok)
+      return exit_code(searched);
   }
   set.par.paths.clear();
   search.reset();

@@ -51,15 +51,15 @@ class additional_search {
     if ((flags & kRepairRun) != 0) owners_.emplace(set);
   }
 
-  int run();
+  // total_ once the search is over; empty when there was nothing to look for.
+  run_status run(std::optional<int32_t>& total);
 
  private:
   bool enough() const { return total_ + recovery_avail_ >= set_.parameters.slice_count; }
   // Whether a file found on disk is one to search (by size and name).
   bool wanted(const std::u16string& path, int64_t size, int taken_modes) const;
-  // 0 go on, 1 enough slices are available, -2 cancelled.
-  int process(const std::u16string& path);
-  int search(platform::File& file, const std::u16string& path, int64_t size);
+  run_status process(const std::u16string& path);
+  run_status search(platform::File& file, const std::u16string& path, int64_t size, int& count);
 
   uint8_t* const buffer_;
   const int32_t recovery_avail_;
@@ -74,20 +74,23 @@ class additional_search {
   bool headed_ = false;
 };
 
-int additional_search::run() {
+run_status additional_search::run(std::optional<int32_t>& total) {
   shortest_ = shortest_lost(set_);
-  if (shortest_ == 0 || index_.build_full_slices(set_) != 0) return -1;
+  if (shortest_ == 0 || index_.build_full_slices(set_) != 0) return run_status::ok;
   total_ = count_slices(set_, &slice_state::held);
+  total = total_;
   const NameList& externals = set_.run->external_files;
   for (int at = 0; at < externals.length; at = next_name(externals, at)) {
     const std::u16string path(name_at(externals, at));
     platform::FileInfo info;
     if (!platform::file_info(path, info) || !wanted(path, info.size, kTakenByWorkFile)) continue;
-    if (const int done = process(path)) return done < 0 ? done : total_;
+    const run_status processed = process(path);
+    total = total_;
+    if (processed != run_status::ok || enough()) return processed;
   }
-  if ((flags_ & kLevelBaseDirectory) == 0) return total_;
+  if ((flags_ & kLevelBaseDirectory) == 0) return run_status::ok;
   std::vector<platform::DirEntry> entries;
-  if (!platform::list_directory(set_.run->base_dir, u"*", entries)) return total_;
+  if (!platform::list_directory(set_.run->base_dir, u"*", entries)) return run_status::ok;
   for (const platform::DirEntry& entry : entries) {
     // A link may lead out of the base directory: only what the user names
     // is read there.
@@ -95,9 +98,11 @@ int additional_search::run() {
     const std::u16string path = set_.run->base_dir + entry.name;
     if (!wanted(path, entry.size, kTakenByWorkFile | kTakenByPiece) || externals_.contains(path))
       continue;
-    if (const int done = process(path)) return done < 0 ? done : total_;
+    const run_status processed = process(path);
+    total = total_;
+    if (processed != run_status::ok || enough()) return processed;
   }
-  return total_;
+  return run_status::ok;
 }
 
 bool additional_search::wanted(const std::u16string& path, int64_t size, int taken_modes) const {
@@ -108,7 +113,7 @@ bool additional_search::wanted(const std::u16string& path, int64_t size, int tak
                         std::u16string_view(path).substr(set_.run->base_dir.size()), taken_modes);
 }
 
-int additional_search::process(const std::u16string& path) {
+run_status additional_search::process(const std::u16string& path) {
   if (!headed_) {
     print("\nadditional file :\n");
     print("         size  slice :  file name\n");
@@ -116,10 +121,11 @@ int additional_search::process(const std::u16string& path) {
   }
   platform::File file;
   int64_t size = 0;
-  if (!file.open(path, platform::OpenMode::read) || !file.size(size)) return 0;
+  if (!file.open(path, platform::OpenMode::read) || !file.size(size)) return run_status::ok;
   progress_end();
-  int count = search(file, path, size);
-  if (count < 0) return -2;
+  int count = 0;
+  if (const run_status searched = search(file, path, size, count); searched != run_status::ok)
+    return searched;
   if (count > 0) {
     for (slice_entry& slice : set_.slices.span()) slice.state.found_now = false;
     total_ = count_slices(set_, &slice_state::held);
@@ -137,31 +143,38 @@ int additional_search::process(const std::u16string& path) {
           text.data());
     console_flush();
   }
-  return enough() ? 1 : 0;
+  return run_status::ok;
 }
 
-// The slices in the open file: replayed by the cache, or searched. The
-// count, or -2 when cancelled.
-int additional_search::search(platform::File& file, const std::u16string& path, int64_t size) {
+// The slices in the open file: replayed by the cache, or searched; count
+// receives their number.
+run_status additional_search::search(platform::File& file, const std::u16string& path,
+                                     int64_t size, int& count) {
   verification_cache& cache = cache_of(set_);
   const int cache_flags = kCacheAnySlices | ((flags_ & kRepairRun) != 0 ? kCacheRepair : 0);
   platform::FileIdentity id;
-  int count = 0;
-  if (cache_search_lookup(cache, file, nullptr, -1, id, cache_flags, count, set_) == 1)
-    return count < 0 ? 0 : count;
+  if (cache_search_lookup(cache, file, nullptr, -1, id, cache_flags, count, set_) == 1) {
+    // A replay that failed (reported) counts nothing.
+    if (count < 0) count = 0;
+    return run_status::ok;
+  }
   work_files* owners = owners_ ? &*owners_ : nullptr;
   const int64_t slice_size = set_.parameters.slice_size;
-  if (size >= slice_size) count = search_all_slices(buffer_, index_, path, file, size, owners, set_);
-  if (count == 0 && size <= 2 * slice_size)
+  run_status status = run_status::ok;
+  if (size >= slice_size)
+    status = search_all_slices(buffer_, index_, path, file, size, owners, set_, count);
+  if (status == run_status::ok && count == 0 && size <= 2 * slice_size)
     count = search_short_slices(buffer_, file, size, owners, set_);
-  cache_search_finish(cache, -1, id, cache_flags, count);
-  return count;
+  // A search called off keeps no record.
+  cache_search_finish(cache, -1, id, cache_flags, status == run_status::ok ? count : -1);
+  return status;
 }
 
 }  // namespace
 
-int search_additional_files(uint8_t* buffer, int32_t recovery_avail, int flags,
-                            recovery_set& set, search_scope& scope) {
+run_status search_additional_files(uint8_t* buffer, int32_t recovery_avail, int flags,
+                                   recovery_set& set, search_scope& scope,
+                                   std::optional<int32_t>& total) {
   additional_search search(buffer, recovery_avail, flags, set, scope);
-  return search.run();
+  return search.run(total);
 }

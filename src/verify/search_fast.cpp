@@ -456,10 +456,12 @@ run_status search_fast(uint8_t* buffer, uint32_t tail, int32_t file, std::u16str
   return status;
 }
 
-int search_all_slices(uint8_t* buffer, const slice_index& index, std::u16string_view path,
-                      platform::File& searched, int64_t size, work_files* owners,
-                      recovery_set& set) {
+run_status search_all_slices(uint8_t* buffer, const slice_index& index, std::u16string_view path,
+                             platform::File& searched, int64_t size, work_files* owners,
+                             recovery_set& set, int& found) {
   fast_search search(buffer, set.parameters.slice_size, kAnyFile, path, searched, nullptr, size,
                      set, &index, owners);
-  return search.run_any() == run_status::cancelled ? -2 : search.count();
+  const run_status status = search.run_any();
+  found = search.count();
+  return status;
 }

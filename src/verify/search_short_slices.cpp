@@ -34,21 +34,24 @@ int search_short_slices(uint8_t* buffer, platform::File& searched, int64_t size,
     if (length <= int64_t(kRestorableLength) || length >= slice_size ||
         set.files[size_t(slice.file)].size >= 2 * slice_size || size + 8 < length)
       continue;
-    // 1 found, 0 not, -1 when the search ends (a write failed).
+    // An error ends the search (a write failed).
+    bool found = false;
     const auto try_at = [&](int64_t at) {
       size_t burst = 0;
       uint8_t pattern[8];
-      if (at + length > size + int64_t(kRestorableLength)) return 0;
+      if (at + length > size + int64_t(kRestorableLength)) return run_status::ok;
       const int kind = slice_burst_repair(buffer + at, size_t(length), burst, pattern, slice.checksum);
-      if (kind < 0) return 0;
+      if (kind < 0) return run_status::ok;
       const run_status marked = mark_found(marks, int32_t(j), at, kind, buffer + at);
       if (kind == kFoundBurstRepaired) burst_apply(buffer + at, size_t(length), burst, pattern);
-      return marked == run_status::ok ? 1 : -1;
+      found = true;
+      return marked;
     };
-    int found = try_at(own_place(set, slice));
-    for (int64_t at = size - length; found == 0 && size > length && at <= size - length + 8; ++at)
-      found = try_at(at);
-    if (found < 0) break;
+    run_status tried = try_at(own_place(set, slice));
+    for (int64_t at = size - length;
+         tried == run_status::ok && !found && size > length && at <= size - length + 8; ++at)
+      tried = try_at(at);
+    if (tried != run_status::ok) break;
   }
   return marks.count;
 }
