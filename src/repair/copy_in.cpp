@@ -20,7 +20,8 @@ bool copy_into(const std::u16string& from, platform::File& to, int64_t size) {
 
 }  // namespace
 
-int copy_in(recovery_set& set, int32_t f, KeepOld keep) {
+run_status copy_in(recovery_set& set, int32_t f, KeepOld keep, bool& done) {
+  done = false;
   const int64_t size = set.files[size_t(f)].size;
   const std::u16string path = input_path(set, f);
   std::u16string& work = set.work_names[size_t(f)];
@@ -28,20 +29,21 @@ int copy_in(recovery_set& set, int32_t f, KeepOld keep) {
     platform::File target = create_work_file(set.run->base_dir, path, size, work);
     if (!target.is_open()) {
       work.clear();
-      return 0;
+      return run_status::ok;
     }
     if (!copy_into(found_path(set, f), target, size)) {
       target.close();
       platform::delete_file(work);
       work.clear();
-      return 0;
+      return run_status::ok;
     }
   }
   // An empty file has nothing to check.
   const int checked = size > 0 ? check_rebuilt_file(set, f, work) : kFileIntact;
-  if (checked == kFileCheckCancelled) return 2;
+  if (checked == kFileCheckCancelled) return run_status::cancelled;
   // What is left goes with the other work files at the end.
-  if (checked != kFileIntact || replace_file(path, work, keep) != 0) return 0;
+  if (checked != kFileIntact || replace_file(path, work, keep) != 0) return run_status::ok;
   work.clear();
-  return 1;
+  done = true;
+  return run_status::ok;
 }

@@ -132,7 +132,8 @@ int repair_verified_set(repair_run& run) {
     print(" status   :  file name\n");
     console_flush();
   }
-  if (simple_repair(set, run.rebuild) != 0) return kExitCancelled;
+  if (const run_status mended = simple_repair(set, run.rebuild); mended != run_status::ok)
+    return exit_code(mended);
   if ((self_restorable || run.use_damaged || lost <= counts.recovery_avail) &&
       (lost > 0 || run.rebuild > 0)) {
     if (const int result = restore_work_files(run)) return result;

@@ -56,17 +56,26 @@ bool create_folder(std::u16string path, KeepOld keep) {
 // Puts the complete copy of file f found elsewhere in its place: moved
 // there when the name is free, else copied in, so that nothing the user
 // keeps under the name or under the copy's is taken away. A folder moves.
-// 1 done, 0 failed, 2 cancelled.
-int bring_back(recovery_set& set, int32_t f, const std::u16string& path, KeepOld keep) {
+// Ok, or cancelled; done tells whether it is in its place.
+run_status bring_back(recovery_set& set, int32_t f, const std::u16string& path, KeepOld keep,
+                      bool& done) {
   platform::FileInfo entry;
   const bool taken = platform::entry_info(path, entry) ||
                      platform::error_kind(platform::last_error()) != platform::ErrorKind::not_found;
-  if (taken && set.files[size_t(f)].state == file_state::moved) return copy_in(set, f, keep);
-  return replace_file(path, found_path(set, f), keep) == 0 ? 1 : 0;
+  if (taken && set.files[size_t(f)].state == file_state::moved) return copy_in(set, f, keep, done);
+  done = replace_file(path, found_path(set, f), keep) == 0;
+  return run_status::ok;
 }
 
-// 1 done, 0 failed, 2 cancelled, -1 nothing to do for this state.
-int mend_file(recovery_set& set, int32_t f, KeepOld keep) {
+// Whether mend_file has something to do for an entry in this state.
+bool mendable(file_state state) {
+  return state == file_state::appended || found_elsewhere(state) ||
+         state == file_state::missing || state == file_state::folder_missing;
+}
+
+// Mends entry f, whose state is mendable. Ok, or cancelled; done tells
+// whether it is in its place now.
+run_status mend_file(recovery_set& set, int32_t f, KeepOld keep, bool& done) {
   file_entry& file = set.files[size_t(f)];
   const std::u16string path = input_path(set, f);
   const bool moved = found_elsewhere(file.state);
@@ -74,14 +83,15 @@ int mend_file(recovery_set& set, int32_t f, KeepOld keep) {
   // directory or not.
   const bool linked = leads_through_link(set.run->base_dir, path) ||
                       (moved && leads_through_link(set.run->base_dir, found_path(set, f)));
-  int done;
+  done = false;
+  run_status status = run_status::ok;
   switch (file.state) {
     case file_state::appended:
       done = !linked && shorten_file(path, file.size, keep) == 0;
       break;
     case file_state::moved:
     case file_state::folder_moved:
-      done = linked ? 0 : bring_back(set, f, path, keep);
+      if (!linked) status = bring_back(set, f, path, keep, done);
       break;
     case file_state::missing:   // an empty file: non-empty ones are rebuilt
       done = !linked && create_empty_file(path, keep);
@@ -90,18 +100,18 @@ int mend_file(recovery_set& set, int32_t f, KeepOld keep) {
       done = !linked && create_folder(path, keep);
       break;
     default:
-      return -1;
+      break;
   }
-  if (done != 1) return done;
+  if (status != run_status::ok || !done) return status;
   // Empty entries have nothing the cache keeps.
   if (file.size > 0) cache_mark_repaired(cache_of(set), f, path);
   file.state = once_in_place(file.state);
-  return 1;
+  return run_status::ok;
 }
 
 }  // namespace
 
-int simple_repair(recovery_set& set, uint32_t& count) {
+run_status simple_repair(recovery_set& set, uint32_t& count) {
   count = 0;
   const KeepOld keep = set.run->keep_old;
   for (int32_t f = 0; f < static_cast<int32_t>(set.files.size()); ++f) {
@@ -111,10 +121,11 @@ int simple_repair(recovery_set& set, uint32_t& count) {
       continue;
     }
     reach_step("mending");
-    const int mended = mend_file(set, f, keep);
-    if (mended == 2) return 2;
-    if (mended < 0) continue;
-    print_repair_line(mended ? kRepairRestored : kRepairFailed, set, f);
+    if (!mendable(file.state)) continue;
+    bool done = false;
+    if (const run_status mended = mend_file(set, f, keep, done); mended != run_status::ok)
+      return mended;
+    print_repair_line(done ? kRepairRestored : kRepairFailed, set, f);
   }
-  return 0;
+  return run_status::ok;
 }

@@ -83,7 +83,7 @@ TEST_F(SimpleRepair, MendsWhatNeedsNoRebuilding) {
       {u"complete", 4, file_state::complete, {}},
   });
   uint32_t count = 99;
-  EXPECT_EQ(simple_repair(set, count), 0);
+  EXPECT_EQ(simple_repair(set, count), run_status::ok);
   EXPECT_EQ(count, 2u);
   EXPECT_EQ(console.text(),
             " Restored : \"appended\"\n"
