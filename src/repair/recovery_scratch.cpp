@@ -29,22 +29,23 @@ void recovery_scratch_stem(const run_context& run, std::u16string& out) {
   out += u"_rcv";
 }
 
-int open_par_handles(const recovery_set& set, par_handles& handles) {
+run_status open_par_handles(const recovery_set& set, par_handles& handles) {
   const uint64_t entries = uint64_t(set.par.par_count > 0 ? set.par.par_count : 0) + 1;
   if (!handles.files.allocate(entries)) {
     print("calloc, %d\n", static_cast<int>(entries * sizeof(platform::File)));
-    return 1;
+    return run_status::error;
   }
-  if (uint64_t(set.parameters.slice_size) + kPacketOverhead > kReadBufferBytes) return 0;
+  if (uint64_t(set.parameters.slice_size) + kPacketOverhead > kReadBufferBytes)
+    return run_status::ok;
   std::u16string stem, path;
   recovery_scratch_stem(*set.run, stem);
   handles.scratch() = create_own_scratch(stem, path);
   if (!handles.scratch().is_open()) {
     print_system_error();
     print_with_path("cannot create file, %s\n", display_path(path));
-    return 1;
+    return run_status::error;
   }
-  return 0;
+  return run_status::ok;
 }
 
 void drop_empty_scratch(par_handles& handles) {

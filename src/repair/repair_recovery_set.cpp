@@ -91,9 +91,8 @@ int restore_work_files(repair_run& run) {
   return 0;
 }
 
-// Checks the work files and installs those that pass. 0, or 2 when the
-// user cancelled.
-int finish_work_files(repair_run& run) {
+// Checks the work files and installs those that pass.
+run_status finish_work_files(repair_run& run) {
   recovery_set& set = run.verified.set;
   const set_parameters& parameters = set.parameters;
   print("\nverify repair\t: %d\n", static_cast<int>(run.rebuild));
@@ -101,7 +100,7 @@ int finish_work_files(repair_run& run) {
   console_flush();
   int32_t recovered = 0;
   if (const run_status checked = verify_repaired_files(set, recovered); checked != run_status::ok)
-    return exit_code(checked);
+    return checked;
   print("\nInput File Slice recovered\t: %d\n", recovered);
   // Counted as the verification counted them: short slices are always
   // available.
@@ -111,7 +110,7 @@ int finish_work_files(repair_run& run) {
                           ? count_source_blocks(partial, set, run.use_damaged)
                           : parameters.source_count;
   print("Source Block recovered\t\t: %d\n", now - before);
-  return 0;
+  return run_status::ok;
 }
 
 // Everything after the verification: the decision, the simple repairs,
@@ -139,7 +138,8 @@ int repair_verified_set(repair_run& run) {
     if (const int result = restore_work_files(run)) return result;
   }
   run.handles.files.reset();
-  if (const int result = finish_work_files(run)) return result;
+  if (const run_status finished = finish_work_files(run); finished != run_status::ok)
+    return exit_code(finished);
 
   for (const file_entry& file : set.files.span()) {
     if (!is_settled(file.state)) {
@@ -156,13 +156,14 @@ int repair_verified_set(repair_run& run) {
 int repair_recovery_set(const run_context& run, std::u16string& comment, int level) {
   // One writer per set: held until the run ends, whichever way.
   set_lock lock;
-  if (lock_recovery_set(run.recovery_path, u"", lock) != 0) return 1;
+  if (lock_recovery_set(run.recovery_path, u"", lock) != 0) return kExitError;
   par_handles handles;
   examination verified;
   const cache_closer closer(verified.cache);
   const repair_steps steps{&handles, open_par_handles, drop_empty_scratch, clear_leftovers};
-  int result = examine_recovery_set(run, comment, level, &steps, verified);
-  if (result == 0) {
+  const run_status examined = examine_recovery_set(run, comment, level, &steps, verified);
+  int result = exit_code(examined);
+  if (examined == run_status::ok) {
     repair_run repair{verified, handles, verified.threshold > 0};
     result = repair_verified_set(repair);
   }

@@ -91,13 +91,13 @@ int store_file_description(std::span<file_entry> files, NameList& names,
   return 0;
 }
 
-int sanitize_file_names(std::span<file_entry> files, NameList& names) {
+run_status sanitize_file_names(std::span<file_entry> files, NameList& names) {
   bool heading = false;
-  int result = 0;
+  run_status result = run_status::ok;
   // Making names unique compares each with all others: slow for many.
   progress_pace pace(true);
   for (size_t i = 0; i < files.size(); ++i) {
-    if (pace.due() && check_keys() != run_status::ok) return 2;
+    if (pace.due() && check_keys() != run_status::ok) return run_status::cancelled;
     if (files[i].name < 0) continue;
     std::u16string name(name_at(names, files[i].name));
     // An empty name would stand for the base directory itself.
@@ -108,7 +108,7 @@ int sanitize_file_names(std::span<file_entry> files, NameList& names) {
       heading = true;
       if (flags == kNameInvalid) {
         print("file %d: filename is invalid\n", static_cast<int>(i));
-        result = 1;
+        result = run_status::error;
         continue;
       }
       std::string shown;
@@ -117,7 +117,7 @@ int sanitize_file_names(std::span<file_entry> files, NameList& names) {
     }
     if (rename_entry(files, names, i, name) != 0) {
       print("add_file_path\n");
-      return 1;
+      return run_status::error;
     }
   }
   return result;

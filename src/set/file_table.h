@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "common/name_list.h"
+#include "common/run_status.h"
 #include "format/bodies.h"
 #include "set/file_entry.h"
 
@@ -45,6 +46,6 @@ void drop_entry_name(std::span<file_entry> files, NameList& names, size_t index)
 int32_t file_named_twice(std::span<const file_entry> files, const NameList& names);
 
 // Makes every present name usable as a path below the base directory,
-// printing what it changed. 0, 1 when a name cannot be made valid, 2 when
-// the user cancelled.
-int sanitize_file_names(std::span<file_entry> files, NameList& names);
+// printing what it changed. An error when a name cannot be made valid (the
+// others are still made usable).
+run_status sanitize_file_names(std::span<file_entry> files, NameList& names);

@@ -19,14 +19,13 @@
 
 namespace {
 
-enum { kFound = 0, kNotFound = 1, kCancelled = 2 };
-
 // Body lengths a Main packet can have.
 constexpr uint32_t kMainBodyShortest = 4;
 constexpr uint32_t kMainBodyLongest = 11;
 
 struct MainSearch {
   uint64_t par_bytes = 0;   // what the PAR files hold in all
+  bool found = false;
   main_body body;           // found: the accepted packet's
   uint32_t set_id = 0;
 };
@@ -58,11 +57,12 @@ size_t look_at_candidate(uint8_t* p, size_t available, MainSearch& found) {
 }
 
 // Chunks of 1 MiB from the end backwards; the data read before stays
-// behind each new chunk, so that a packet starting in it can run on.
-int search_file(std::u16string_view path, uint8_t* buffer, int flags, MainSearch& found) {
+// behind each new chunk, so that a packet starting in it can run on. found
+// tells whether the packet was found.
+run_status search_file(std::u16string_view path, uint8_t* buffer, int flags, MainSearch& found) {
   platform::File file;
   int64_t size = 0;
-  if (!file.open(path, platform::OpenMode::read) || !file.size(size)) return kNotFound;
+  if (!file.open(path, platform::OpenMode::read) || !file.size(size)) return run_status::ok;
   progress_pace pace;
   int64_t position = size;
   size_t valid = 0;   // bytes of the file in the buffer from its start
@@ -81,27 +81,34 @@ int search_file(std::u16string_view path, uint8_t* buffer, int flags, MainSearch
           continue;
         }
         const size_t step = look_at_candidate(buffer + g, valid - g, found);
-        if (step == 0) return kFound;
+        if (step == 0) {
+          found.found = true;
+          return run_status::ok;
+        }
         g += step;
       }
     }
     if ((flags & kMainSearchHalf) != 0 && position <= size / 2) break;
-    if (pace.update(percent_done(size - position, size)) != run_status::ok) return kCancelled;
+    if (pace.update(percent_done(size - position, size)) != run_status::ok)
+      return run_status::cancelled;
   }
-  return kNotFound;
+  return run_status::ok;
 }
 
 }  // namespace
 
-int read_main_packet(recovery_set& set, uint8_t* buffer, int flags) {
+run_status read_main_packet(recovery_set& set, uint8_t* buffer, int flags) {
   const ParFileList& par = set.par;
-  if (par.par_count <= 0) return kNotFound;
   const std::u16string& named = set.run->recovery_path;
   MainSearch found;
-  found.par_bytes = par_file_bytes(par);
-  int result = search_file(named, buffer, flags, found);
+  run_status result = run_status::ok;
+  if (par.par_count > 0) {
+    found.par_bytes = par_file_bytes(par);
+    result = search_file(named, buffer, flags, found);
+  }
   int taken = 1;
-  for (int at = 0; result == kNotFound && at < par.paths.length; at = next_name(par.paths, at)) {
+  for (int at = 0; result == run_status::ok && !found.found && at < par.paths.length;
+       at = next_name(par.paths, at)) {
     if (taken >= par.par_count || ((flags & kMainSearchAll) == 0 && taken >= 2)) break;
     const std::u16string_view path = name_at(par.paths, at);
     if (names_equal(path, named)) continue;
@@ -109,8 +116,12 @@ int read_main_packet(recovery_set& set, uint8_t* buffer, int flags) {
     ++taken;
   }
   // A cancel has closed the progress line already.
-  if (result != kCancelled) progress_end();
-  if (result != kFound) return result;
+  if (result == run_status::cancelled) return result;
+  progress_end();
+  if (!found.found) {
+    print("valid file is not found\n");
+    return run_status::error;
+  }
 
   set_parameters& parameters = set.parameters;
   parameters = set_parameters();
@@ -122,5 +133,5 @@ int read_main_packet(recovery_set& set, uint8_t* buffer, int flags) {
   print("Recovery Set ID\t\t: %08X\n", parameters.set_id);
   print("Input File Slice size\t: %u\n", parameters.slice_size);
   print("Replace range\t\t: %d\n", parameters.replace_range);
-  return kFound;
+  return run_status::ok;
 }

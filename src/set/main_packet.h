@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "common/run_status.h"
+
 struct recovery_set;
 
 // Flags: the verification level (0 to 3).
@@ -17,5 +19,5 @@ inline constexpr int kMainSearchAll = 2;   // search every PAR file, not only tw
 // Found: the set's parameters become those of the packet (set ID, slice
 // size, file count, recovery count, replace range; the counts of the layout
 // are 0 until layout_slices) and are printed. buffer is the shared read
-// buffer. 0 found, 1 none found, 2 cancelled.
-int read_main_packet(recovery_set& set, uint8_t* buffer, int flags);
+// buffer. An error when none is found.
+run_status read_main_packet(recovery_set& set, uint8_t* buffer, int flags);

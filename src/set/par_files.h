@@ -8,6 +8,7 @@
 
 #include "common/name_list.h"
 #include "common/run_context.h"
+#include "common/run_status.h"
 
 struct ParFileList {
   NameList paths;
@@ -17,8 +18,8 @@ struct ParFileList {
 // Builds the list from the recovery path of the run: every file of
 // the folder whose name matches the set's name pattern and is large enough
 // to hold a packet, sorted, then the external files that look like recovery
-// files. 0, or 1 after printing the message.
-int search_par_files(ParFileList& par, const run_context& run);
+// files. An error when nothing matches or a path does not fit.
+run_status search_par_files(ParFileList& par, const run_context& run);
 
 // Bytes in all the PAR files of the list that can be examined.
 uint64_t par_file_bytes(const ParFileList& par);

@@ -149,7 +149,7 @@ ScanEnd scan_file(SetReading& reading, std::u16string_view path, uint8_t* buffer
 
 }  // namespace
 
-int read_set_packets(recovery_set& set, uint8_t* buffer, std::string& creator,
+run_status read_set_packets(recovery_set& set, uint8_t* buffer, std::string& creator,
                      std::u16string& comment, int flags) {
   const std::span<file_entry> files = set.files.span();
   ParFileList& par = set.par;
@@ -162,8 +162,8 @@ int read_set_packets(recovery_set& set, uint8_t* buffer, std::string& creator,
     const std::u16string path(name_at(par.paths, at));
     bool of_set = false;
     const ScanEnd end = scan_file(reading, path, buffer, of_set);
-    if (end == ScanEnd::error) return 1;
-    if (end == ScanEnd::cancelled) return 2;
+    if (end == ScanEnd::error) return run_status::error;
+    if (end == ScanEnd::cancelled) return run_status::cancelled;
     if (end == ScanEnd::unreadable || !of_set) {
       drop_par_file(par, at);
     } else {
@@ -174,5 +174,5 @@ int read_set_packets(recovery_set& set, uint8_t* buffer, std::string& creator,
   progress_end();
   print_set_texts(creator, comment);
   if ((flags & kSanitizeNames) != 0) return sanitize_file_names(files, set.names);
-  return 0;
+  return run_status::ok;
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/run_status.h"
+
 struct recovery_set;
 
 // Flags of read_set_packets.
@@ -19,6 +21,5 @@ inline constexpr int kSanitizeNames = 0x20;    // verify and repair: names must 
 // file has an intact description and the creator is known. buffer is the
 // shared read buffer. Prints the creator and the comment; with
 // kSanitizeNames, also what sanitising the names changed.
-// 0, 1 error (message printed), 2 cancelled.
-int read_set_packets(recovery_set& set, uint8_t* buffer, std::string& creator,
+run_status read_set_packets(recovery_set& set, uint8_t* buffer, std::string& creator,
                      std::u16string& comment, int flags);

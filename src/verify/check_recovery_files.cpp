@@ -248,8 +248,8 @@ size_t take_candidate(par_scan& scan, packet_window& window, size_t t, int64_t& 
   return t + size_t(header.size()) - 8;
 }
 
-// 0, or 2 when the user cancelled.
-int scan_par_file(par_scan& scan, platform::File& file, int64_t size, uint8_t* buffer,
+// Ok, or cancelled.
+run_status scan_par_file(par_scan& scan, platform::File& file, int64_t size, uint8_t* buffer,
                   std::u16string_view path) {
   packet_window window{buffer, file, size};
   window.fill(0);
@@ -261,8 +261,9 @@ int scan_par_file(par_scan& scan, platform::File& file, int64_t size, uint8_t* b
     while (t < window.limit() && jump < 0) t = take_candidate(scan, window, t, jump);
     if (pace.due()) {
       const int percent = percent_done(window.start, size);
-      if ((named ? progress_update(percent) : progress_file(percent, path)) != run_status::ok)
-        return 2;
+      if (const run_status shown = named ? progress_update(percent) : progress_file(percent, path);
+          shown != run_status::ok)
+        return shown;
       named = true;
     }
     if (jump >= 0) {
@@ -274,7 +275,7 @@ int scan_par_file(par_scan& scan, platform::File& file, int64_t size, uint8_t* b
     }
   }
   if (window.failed) scan.report.flags |= kReadFailure;
-  return 0;
+  return run_status::ok;
 }
 
 // The stored result of an unchanged file: its counts, and its blocks taken
@@ -290,13 +291,13 @@ bool replay_par_file(par_scan& scan, platform::File& file) {
 
 // Scans the file and gives the cache its result; a failed read may not
 // happen again, and a cancelled scan found only part: neither is kept.
-// 0, or 2 when the user cancelled.
-int scan_and_store(par_scan& scan, platform::File& file, int64_t size, uint8_t* buffer,
+// Ok, or cancelled.
+run_status scan_and_store(par_scan& scan, platform::File& file, int64_t size, uint8_t* buffer,
                    std::u16string_view path, const platform::FileIdentity& id) {
   verification_cache& cache = cache_of(scan.set);
-  const int result = scan_par_file(scan, file, size, buffer, path);
+  const run_status result = scan_par_file(scan, file, size, buffer, path);
   const par_report& report = scan.report;
-  if (result != 0 || (report.flags & kReadFailure) != 0) {
+  if (result != run_status::ok || (report.flags & kReadFailure) != 0) {
     cache_par_finish(cache, -1, 0, 0, 0, id);
   } else {
     cache_par_finish(cache, report.packets, report.blocks, report.partial, uint8_t(report.flags),
@@ -319,7 +320,7 @@ void print_par_line(const recovery_set& set, std::u16string_view path, int64_t s
 
 }  // namespace
 
-int check_recovery_files(recovery_set& set, uint8_t* buffer, par_handles* handles) {
+run_status check_recovery_files(recovery_set& set, uint8_t* buffer, par_handles* handles) {
   ParFileList& par = set.par;
   const set_parameters& parameters = set.parameters;
   const bool use_damaged = set.run->partial_limit > 0;
@@ -342,9 +343,11 @@ int check_recovery_files(recovery_set& set, uint8_t* buffer, par_handles* handle
     }
     par_scan scan{set, handles, number, block_body, index_width(uint32_t(parameters.file_count)),
                   {}};
-    if (!(cached == 1 && replay_par_file(scan, file)) &&
-        scan_and_store(scan, file, size, buffer, path, id) != 0)
-      return 2;
+    if (!(cached == 1 && replay_par_file(scan, file))) {
+      if (const run_status scanned = scan_and_store(scan, file, size, buffer, path, id);
+          scanned != run_status::ok)
+        return scanned;
+    }
     // Repair reads the recovery blocks through the file kept open.
     if (handles != nullptr && scan.report.blocks > 0 && number < handles->scratch_index())
       handles->files[size_t(number)] = std::move(file);
@@ -372,5 +375,5 @@ int check_recovery_files(recovery_set& set, uint8_t* buffer, par_handles* handle
     }
     console_flush();
   }
-  return 0;
+  return run_status::ok;
 }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "common/run_status.h"
+
 struct par_handles;
 struct recovery_set;
 
@@ -15,5 +17,5 @@ struct recovery_set;
 // useless ones leave the list only, so that the searches for input data
 // look into them. With handles (repair), a file that holds recovery blocks
 // stays open at its number, and repaired recovery blocks are appended to
-// the scratch file. 0, or 2 when the user cancelled.
-int check_recovery_files(recovery_set& set, uint8_t* buffer, par_handles* handles);
+// the scratch file. Ok, or cancelled.
+run_status check_recovery_files(recovery_set& set, uint8_t* buffer, par_handles* handles);

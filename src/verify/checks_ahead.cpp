@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "checksum/md5.h"
-#include "common/exit_codes.h"
 #include "common/hashing_crew.h"
 #include "common/progress.h"
 #include "common/run_context.h"
@@ -113,9 +112,15 @@ class checker {
 
 }  // namespace
 
-int check_ahead(const recovery_set& set, std::span<ahead_check> checks,
-                const std::function<int(size_t)>& finished) {
+run_status check_ahead(const recovery_set& set, std::span<ahead_check> checks,
+                       const std::function<run_status(size_t)>& finished) {
   const auto worker = [&](const crew_hands& hands) { checker(set, checks, hands).run(); };
+  // The crew stops on any non-zero result; what stopped it is kept here.
+  run_status ended = run_status::ok;
+  const auto stop_unless_ok = [&ended](run_status status) {
+    ended = status;
+    return status == run_status::ok ? 0 : 1;
+  };
   progress_pace pace;
   size_t shown = checks.size();
   const auto tick = [&](size_t i) {
@@ -125,7 +130,11 @@ int check_ahead(const recovery_set& set, std::span<ahead_check> checks,
     const run_status result =
         shown == i ? progress_update(percent) : progress_file(percent, check.title);
     shown = i;
-    return exit_code(result);
+    return stop_unless_ok(result);
   };
-  return work_in_order(checks.size(), set.run->machine.cpu_count, worker, finished, tick);
+  const auto finish = [&](size_t i) { return stop_unless_ok(finished(i)); };
+  if (work_in_order(checks.size(), set.run->machine.cpu_count, worker, finish, tick) == 0)
+    return run_status::ok;
+  // Stopped by a result, else no thread could be started (its message printed).
+  return ended != run_status::ok ? ended : run_status::error;
 }

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 
+#include "common/run_status.h"
 #include "platform/platform.h"
 
 struct recovery_set;
@@ -44,8 +45,8 @@ struct ahead_check {
 // Runs the checks on up to the run's cpu_count threads and finished(i) on
 // the calling thread for each entry in order once its check has ended. The
 // checks read the set's descriptions only (and after_failure what it says);
-// finished may change the rest.
-// 0; 2 when the user cancelled; else the first non-zero result of
-// finished, or 1 after the message when no thread can be started.
-int check_ahead(const recovery_set& set, std::span<ahead_check> checks,
-                const std::function<int(size_t)>& finished);
+// finished may change the rest. The first result of finished that is not
+// ok ends the checks and is returned; an error too when no thread can be
+// started.
+run_status check_ahead(const recovery_set& set, std::span<ahead_check> checks,
+                       const std::function<run_status(size_t)>& finished);

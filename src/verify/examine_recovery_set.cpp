@@ -8,7 +8,6 @@
 #include "cache/verification_cache.h"
 #include "checksum/crc.h"
 #include "common/console.h"
-#include "common/exit_codes.h"
 #include "common/memory_budget.h"
 #include "common/progress.h"
 #include "common/run_context.h"
@@ -36,61 +35,64 @@ constexpr size_t kNameRoom = 1016;
 using buffer_ptr = std::unique_ptr<uint8_t[]>;
 
 // Finds the Main packet among the PAR files, reads the descriptions and
-// lays out the tables. 0, or the command's result.
-int read_set(recovery_set& set, uint8_t* buffer, std::u16string& comment, int flags,
-             const repair_steps* repair) {
-  const int found = read_main_packet(set, buffer, flags);
-  if (found != 0) {
-    if (found == 1) print("valid file is not found\n");
+// lays out the tables.
+run_status read_set(recovery_set& set, uint8_t* buffer, std::u16string& comment, int flags,
+                    const repair_steps* repair) {
+  if (const run_status found = read_main_packet(set, buffer, flags); found != run_status::ok)
     return found;
-  }
-  if (allocate_file_table(set) != 0) return 1;
+  if (allocate_file_table(set) != 0) return run_status::error;
   verification_cache& cache = cache_of(set);
   // A recent result of the cache replaces reading the packets.
   const bool cached = cache_open(cache, set) == 1 && cache_load_set(cache, set, comment) == 0;
   if (!cached) {
     std::string creator;
-    if (const int read = read_set_packets(set, buffer, creator, comment, flags | kSanitizeNames))
+    if (const run_status read =
+            read_set_packets(set, buffer, creator, comment, flags | kSanitizeNames);
+        read != run_status::ok)
       return read;
     cache_store_set_text(cache, creator, comment);
   }
   for (const file_entry& file : set.files.span()) {
     if (file.name < 0) {
       print("missing file packet\n");
-      return 1;
+      return run_status::error;
     }
     if (name_at(set.names, file.name).size() + set.run->base_dir.size() >= kNameRoom) {
       print("filename is too long\n");
-      return 1;
+      return run_status::error;
     }
   }
   if (const int32_t twice = file_named_twice(set.files.span(), set.names); twice >= 0) {
     const int32_t name = set.files[size_t(twice)].name;
     print_with_path("filename is duplicated, %s\n", name_at(set.names, name));
-    return 1;
+    return run_status::error;
   }
   cache_store_files(cache, set);
   if (layout_slices(set) != 0) {
     print("slice count is too large\n");
-    return 1;
+    return run_status::error;
   }
-  if (repair != nullptr && repair->open_handles(set, *repair->handles) != 0) return 1;
-  if (allocate_slice_tables(set) != 0) return 1;
+  if (repair != nullptr) {
+    if (const run_status opened = repair->open_handles(set, *repair->handles);
+        opened != run_status::ok)
+      return opened;
+  }
+  if (allocate_slice_tables(set) != 0) return run_status::error;
   build_slice_tables(set);
-  return 0;
+  return run_status::ok;
 }
 
 // Every non-empty file needs its slice checksums: from its packets, else
-// from the cache. 0, or 1 after the message.
-int require_checksums(recovery_set& set) {
+// from the cache.
+run_status require_checksums(recovery_set& set) {
   for (const file_entry& file : set.files.span()) {
     if (file.checksums != packet_read::none) continue;
-    if (cache_load_checksums(cache_of(set), set) == 0) return 0;
+    if (cache_load_checksums(cache_of(set), set) == 0) return run_status::ok;
     print("missing checksum packet\n");
-    return 1;
+    return run_status::error;
   }
   cache_store_checksums(cache_of(set), set);
-  return 0;
+  return run_status::ok;
 }
 
 // Keeps the recovery blocks that may be used: intact ones, and with /ld
@@ -127,9 +129,9 @@ buffer_ptr search_buffer(const recovery_set& set, int level) {
   return buffer_ptr(new (std::nothrow) uint8_t[size_t(bytes)]);
 }
 
-// 0, or the result that ends the command.
-int check_input_files(recovery_set& set, uint8_t* buffer, int flags, search_scope& scope,
-                      uint32_t& damage) {
+// Checks every input file in order, adding each to the damage summary.
+run_status check_input_files(recovery_set& set, uint8_t* buffer, int flags, search_scope& scope,
+                             uint32_t& damage) {
   print("\nInput File Slice count\t: %d\n", set.parameters.slice_count);
   print("Source Block count\t: %d\n", set.parameters.source_count);
   print("\nInput File count: %d\n", set.parameters.file_count);
@@ -140,24 +142,24 @@ int check_input_files(recovery_set& set, uint8_t* buffer, int flags, search_scop
   std::unique_ptr<ahead_search[]> searches(new (std::nothrow) ahead_search[count]);
   if (!checks || !searches) {
     print("malloc, %d\n", static_cast<int>((sizeof(ahead_check) + sizeof(ahead_search)) * count));
-    return 1;
+    return run_status::error;
   }
   const bool searches_ahead = may_search_ahead(set, flags);
   for (int32_t f = 0; f < set.parameters.file_count; ++f)
     plan_input_check(f, flags, searches_ahead, set, checks[size_t(f)], searches[size_t(f)]);
   const auto finished = [&](size_t i) {
     reach_step("checking");
-    if (check_keys() != run_status::ok) return kExitCancelled;
+    if (const run_status keys = check_keys(); keys != run_status::ok) return keys;
     const int32_t f = static_cast<int32_t>(i);
     const file_entry& file = set.files[i];
     const std::string shown = console_text(name_at(set.names, file.name));
     const run_status result = file.size == 0 ? check_empty_file(shown, f, set, scope)
                                              : check_input_file(buffer, shown, f, flags,
                                                                 checks[i], set, scope, &searches[i]);
-    if (result != run_status::ok) return exit_code(result);
+    if (result != run_status::ok) return result;
     add_to_damage_summary(damage, file);
     console_flush();
-    return 0;
+    return run_status::ok;
   };
   return check_ahead(set, std::span(checks.get(), count), finished);
 }
@@ -218,28 +220,34 @@ run_status search_elsewhere(recovery_set& set, uint8_t* buffer, int level, const
 
 }  // namespace
 
-int examine_recovery_set(const run_context& run, std::u16string& comment, int level,
+run_status examine_recovery_set(const run_context& run, std::u16string& comment, int level,
                          const repair_steps* repair, examination& out) {
   crc_tables_init();
   recovery_set& set = out.set;
   set.run = &run;
   set.cache = &out.cache;
   out.flags = level | (repair != nullptr ? kRepairRun : 0);
-  if (search_par_files(set.par, run) != 0) return 1;
+  if (const run_status found = search_par_files(set.par, run); found != run_status::ok)
+    return found;
   {
     buffer_ptr buffer(new (std::nothrow) uint8_t[kReadBufferBytes]);
     if (!buffer) {
       print("malloc, %d\n", static_cast<int>(kReadBufferBytes));
-      return 1;
+      return run_status::error;
     }
-    if (const int result = read_set(set, buffer.get(), comment, out.flags, repair)) return result;
+    if (const run_status read = read_set(set, buffer.get(), comment, out.flags, repair);
+        read != run_status::ok)
+      return read;
     print("\nPAR File count\t: %d\n", set.par.par_count);
     print("         size  packet  slice status   :  file name\n");
     console_flush();
     par_handles* handles = repair != nullptr ? repair->handles : nullptr;
-    if (const int result = check_recovery_files(set, buffer.get(), handles)) return result;
+    if (const run_status checked = check_recovery_files(set, buffer.get(), handles);
+        checked != run_status::ok)
+      return checked;
   }
-  if (require_checksums(set) != 0) return 1;
+  if (const run_status required = require_checksums(set); required != run_status::ok)
+    return required;
   if (repair != nullptr) repair->drop_empty_scratch(*repair->handles);
   out.threshold = run.partial_limit;
   settle_recovery_blocks(set, out.threshold, repair != nullptr, out.counts);
@@ -252,17 +260,18 @@ int examine_recovery_set(const run_context& run, std::u16string& comment, int le
     // The lookups of the searches, kept while the input files are checked
     // and the other files searched; the recovery files' list changes after.
     search_scope scope(set);
-    if (const int result =
-            check_input_files(set, search.get(), out.flags, scope, out.counts.damage))
-      return result;
+    if (const run_status checked =
+            check_input_files(set, search.get(), out.flags, scope, out.counts.damage);
+        checked != run_status::ok)
+      return checked;
     found = count_slices(set, &slice_state::held);
     print("\nInput File Slice found\t: %d\n", found);
     if (const run_status searched = search_elsewhere(set, search.get(), level, out, scope, found);
         searched != run_status::ok)
-      return exit_code(searched);
+      return searched;
   }
   set.par.paths.clear();
   search.reset();
   count_available(out, found);
-  return 0;
+  return run_status::ok;
 }

@@ -9,6 +9,7 @@
 
 #include "cache/verification_cache.h"
 #include "common/run_context.h"
+#include "common/run_status.h"
 #include "set/recovery_set.h"
 #include "verify/verdict.h"
 
@@ -33,8 +34,8 @@ struct repair_steps {
   // scratch file of burst-corrected recovery blocks.
   par_handles* handles = nullptr;
   // After the slices are laid out, before the tables are allocated: the
-  // handle array and the scratch file. 0, or 1 after the message.
-  int (*open_handles)(const recovery_set& set, par_handles& handles) = nullptr;
+  // handle array and the scratch file.
+  run_status (*open_handles)(const recovery_set& set, par_handles& handles) = nullptr;
   // Once every slice checksum is known: an empty scratch file is closed.
   void (*drop_empty_scratch)(par_handles& handles) = nullptr;
   // Before the input files are checked: what ended runs left beside them.
@@ -43,8 +44,7 @@ struct repair_steps {
 
 // Runs the verification at level 0 to 3; comment receives the set's comment
 // and serves as a path buffer. repair is null for verify; with it the input
-// checks create the work files the damaged files are rebuilt in. 0 when
-// the examination ran to the verdict, else the command's result (1 error,
-// message printed; 2 cancelled).
-int examine_recovery_set(const run_context& run, std::u16string& comment, int level,
+// checks create the work files the damaged files are rebuilt in. Ok when
+// the examination ran to the verdict.
+run_status examine_recovery_set(const run_context& run, std::u16string& comment, int level,
                          const repair_steps* repair, examination& out);

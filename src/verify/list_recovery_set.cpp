@@ -47,24 +47,21 @@ bool print_row(const recovery_set& set, const file_entry& file, bool show_hashes
   return true;
 }
 
-// Reads the set from the named file only. 0, or the command's result.
-int read_set(std::u16string& comment, recovery_set& set) {
+// Reads the set from the named file only.
+run_status read_set(std::u16string& comment, recovery_set& set) {
   std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kReadBufferBytes]);
   if (!buffer) {
     print("malloc, %d\n", static_cast<int>(kReadBufferBytes));
-    return 1;
+    return run_status::error;
   }
   if (add_file_path(set.par.paths, set.run->recovery_path) != 0) {
     print("malloc, %d\n", static_cast<int>(kNameListStep * sizeof(char16_t)));
-    return 1;
+    return run_status::error;
   }
   set.par.par_count = 1;
-  const int found = read_main_packet(set, buffer.get(), 0);
-  if (found != 0) {
-    if (found == 1) print("valid file is not found\n");
+  if (const run_status found = read_main_packet(set, buffer.get(), 0); found != run_status::ok)
     return found;
-  }
-  if (allocate_file_table(set) != 0) return 1;
+  if (allocate_file_table(set) != 0) return run_status::error;
   std::string creator;
   return read_set_packets(set, buffer.get(), creator, comment, 0);
 }
@@ -75,19 +72,22 @@ int list_recovery_set(const run_context& run, std::u16string& comment, bool show
   crc_tables_init();
   recovery_set set;
   set.run = &run;
-  if (const int result = read_set(comment, set); result != 0) return result;
+  if (const run_status read = read_set(comment, set); read != run_status::ok)
+    return exit_code(read);
   if (layout_slices(set) != 0) {
     print("slice count is too large\n");
-    return 1;
+    return kExitError;
   }
   const set_parameters& parameters = set.parameters;
   print("\nInput File count: %d\n", parameters.file_count);
   print(show_hashes ? "         size  slice               hash               :  file name\n"
                     : "         size  slice :  file name\n");
-  int result = 0;
+  int result = kExitSuccess;
   progress_pace pace(true);
   for (const file_entry& file : set.files.span()) {
-    if (pace.due() && check_keys() != run_status::ok) return kExitCancelled;
+    if (pace.due()) {
+      if (const run_status keys = check_keys(); keys != run_status::ok) return exit_code(keys);
+    }
     if (!print_row(set, file, show_hashes)) result = kExitSomeMissing;
   }
   print("\nInput File Slice count\t: %d\n", parameters.slice_count);

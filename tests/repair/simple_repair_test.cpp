@@ -157,7 +157,7 @@ class RecoveryScratch : public SimpleRepair {
  protected:
   // A set of two PAR files with slices of the given size, recovery file
   // named set.vol03+04.pa3.
-  int open(uint32_t slice_size) {
+  run_status open(uint32_t slice_size) {
     run.recovery_path = at(u"set.vol03+04.pa3");
     set.par.par_count = 2;
     set.parameters.slice_size = slice_size;
@@ -191,7 +191,7 @@ TEST_F(RecoveryScratch, Names) {
 }
 
 TEST_F(RecoveryScratch, IsATemporaryFileInTheLastEntry) {
-  ASSERT_EQ(open(4096), 0);
+  ASSERT_EQ(open(4096), run_status::ok);
   ASSERT_EQ(handles.files.size(), 3u);
   EXPECT_FALSE(handles.files[0].is_open());
   EXPECT_FALSE(handles.files[1].is_open());
@@ -204,13 +204,13 @@ TEST_F(RecoveryScratch, IsATemporaryFileInTheLastEntry) {
 }
 
 TEST_F(RecoveryScratch, EmptyIsDroppedAndBigSlicesHaveNone) {
-  ASSERT_EQ(open(4096), 0);
+  ASSERT_EQ(open(4096), run_status::ok);
   drop_empty_scratch(handles);
   EXPECT_FALSE(handles.scratch().is_open());
   EXPECT_TRUE(names().empty());
-  ASSERT_EQ(open(0x300000 - 30), 0);
+  ASSERT_EQ(open(0x300000 - 30), run_status::ok);
   EXPECT_TRUE(handles.scratch().is_open());
-  ASSERT_EQ(open(0x300000 - 28), 0);
+  ASSERT_EQ(open(0x300000 - 28), run_status::ok);
   EXPECT_FALSE(handles.scratch().is_open());
 }
 
@@ -218,7 +218,7 @@ TEST_F(RecoveryScratch, EmptyIsDroppedAndBigSlicesHaveNone) {
 // left as it is and is in no run's way.
 TEST_F(RecoveryScratch, TheOldNameIsLeftAlone) {
   write_file(u"set.vol03+04_rcv.tmp", "the user's");
-  EXPECT_EQ(open(4096), 0);
+  EXPECT_EQ(open(4096), run_status::ok);
   EXPECT_TRUE(handles.scratch().is_open());
   handles.files.reset();
   EXPECT_EQ(read_file(u"set.vol03+04_rcv.tmp"), "the user's");
@@ -227,7 +227,7 @@ TEST_F(RecoveryScratch, TheOldNameIsLeftAlone) {
   TempDir outside;
   std::filesystem::remove(root_ / "set.vol03+04_rcv.tmp");
   std::filesystem::create_symlink(outside.path() / "target", root_ / "set.vol03+04_rcv.tmp");
-  EXPECT_EQ(open(4096), 0);
+  EXPECT_EQ(open(4096), run_status::ok);
   handles.files.reset();
   EXPECT_FALSE(std::filesystem::exists(outside.path() / "target"));
   EXPECT_TRUE(std::filesystem::is_symlink(root_ / "set.vol03+04_rcv.tmp"));

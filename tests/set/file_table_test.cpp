@@ -146,7 +146,7 @@ TEST(FileDescriptions, NamesTooLongForAPathAreUnusable) {
 class SanitizedNames : public ::testing::Test {
  protected:
   void SetUp() override { set_console_code_page(platform::kCodePageUtf8); }
-  int sanitize(const std::vector<std::string>& stored) {
+  run_status sanitize(const std::vector<std::string>& stored) {
     files.assign(stored.size(), file_entry{});
     int intact = 0;
     for (size_t i = 0; i < stored.size(); ++i)
@@ -175,7 +175,7 @@ TEST_F(SanitizedNames, HostileNamesStayBelowTheBaseDirectory) {
       "a/\x01../x", "\t..", "dir/..", "./", "a//..//..//b", "CON", "x/nul.txt", "... /y",
   };
   ConsoleCapture console;
-  ASSERT_EQ(sanitize(hostile), 0);
+  ASSERT_EQ(sanitize(hostile), run_status::ok);
   for (size_t i = 0; i < hostile.size(); ++i) {
     EXPECT_FALSE(name(i).empty()) << hostile[i];
     EXPECT_TRUE(stays_inside(name(i))) << hostile[i];
@@ -188,7 +188,7 @@ TEST_F(SanitizedNames, HostileNamesStayBelowTheBaseDirectory) {
 TEST_F(SanitizedNames, ReportsWhatChanged) {
   ConsoleCapture console;
   const std::u16string sep(1, platform::kSeparator);
-  ASSERT_EQ(sanitize({"dir/a.txt", "b?.txt", "con.txt", "fine", "./up"}), 0);
+  ASSERT_EQ(sanitize({"dir/a.txt", "b?.txt", "con.txt", "fine", "./up"}), run_status::ok);
   EXPECT_EQ(name(0), u"dir" + sep + u"a.txt");
   EXPECT_EQ(name(1), platform::kWindows ? u"b_.txt" : u"b?.txt");
   EXPECT_EQ(name(2), platform::kWindows ? u"_con.txt" : u"con.txt");
@@ -203,7 +203,7 @@ TEST_F(SanitizedNames, ReportsWhatChanged) {
 
 TEST_F(SanitizedNames, RepairedNamesDoNotTakeAnotherFilesName) {
   ConsoleCapture console;
-  ASSERT_EQ(sanitize({"a_", "a?", "b", "./b"}), 0);
+  ASSERT_EQ(sanitize({"a_", "a?", "b", "./b"}), run_status::ok);
   EXPECT_EQ(name(0), u"a_");
   EXPECT_EQ(name(1), platform::kWindows ? u"a_(1)" : u"a?");
   EXPECT_EQ(name(3), u"b(1)");
@@ -218,7 +218,7 @@ TEST_F(SanitizedNames, UnusableNamesFailTheCommand) {
   const std::string long_name(1021, 'n');
   EXPECT_EQ(sanitize({"ok", long_name, platform::kWindows ? deep : "./" + long_name,
                       std::string("\0", 1)}),
-            1);
+            run_status::error);
   EXPECT_EQ(console.text(),
             "\nchecking filename...\nfile 2: filename is invalid\nfile 3: filename is invalid\n");
   EXPECT_EQ(name(0), u"ok");
@@ -227,7 +227,7 @@ TEST_F(SanitizedNames, UnusableNamesFailTheCommand) {
 TEST_F(SanitizedNames, CancelEndsTheCheck) {
   ConsoleCapture console;
   ScriptedKeys keys("c");
-  EXPECT_EQ(sanitize({"a?", "b?"}), 2);
+  EXPECT_EQ(sanitize({"a?", "b?"}), run_status::cancelled);
   EXPECT_EQ(name(0), u"a?");
 }
 

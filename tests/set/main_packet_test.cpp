@@ -18,7 +18,7 @@ class MainPacket : public ::testing::Test {
  protected:
   void SetUp() override { buffer.reset(new uint8_t[kReadBufferBytes]); }
   // Writes the files, names the first and lists them all; then searches.
-  int search(const std::vector<std::string>& contents, int flags, int32_t count = -1) {
+  run_status search(const std::vector<std::string>& contents, int flags, int32_t count = -1) {
     read = recovery_set{};
     read.run = &run;
     ParFileList& par = read.par;
@@ -45,7 +45,7 @@ TEST_F(MainPacket, FoundAmongGarbageAndPrinted) {
   ConsoleCapture console;
   const std::string file = garbage(5000) + set.description(0) + garbage(77, 2) +
                            set.main_packet() + garbage(3000, 3) + set.creator() + garbage(9, 4);
-  ASSERT_EQ(search({file}, 0), 0);
+  ASSERT_EQ(search({file}, 0), run_status::ok);
   EXPECT_EQ(found.set_id, set.id());
   EXPECT_EQ(found.slice_size, 64u);
   EXPECT_EQ(found.file_count, 2);
@@ -63,7 +63,7 @@ TEST_F(MainPacket, WorkedExampleBytes) {
                            0xC7, 0x01, 0x10, 0xCE, 0xA8, 0x7C, 0x17, 0xC0, 0xB6, 0x01, 0xF1,
                            0xC2, 0x25, 0x36, 0x78, 0x19, 0x00, 0x04, 0x01, 0x00, 0x00};
   ConsoleCapture console;
-  ASSERT_EQ(search({std::string(reinterpret_cast<const char*>(bytes), sizeof bytes)}, 0), 0);
+  ASSERT_EQ(search({std::string(reinterpret_cast<const char*>(bytes), sizeof bytes)}, 0), run_status::ok);
   EXPECT_EQ(found.set_id, 0x19783625u);
   EXPECT_EQ(found.replace_range, 2);
 }
@@ -77,7 +77,7 @@ TEST_F(MainPacket, BurstsOfUpToEightBytesAreRepaired) {
     for (size_t at = covered; at + length <= main.size(); ++at) {
       std::string damaged = main;
       damage(damaged, at, length);
-      ASSERT_EQ(search({garbage(100) + damaged + garbage(50)}, 0), 0) << at << "+" << length;
+      ASSERT_EQ(search({garbage(100) + damaged + garbage(50)}, 0), run_status::ok) << at << "+" << length;
       EXPECT_EQ(found.set_id, set.id());
       EXPECT_EQ(found.file_count, 2);
     }
@@ -85,7 +85,7 @@ TEST_F(MainPacket, BurstsOfUpToEightBytesAreRepaired) {
   std::string broken = main;
   damage(broken, covered, 3);
   damage(broken, main.size() - 2, 2);
-  EXPECT_EQ(search({broken}, 0), 1);
+  EXPECT_EQ(search({broken}, 0), run_status::error);
 }
 
 TEST_F(MainPacket, InvalidSetParametersAreNotAccepted) {
@@ -107,14 +107,14 @@ TEST_F(MainPacket, InvalidSetParametersAreNotAccepted) {
   const std::string good = set.main_packet();
   for (const std::string& bad : invalid) {
     // The search goes on backwards to an earlier packet, and to other files.
-    EXPECT_EQ(search({good + main_with(bad)}, 0), 0);
+    EXPECT_EQ(search({good + main_with(bad)}, 0), run_status::ok);
     EXPECT_EQ(found.slice_size, 64u);
-    EXPECT_EQ(search({main_with(bad), good}, 0), 0);
+    EXPECT_EQ(search({main_with(bad), good}, 0), run_status::ok);
     EXPECT_EQ(found.slice_size, 64u);
-    EXPECT_EQ(search({main_with(bad)}, 0), 1);
+    EXPECT_EQ(search({main_with(bad)}, 0), run_status::error);
   }
   // A slice size of exactly 0x40000000 is valid.
-  ASSERT_EQ(search({main_with(encoded({0x40000000, 1, 0x7FFF}))}, 0), 0);
+  ASSERT_EQ(search({main_with(encoded({0x40000000, 1, 0x7FFF}))}, 0), run_status::ok);
   EXPECT_EQ(found.replace_range, 65529);
   EXPECT_EQ(found.recovery_count, 0x7FFF);
 }
@@ -122,7 +122,7 @@ TEST_F(MainPacket, InvalidSetParametersAreNotAccepted) {
 TEST_F(MainPacket, SetOfOnlyEmptyFilesHasNoSliceSize) {
   ConsoleCapture console;
   TestSet empty{{{"e", ""}, {"dir/", ""}}, 0};
-  ASSERT_EQ(search({empty.index_file()}, 0), 0);
+  ASSERT_EQ(search({empty.index_file()}, 0), run_status::ok);
   EXPECT_EQ(found.set_id, empty.id());
   EXPECT_EQ(found.slice_size, 0u);
   EXPECT_EQ(found.file_count, 2);
@@ -145,20 +145,20 @@ TEST_F(MainPacket, FileCountMustFitWhatTheParFilesCanDescribe) {
   struct Case {
     uint32_t files;
     std::vector<std::string> contents;
-    int result;
+    run_status result;
   };
   const Case cases[] = {
-      {65536, {claiming(65536)}, 0},
-      {65537, {claiming(65537)}, 1},
-      {65537, {garbage(enough - 100) + claiming(65537)}, 1},
-      {65537, {garbage(enough) + claiming(65537)}, 0},
-      {65537, {claiming(65537), garbage(enough)}, 0},   // every PAR file counts
-      {0x40000, {garbage(enough) + claiming(0x40000)}, 1},
-      {268435455, {claiming(268435455)}, 1},
+      {65536, {claiming(65536)}, run_status::ok},
+      {65537, {claiming(65537)}, run_status::error},
+      {65537, {garbage(enough - 100) + claiming(65537)}, run_status::error},
+      {65537, {garbage(enough) + claiming(65537)}, run_status::ok},
+      {65537, {claiming(65537), garbage(enough)}, run_status::ok},   // every PAR file counts
+      {0x40000, {garbage(enough) + claiming(0x40000)}, run_status::error},
+      {268435455, {claiming(268435455)}, run_status::error},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(search(c.contents, 0), c.result) << c.files << " " << c.contents[0].size();
-    if (c.result == 0) {
+    if (c.result == run_status::ok) {
       EXPECT_EQ(found.file_count, int32_t(c.files));
     }
   }
@@ -168,9 +168,9 @@ TEST_F(MainPacket, FirstPacketMetWins) {
   // Chunks are taken from the end of the file, each scanned forwards.
   ConsoleCapture console;
   TestSet other{{{"x", "y"}}, 8};
-  ASSERT_EQ(search({set.main_packet() + other.main_packet()}, 0), 0);
+  ASSERT_EQ(search({set.main_packet() + other.main_packet()}, 0), run_status::ok);
   EXPECT_EQ(found.set_id, set.id());
-  ASSERT_EQ(search({set.main_packet() + garbage(kReadStep) + other.main_packet()}, 0), 0);
+  ASSERT_EQ(search({set.main_packet() + garbage(kReadStep) + other.main_packet()}, 0), run_status::ok);
   EXPECT_EQ(found.set_id, other.id());
 }
 
@@ -178,19 +178,19 @@ TEST_F(MainPacket, LevelsDecideWhichFilesAreSearched) {
   ConsoleCapture console;
   const std::string nothing = garbage(200);
   // Level 0: the named file and one other.
-  EXPECT_EQ(search({nothing, nothing, set.main_packet()}, 0), 1);
-  EXPECT_EQ(search({nothing, set.main_packet(), nothing}, 0), 0);
+  EXPECT_EQ(search({nothing, nothing, set.main_packet()}, 0), run_status::error);
+  EXPECT_EQ(search({nothing, set.main_packet(), nothing}, 0), run_status::ok);
   // Level 2: every file.
-  EXPECT_EQ(search({nothing, nothing, set.main_packet()}, kMainSearchAll), 0);
+  EXPECT_EQ(search({nothing, nothing, set.main_packet()}, kMainSearchAll), run_status::ok);
   // Levels 1 and 3: each file only from its end back to its middle.
   const std::string early = set.main_packet() + garbage(3 * kReadStep);
-  EXPECT_EQ(search({early}, kMainSearchHalf), 1);
-  EXPECT_EQ(search({early}, 0), 0);
+  EXPECT_EQ(search({early}, kMainSearchHalf), run_status::error);
+  EXPECT_EQ(search({early}, 0), run_status::ok);
   const std::string late = garbage(kReadStep / 2) + set.main_packet() + garbage(kReadStep / 4);
-  EXPECT_EQ(search({late}, kMainSearchHalf), 0);
+  EXPECT_EQ(search({late}, kMainSearchHalf), run_status::ok);
   // The PAR file count bounds the files taken, the named one included.
-  EXPECT_EQ(search({nothing, set.main_packet()}, kMainSearchAll, 1), 1);
-  EXPECT_EQ(search({set.main_packet(), nothing}, kMainSearchAll, 1), 0);
+  EXPECT_EQ(search({nothing, set.main_packet()}, kMainSearchAll, 1), run_status::error);
+  EXPECT_EQ(search({set.main_packet(), nothing}, kMainSearchAll, 1), run_status::ok);
 }
 
 TEST_F(MainPacket, PacketAcrossChunkBoundariesIsFound) {
@@ -198,7 +198,7 @@ TEST_F(MainPacket, PacketAcrossChunkBoundariesIsFound) {
   const std::string main = set.main_packet();
   for (size_t before : {kReadStep - 10, kReadStep - 1, kReadStep, 2 * kReadStep - 20}) {
     const std::string file = garbage(before) + main + garbage(3 * kReadStep - before);
-    EXPECT_EQ(search({file}, 0), 0) << before;
+    EXPECT_EQ(search({file}, 0), run_status::ok) << before;
     EXPECT_EQ(found.set_id, set.id());
   }
 }
@@ -211,7 +211,7 @@ TEST_F(MainPacket, RepairedOtherPacketIsPutBack) {
   const std::string other = set.packet(packet_creator, "abcdefghijk");
   const std::string main = set.main_packet();
   const std::string file = garbage(20) + other.substr(0, other.size() - 6) + main;
-  ASSERT_EQ(search({file}, 0), 0);
+  ASSERT_EQ(search({file}, 0), run_status::ok);
   EXPECT_EQ(found.set_id, set.id());
 }
 
@@ -219,11 +219,12 @@ TEST_F(MainPacket, TruncatedAndTinyFiles) {
   ConsoleCapture console;
   const std::string main = set.main_packet();
   for (size_t keep = 0; keep < main.size(); ++keep)
-    EXPECT_EQ(search({garbage(10) + main.substr(0, keep)}, 0), 1) << keep;
-  EXPECT_EQ(search({main.substr(0, 6)}, 0), 1);
-  EXPECT_EQ(search({""}, 0), 1);
+    EXPECT_EQ(search({garbage(10) + main.substr(0, keep)}, 0), run_status::error) << keep;
+  EXPECT_EQ(search({main.substr(0, 6)}, 0), run_status::error);
+  EXPECT_EQ(search({""}, 0), run_status::error);
   read = recovery_set{};
-  EXPECT_EQ(read_main_packet(read, buffer.get(), kMainSearchAll), 1);
+  EXPECT_EQ(read_main_packet(read, buffer.get(), kMainSearchAll), run_status::error);
+  EXPECT_TRUE(console.text().ends_with("valid file is not found\n"));
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ TEST_F(ParFiles, MatchingFilesLargeEnoughForAPacketSorted) {
   platform::make_directory(folder + u"set.dir.pa3");
   run.recovery_path = folder + u"set.vol00+01.pa3";
   ConsoleCapture console;
-  ASSERT_EQ(search_par_files(par, run), 0);
+  ASSERT_EQ(search_par_files(par, run), run_status::ok);
   EXPECT_EQ(found(), (std::vector<std::u16string>{u"set.pa3", u"set.vol00+01.pa3",
                                                    u"set.vol03+04.pa3", u"set.x.pa3"}));
   EXPECT_EQ(par.par_count, 4);
@@ -55,7 +55,7 @@ TEST_F(ParFiles, WithoutExtensionEveryNameWithTheStem) {
   file(u"database", 100);
   run.recovery_path = folder + u"data.vol_5";
   ConsoleCapture console;
-  ASSERT_EQ(search_par_files(par, run), 0);
+  ASSERT_EQ(search_par_files(par, run), run_status::ok);
   EXPECT_EQ(found(), (std::vector<std::u16string>{u"data", u"data.vol_5", u"database"}));
 }
 
@@ -69,7 +69,7 @@ TEST_F(ParFiles, ExternalFilesThatLookLikeRecoveryFiles) {
     add_file_path(run.external_files, path);
   run.recovery_path = folder + u"set.par2";
   ConsoleCapture console;
-  ASSERT_EQ(search_par_files(par, run), 0);
+  ASSERT_EQ(search_par_files(par, run), run_status::ok);
   std::vector<std::u16string> all;
   for (int at = 0; at < par.paths.length; at = next_name(par.paths, at))
     all.emplace_back(name_at(par.paths, at));
@@ -82,7 +82,7 @@ TEST_F(ParFiles, NothingMatches) {
   file(u"other.pa3", 100);
   run.recovery_path = folder + u"set.pa3";
   ConsoleCapture console;
-  EXPECT_EQ(search_par_files(par, run), 1);
+  EXPECT_EQ(search_par_files(par, run), run_status::error);
   const std::string pattern(reinterpret_cast<const char*>(u8"set.*pa3"));
   EXPECT_NE(console.text().find("\ncannot find recovery file, "), std::string::npos);
   EXPECT_NE(console.text().find(pattern + "\n"), std::string::npos);

@@ -40,10 +40,10 @@ class SetPackets : public ::testing::Test {
   }
   // Reads the files as the PAR files of a set with the test set's ID and
   // file count.
-  int read(const std::vector<std::string>& contents, int flags = 0) {
+  run_status read(const std::vector<std::string>& contents, int flags = 0) {
     return read_as(contents, set.id(), set.files().size(), flags);
   }
-  int read_as(const std::vector<std::string>& contents, uint32_t set_id, size_t file_count,
+  run_status read_as(const std::vector<std::string>& contents, uint32_t set_id, size_t file_count,
               int flags = 0) {
     read_set = recovery_set{};
     for (size_t i = 0; i < contents.size(); ++i) {
@@ -84,7 +84,7 @@ class SetPackets : public ::testing::Test {
 
 TEST_F(SetPackets, CleanIndexFile) {
   ConsoleCapture console;
-  ASSERT_EQ(read({set.index_file()}), 0);
+  ASSERT_EQ(read({set.index_file()}), run_status::ok);
   EXPECT_EQ(seen(0), a);
   EXPECT_EQ(seen(1), b);
   EXPECT_EQ(seen(2), empty);
@@ -111,7 +111,7 @@ TEST_F(SetPackets, GarbageBeforeBetweenAndAfterPackets) {
   // A lone magic and a header with an impossible length among the garbage.
   file += std::string("PAR3\0\x40", 6) + garbage(40, 99);
   file += std::string("PAR3\0\x40\xFF\xFF\xFF\xFF\x7F", 11) + garbage(40, 98);
-  ASSERT_EQ(read({file}), 0);
+  ASSERT_EQ(read({file}), run_status::ok);
   EXPECT_EQ(seen(0), a);
   EXPECT_EQ(seen(1), b);
   EXPECT_EQ(seen(2), empty);
@@ -124,7 +124,7 @@ TEST_F(SetPackets, PacketsOfAnotherSet) {
   const std::string mixed = other.index_file() + set.description(0) + other.description(1) +
                             set.description(1) + set.description(2) + other.index_file();
   // Without a creator of our set the reading goes through every file.
-  ASSERT_EQ(read({mixed, other.index_file(), set.description(1)}), 0);
+  ASSERT_EQ(read({mixed, other.index_file(), set.description(1)}), run_status::ok);
   EXPECT_EQ(seen(0), a);
   EXPECT_EQ(seen(1), b);
   EXPECT_EQ(seen(2), empty);
@@ -136,9 +136,9 @@ TEST_F(SetPackets, PacketsOfAnotherSet) {
 
 TEST_F(SetPackets, UnreadableFilesLeaveTheList) {
   ConsoleCapture console;
-  ASSERT_EQ(read({garbage(100), set.index_file()}), 0);
+  ASSERT_EQ(read({garbage(100), set.index_file()}), run_status::ok);
   platform::delete_file(path(0));
-  ASSERT_EQ(read_set_packets(read_set, buffer.get(), creator, comment, 0), 0);
+  ASSERT_EQ(read_set_packets(read_set, buffer.get(), creator, comment, 0), run_status::ok);
   EXPECT_EQ(listed(), std::vector<std::u16string>{path(1)});
   EXPECT_EQ(par.par_count, 1);
 }
@@ -150,7 +150,7 @@ TEST_F(SetPackets, BurstsInADescriptionAreRepaired) {
     for (size_t at = 23; at + length <= desc.size(); at += 5) {
       std::string damaged = desc;
       damage(damaged, at, length);
-      ASSERT_EQ(read({garbage(30) + damaged + garbage(30, 2)}), 0);
+      ASSERT_EQ(read({garbage(30) + damaged + garbage(30, 2)}), run_status::ok);
       EXPECT_EQ(seen(1), (Seen{u"dir/b.bin", 100, packet_read::corrected}))
           << at << "+" << length;
     }
@@ -158,7 +158,7 @@ TEST_F(SetPackets, BurstsInADescriptionAreRepaired) {
   std::string twice = desc;
   damage(twice, 23, 2);
   damage(twice, desc.size() - 1, 1);
-  ASSERT_EQ(read({twice}), 0);
+  ASSERT_EQ(read({twice}), run_status::ok);
   EXPECT_EQ(seen(1).name, u"<none>");
 }
 
@@ -171,7 +171,7 @@ TEST_F(SetPackets, RepairedPacketsAreSkippedWithTheirBytesPutBack) {
   const std::string second = set.description(0);
   const std::string file = first.substr(0, first.size() - 6) +
                            second.substr(0, second.size() - 6) + set.description(1);
-  ASSERT_EQ(read({file}), 0);
+  ASSERT_EQ(read({file}), run_status::ok);
   EXPECT_EQ(seen(0), (Seen{u"a.txt", 3, packet_read::corrected}));
   EXPECT_EQ(seen(1), b);
 }
@@ -184,7 +184,7 @@ TEST_F(SetPackets, DuplicateAndConflictingDescriptions) {
   damage(corrected_b, 30, 4);
   const std::string first = corrected_a + set.description(1) + set.description(0) +
                             set.description_as(1, "later", "later") + corrected_b;
-  ASSERT_EQ(read({first, set.description_as(2, "other name", "")}), 0);
+  ASSERT_EQ(read({first, set.description_as(2, "other name", "")}), run_status::ok);
   EXPECT_EQ(seen(0), a);   // intact copy replaced the corrected one
   EXPECT_EQ(seen(1), b);   // the first intact copy stays
   EXPECT_EQ(seen(2), (Seen{u"other name", 0, packet_read::intact}));
@@ -192,12 +192,12 @@ TEST_F(SetPackets, DuplicateAndConflictingDescriptions) {
 
 TEST_F(SetPackets, ReadingStopsOnceEverythingIsKnown) {
   ConsoleCapture console;
-  ASSERT_EQ(read({set.index_file(), garbage(100)}), 0);
+  ASSERT_EQ(read({set.index_file(), garbage(100)}), run_status::ok);
   // The second file was never read, so it was not found to be useless.
   EXPECT_EQ(par.par_count, 2);
   std::string without_creator = set.index_file();
   without_creator.resize(without_creator.size() - set.creator().size());
-  ASSERT_EQ(read({without_creator, garbage(100)}), 0);
+  ASSERT_EQ(read({without_creator, garbage(100)}), run_status::ok);
   EXPECT_EQ(par.par_count, 1);
 }
 
@@ -211,7 +211,7 @@ TEST_F(SetPackets, PacketsAcrossWindowBoundaries) {
     file += garbage(boundary - file.size() - 20, uint32_t(i)) + packets[i];
   }
   file += garbage(kReadStep / 3, 77);
-  ASSERT_EQ(read({file}), 0);
+  ASSERT_EQ(read({file}), run_status::ok);
   EXPECT_EQ(seen(0), a);
   EXPECT_EQ(seen(1), b);
   EXPECT_EQ(seen(2), empty);
@@ -222,7 +222,7 @@ TEST_F(SetPackets, LongPacketsAreCheckedFromTheFile) {
   ConsoleCapture console;
   const std::string block = set.packet(packet_recovery_block, garbage(kReadBufferBytes + 1000, 5));
   const std::string after = set.description(1) + set.description(2) + set.creator();
-  ASSERT_EQ(read({set.description(0) + garbage(10) + block + after}), 0);
+  ASSERT_EQ(read({set.description(0) + garbage(10) + block + after}), run_status::ok);
   EXPECT_EQ(seen(0), a);
   EXPECT_EQ(seen(1), b);
   EXPECT_EQ(seen(2), empty);
@@ -233,13 +233,13 @@ TEST_F(SetPackets, LongPacketsAreCheckedFromTheFile) {
   std::string fake = set.packet(packet_recovery_block, garbage(kReadBufferBytes, 6));
   const size_t body_at = packet_header_size(uint32_t(kReadBufferBytes));
   fake.replace(body_at + 100, set.description(0).size(), set.description(0));
-  ASSERT_EQ(read({fake + after}), 0);
+  ASSERT_EQ(read({fake + after}), run_status::ok);
   EXPECT_EQ(seen(0), a);
-  ASSERT_EQ(read({fake + after}, kSkipLongPackets), 0);
+  ASSERT_EQ(read({fake + after}, kSkipLongPackets), run_status::ok);
   EXPECT_EQ(seen(0).name, u"<none>");
   EXPECT_EQ(seen(1), b);
   // A long packet reaching past the end of the file is dropped.
-  ASSERT_EQ(read({set.description(1) + fake.substr(0, fake.size() - 1)}, kSkipLongPackets), 0);
+  ASSERT_EQ(read({set.description(1) + fake.substr(0, fake.size() - 1)}, kSkipLongPackets), run_status::ok);
   EXPECT_EQ(seen(0), a);
 }
 
@@ -248,7 +248,7 @@ TEST_F(SetPackets, CreatorAndCommentArePrintedWithoutControlCharacters) {
   const std::string texts = set.packet(packet_creator, "me\x1B[2J\n") +
                             set.comment("line\nnext\r\x7F\xC2\x9B" "end") +
                             set.comment("second comment") + set.packet(packet_creator, "other");
-  ASSERT_EQ(read({texts}), 0);
+  ASSERT_EQ(read({texts}), run_status::ok);
   EXPECT_EQ(console.text(), "Creator : me [2J \nComment : line next   end\n");
 }
 
@@ -256,9 +256,9 @@ TEST_F(SetPackets, LongCommentsAreCutAtACharacterBoundary) {
   ConsoleCapture console;
   std::string cyrillic;
   for (int i = 0; i < 250; ++i) cyrillic += "\xD0\xB6";   // 500 bytes
-  ASSERT_EQ(read({set.comment(cyrillic)}), 0);
+  ASSERT_EQ(read({set.comment(cyrillic)}), run_status::ok);
   EXPECT_EQ(comment, std::u16string(191, u'\x436'));
-  ASSERT_EQ(read({set.comment("bad \xFF here") + set.comment("good")}), 0);
+  ASSERT_EQ(read({set.comment("bad \xFF here") + set.comment("good")}), run_status::ok);
   EXPECT_EQ(comment, u"good");
 }
 
@@ -266,11 +266,11 @@ TEST_F(SetPackets, NamesAreSanitisedOnlyWhenAsked) {
   ConsoleCapture console;
   const std::string file = set.description_as(0, "../up", "abc") + set.description(1) +
                            set.description_as(2, "bad\xFF", "");
-  ASSERT_EQ(read({file}), 0);
+  ASSERT_EQ(read({file}), run_status::ok);
   EXPECT_EQ(seen(0).name, u"../up");
   EXPECT_EQ(seen(2).name, u"<not utf-8>");
   console.take();
-  ASSERT_EQ(read({file}, kSanitizeNames), 0);
+  ASSERT_EQ(read({file}, kSanitizeNames), run_status::ok);
   EXPECT_EQ(seen(0).name, u"up");
   EXPECT_EQ(seen(1).name, u"dir" + std::u16string(1, platform::kSeparator) + u"b.bin");
   EXPECT_EQ(console.text(), "\nchecking filename...\nfile 0: sanitized to \"up\"\n");
@@ -288,7 +288,7 @@ TEST_F(SetPackets, IndexWidthFollowsTheFileCount) {
   TestSet wide{inputs, 8};
   std::string file;
   for (size_t i : {0, 1, 255}) file += wide.description(i);
-  ASSERT_EQ(read_as({file}, wide.id(), 256), 0);
+  ASSERT_EQ(read_as({file}, wide.id(), 256), run_status::ok);
   EXPECT_EQ(seen(0).name, u"f1000");
   EXPECT_EQ(seen(1).name, u"f1001");
   EXPECT_EQ(seen(255).name, u"f1255");

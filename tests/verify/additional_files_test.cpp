@@ -47,7 +47,7 @@ class AdditionalFiles : public SetOnDisk {
     bytes_asked = 0;
     {
       ConsoleCapture quiet;
-      EXPECT_EQ(examine_recovery_set(run, comment, 2, nullptr, done), 0);
+      EXPECT_EQ(examine_recovery_set(run, comment, 2, nullptr, done), run_status::ok);
     }
     lost = done.counts.source_lost;
     return bytes_asked;

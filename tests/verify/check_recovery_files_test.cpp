@@ -24,11 +24,11 @@ class CheckRecoveryFiles : public SetOnDisk {
   std::string check(recovery_set& read, par_handles* handles = nullptr) {
     {
       ConsoleCapture quiet;
-      EXPECT_EQ(read_set(read), 0);
+      EXPECT_TRUE(read_set(read));
     }
     static uint8_t buffer[kReadBufferBytes];
     ConsoleCapture console;
-    EXPECT_EQ(check_recovery_files(read, buffer, handles), 0);
+    EXPECT_EQ(check_recovery_files(read, buffer, handles), run_status::ok);
     return console.text();
   }
   std::string block(uint16_t index, char fill = 'r') const {

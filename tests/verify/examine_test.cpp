@@ -16,11 +16,12 @@ namespace {
 
 std::string steps;   // repair's steps in the order they ran
 
-int open_handles(const recovery_set& set, par_handles& handles) {
+run_status open_handles(const recovery_set& set, par_handles& handles) {
   // The slices are laid out; the tables are not allocated yet.
   steps += "open " + std::to_string(set.parameters.slice_count) + "/" +
            std::to_string(set.slices.size()) + ";";
-  return handles.files.allocate(uint64_t(set.par.par_count) + 1) ? 0 : 1;
+  return handles.files.allocate(uint64_t(set.par.par_count) + 1) ? run_status::ok
+                                                                 : run_status::error;
 }
 
 void drop_empty_scratch(par_handles& handles) {
@@ -61,7 +62,7 @@ TEST_F(Examination, VerifyLeavesNoWorkFile) {
   std::u16string comment;
   {
     ConsoleCapture quiet;
-    ASSERT_EQ(examine_recovery_set(run, comment, 0, nullptr, done), 0);
+    ASSERT_EQ(examine_recovery_set(run, comment, 0, nullptr, done), run_status::ok);
   }
   EXPECT_EQ(done.set.files[0].state, file_state::damaged);
   EXPECT_EQ(done.counts.source_lost, 1);
@@ -77,7 +78,7 @@ TEST_F(Examination, RepairStepsRunInPlaceAndWorkFilesAreMade) {
   std::u16string comment;
   {
     ConsoleCapture quiet;
-    ASSERT_EQ(examine_recovery_set(run, comment, 0, &repair, done), 0);
+    ASSERT_EQ(examine_recovery_set(run, comment, 0, &repair, done), run_status::ok);
   }
   EXPECT_EQ(steps, "open 5/0;drop 2;clear;");
   EXPECT_NE(done.flags & kRepairRun, 0);
@@ -89,12 +90,12 @@ TEST_F(Examination, RepairStepsRunInPlaceAndWorkFilesAreMade) {
 
 TEST_F(Examination, AFailedRepairStepEndsIt) {
   par_handles handles;
-  const repair_steps repair{&handles, [](const recovery_set&, par_handles&) { return 1; },
+  const repair_steps repair{&handles, [](const recovery_set&, par_handles&) { return run_status::error; },
                             drop_empty_scratch, clear_leftovers};
   examination done;
   std::u16string comment;
   ConsoleCapture quiet;
-  EXPECT_EQ(examine_recovery_set(run, comment, 0, &repair, done), 1);
+  EXPECT_EQ(examine_recovery_set(run, comment, 0, &repair, done), run_status::error);
   EXPECT_EQ(steps, "");
   EXPECT_EQ(work_files(), 0u);
 }
@@ -132,7 +133,7 @@ TEST_F(Examination, SameReportOnOneToEightThreads) {
     examination done;
     std::u16string comment;
     ConsoleCapture console;
-    ASSERT_EQ(examine_recovery_set(run, comment, 0, nullptr, done), 0);
+    ASSERT_EQ(examine_recovery_set(run, comment, 0, nullptr, done), run_status::ok);
     std::string report = console.text();
     for (const file_entry& file : done.set.files.span())
       report += std::to_string(int(file.state)) + " ";

@@ -38,9 +38,9 @@ class InputChecks : public SetOnDisk {
   // The set as verify has it when it starts on the input files.
   void read_checked() {
     ConsoleCapture quiet;
-    ASSERT_EQ(read_set(checked), 0);
+    ASSERT_TRUE(read_set(checked));
     static uint8_t buffer[kReadBufferBytes];
-    ASSERT_EQ(check_recovery_files(checked, buffer, nullptr), 0);
+    ASSERT_EQ(check_recovery_files(checked, buffer, nullptr), run_status::ok);
   }
   int verify(int32_t file, int32_t* count) {
     platform::File opened;
@@ -66,7 +66,7 @@ class InputChecks : public SetOnDisk {
     const bool searches_ahead = may_search_ahead(checked, flags);
     for (int32_t f = 0; f < 2; ++f)
       plan_input_check(f, flags, searches_ahead, checked, early[f], searches[f]);
-    ASSERT_EQ(check_ahead(checked, std::span(early), [](size_t) { return 0; }), 0);
+    ASSERT_EQ(check_ahead(checked, std::span(early), [](size_t) { return run_status::ok; }), run_status::ok);
   }
   file_state state(int32_t file) const { return checked.files[size_t(file)].state; }
   // The work file the checks made for the file: its bytes, "none" without one.
@@ -208,7 +208,7 @@ TEST_F(InputChecks, ACheckMadeAheadCountsOnlyForTheFileItRead) {
   for (int32_t f = 0; f < 2; ++f)
     plan_input_check(f, kSimpleSearch, false, checked, early[f], searches[f]);
   write("sub/b.txt", "012345678");   // shorter since planned: not read ahead
-  ASSERT_EQ(check_ahead(checked, std::span(early), [](size_t) { return 0; }), 0);
+  ASSERT_EQ(check_ahead(checked, std::span(early), [](size_t) { return run_status::ok; }), run_status::ok);
   EXPECT_EQ(early[0].result, kFileCheckFailed);
   EXPECT_EQ(early[0].leading, 2);
   EXPECT_EQ(early[1].result, kNotChecked);
@@ -301,7 +301,7 @@ TEST_F(InputChecks, ASearchAheadCalledOffIsNotMadeAgainInTurn) {
   // work already called off.
   const auto search = std::move(early[0].after_failure);
   early[0].after_failure = nullptr;
-  ASSERT_EQ(check_ahead(checked, std::span(early), [](size_t) { return 0; }), 0);
+  ASSERT_EQ(check_ahead(checked, std::span(early), [](size_t) { return run_status::ok; }), run_status::ok);
   ASSERT_EQ(early[0].result, kFileCheckFailed);
   platform::File opened;
   ASSERT_TRUE(opened.open(path("a.bin"), platform::OpenMode::read));
@@ -330,7 +330,7 @@ TEST_F(InputChecks, ASearchAheadThatCannotStartIsLeftToTheTurn) {
   for (int32_t f = 0; f < 2; ++f) plan_input_check(f, kRepairRun, true, checked, early[f], searches[f]);
   std::filesystem::remove_all(std::filesystem::path(path("sub")));
   std::filesystem::create_directory_symlink(outside.path(), std::filesystem::path(path("sub")));
-  ASSERT_EQ(check_ahead(checked, std::span(early), [](size_t) { return 0; }), 0);
+  ASSERT_EQ(check_ahead(checked, std::span(early), [](size_t) { return run_status::ok; }), run_status::ok);
   EXPECT_EQ(early[1].result, kFileCheckFailed);
   EXPECT_EQ(searches[1].found, kNotSearched);
   EXPECT_EQ(work_files(), std::vector<std::string>{});

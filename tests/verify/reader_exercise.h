@@ -187,9 +187,9 @@ inline bool run(Workspace& work, const uint8_t* data, size_t size) {
   uint32_t set_id = get_le32(data + 1);
   // Small tables keep the runs fast; 1024 files still take 2-byte indexes.
   uint32_t file_count = get_le16(data + 5) & 0x3FF;
-  const int found = read_main_packet(set, work.buffer(), control & 3);
-  if (found != 0 && found != 1) return false;
-  if (found == 0) {
+  const run_status found = read_main_packet(set, work.buffer(), control & 3);
+  if (found == run_status::cancelled) return false;
+  if (found == run_status::ok) {
     const set_parameters& p = set.parameters;
     // Slice size 0: a set of only empty files, without recovery blocks.
     if (p.slice_size % 4 != 0 || p.file_count <= 0 || p.file_count > int32_t(kMaxInputFiles) ||
@@ -208,11 +208,14 @@ inline bool run(Workspace& work, const uint8_t* data, size_t size) {
   std::string creator;
   std::u16string comment;
   const int flags = ((control & 4) ? kSkipLongPackets : 0) | ((control & 8) ? kSanitizeNames : 0);
-  const int result = read_set_packets(set, work.buffer(), creator, comment, flags);
-  if (result != 0 && !(result == 1 && (flags & kSanitizeNames))) return false;
+  const run_status result = read_set_packets(set, work.buffer(), creator, comment, flags);
+  // Only a name that cannot be made valid fails the reading.
+  if (result == run_status::cancelled ||
+      (result == run_status::error && (flags & kSanitizeNames) == 0))
+    return false;
   if (par.par_count < 0 || par.par_count > 2 || creator.size() > 127 || comment.size() >= 1024)
     return false;
-  return tables_hold(set, result == 0 && (flags & kSanitizeNames));
+  return tables_hold(set, result == run_status::ok && (flags & kSanitizeNames));
 }
 
 }  // namespace reader_exercise

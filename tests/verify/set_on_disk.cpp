@@ -46,19 +46,18 @@ void SetOnDisk::write_inputs(const TestSet& set) {
   }
 }
 
-int SetOnDisk::read_set(recovery_set& set) const {
+bool SetOnDisk::read_set(recovery_set& set) const {
   static uint8_t buffer[kReadBufferBytes];
   set.run = &run;
-  if (const int r = search_par_files(set.par, run)) return r;
-  if (const int r = read_main_packet(set, buffer, 0)) return r;
-  if (const int r = allocate_file_table(set)) return r;
   std::string creator;
   std::u16string comment;
-  if (const int r = read_set_packets(set, buffer, creator, comment, kSanitizeNames)) return r;
-  if (const int r = layout_slices(set)) return r;
-  if (const int r = allocate_slice_tables(set)) return r;
+  if (search_par_files(set.par, run) != run_status::ok ||
+      read_main_packet(set, buffer, 0) != run_status::ok || allocate_file_table(set) != 0 ||
+      read_set_packets(set, buffer, creator, comment, kSanitizeNames) != run_status::ok ||
+      layout_slices(set) != 0 || allocate_slice_tables(set) != 0)
+    return false;
   build_slice_tables(set);
-  return 0;
+  return true;
 }
 
 std::string recovery_block(const TestSet& set, uint32_t slice_size, uint16_t index, char fill) {

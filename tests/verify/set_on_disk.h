@@ -24,9 +24,8 @@ class SetOnDisk : public ::testing::Test {
   void write(std::string_view name, std::string_view bytes) const;
   std::string read(std::string_view name) const;
   // Reads the set up to its tables, as verify does before it checks the
-  // recovery files; the set's run is run. 0, or the result of the failing
-  // step.
-  int read_set(recovery_set& set) const;
+  // recovery files; the set's run is run. False when a step failed.
+  bool read_set(recovery_set& set) const;
 
   TempDir dir;
   run_context run;

@@ -92,13 +92,15 @@ inline bool tree_intact(const std::filesystem::path& folder) {
 inline bool small_enough(const run_context& run, reader_exercise::Workspace& work, int level) {
   recovery_set probe;
   probe.run = &run;
-  if (search_par_files(probe.par, run) != 0 || read_main_packet(probe, work.buffer(), level) != 0)
+  if (search_par_files(probe.par, run) != run_status::ok ||
+      read_main_packet(probe, work.buffer(), level) != run_status::ok)
     return true;   // verify stops as early
   if (probe.parameters.file_count > kLargestFileCount || allocate_file_table(probe) != 0)
     return false;
   std::string creator;
   std::u16string comment;
-  if (read_set_packets(probe, work.buffer(), creator, comment, level | kSanitizeNames) != 0)
+  if (read_set_packets(probe, work.buffer(), creator, comment, level | kSanitizeNames) !=
+      run_status::ok)
     return true;
   return layout_slices(probe) != 0 || probe.parameters.slice_count <= kLargestSliceCount;
 }
