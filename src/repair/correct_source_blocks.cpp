@@ -9,16 +9,18 @@
 #include "repair/decoder_spans.h"
 #include "set/recovery_set.h"
 
-int correct_source_blocks(recovery_set& set, par_handles& handles) {
+run_status correct_source_blocks(recovery_set& set, par_handles& handles) {
   const set_parameters& parameters = set.parameters;
-  if (parameters.recovery_count <= 0) return 0;   // nothing to decode with
+  if (parameters.recovery_count <= 0) return run_status::ok;   // nothing to decode with
   std::vector<uint32_t> lost, missing;
   for (uint32_t b = 0; b < set.blocks.size(); ++b)
     if (!set.blocks[b].state.held()) lost.push_back(b);
   for (uint32_t j = 0; j < uint32_t(parameters.recovery_count); ++j)
     if (j >= set.recovery.size() || !set.recovery[j].state.held()) missing.push_back(j);
   decoder_spans spans;
-  if (build_decoder_spans(set, handles, decoder_use::damaged, spans) != 0) return 1;
+  if (const run_status built = build_decoder_spans(set, handles, decoder_use::damaged, spans);
+      built != run_status::ok)
+    return built;
   const coding_config config =
       machine_coding_config(set.run->machine, parameters.slice_size, parameters.source_count,
                             parameters.recovery_count, parameters.replace_range);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/run_status.h"
+
 struct par_handles;
 struct recovery_set;
 
@@ -8,5 +10,5 @@ struct recovery_set;
 // read as it is, and each word position is corrected as far as the
 // recovery blocks allow. Writes the rebuilt and corrected blocks into the
 // work files, never into a slice of a complete file, and reports the share
-// of word positions it could not decode. 0, 1 (message printed) or 2.
-int correct_source_blocks(recovery_set& set, par_handles& handles);
+// of word positions it could not decode.
+run_status correct_source_blocks(recovery_set& set, par_handles& handles);

@@ -166,17 +166,17 @@ class span_builder {
 
 }  // namespace
 
-int build_decoder_spans(const recovery_set& set, par_handles& handles, decoder_use use,
-                        decoder_spans& out) {
+run_status build_decoder_spans(const recovery_set& set, par_handles& handles, decoder_use use,
+                               decoder_spans& out) {
   try {
     span_builder builder(set, handles, use, out);
     builder.build();
   } catch (const std::bad_alloc&) {
     const uint64_t bytes = (uint64_t(set.slices.size()) + set.parameters.source_count) * sizeof(block_span) * 2;
     print("malloc, %d\n", static_cast<int>(std::min<uint64_t>(bytes, 0x7FFFFFFF)));
-    return 1;
+    return run_status::error;
   }
-  return 0;
+  return run_status::ok;
 }
 
 coding_status decode_with_progress(const std::function<coding_status(const coding_progress&)>& decode) {
@@ -189,11 +189,13 @@ coding_status decode_with_progress(const std::function<coding_status(const codin
   return status;
 }
 
-int report_decoder(const coding_status& status, const decoder_spans& spans,
-                   const set_parameters& parameters) {
+run_status report_decoder(const coding_status& status, const decoder_spans& spans,
+                          const set_parameters& parameters) {
+  if (status.ok()) return run_status::ok;
+  if (status.fault == coding_fault::cancelled) return run_status::cancelled;
   const uint32_t full = static_cast<uint32_t>(parameters.full_slice_count);
   const uint32_t k = static_cast<uint32_t>(parameters.source_count);
-  return report_coding_status(status, spans.sources, &spans.destinations, [&](const coding_status& failed) {
+  report_coding_status(status, spans.sources, &spans.destinations, [&](const coding_status& failed) {
     const int block = static_cast<int>(failed.block);
     if (failed.fault == coding_fault::read_block) {
       if (failed.block >= k) {
@@ -212,4 +214,5 @@ int report_decoder(const coding_status& status, const decoder_spans& spans,
       }
     }
   });
+  return run_status::error;
 }

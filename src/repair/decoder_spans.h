@@ -9,6 +9,7 @@
 
 #include "codec/block_spans.h"
 #include "codec/coding_status.h"
+#include "common/run_status.h"
 
 struct par_handles;
 struct recovery_set;
@@ -33,14 +34,14 @@ struct decoder_spans {
 
 // Builds the spans from the tables as the repair command leaves them before
 // decoding (every slice's found_at its place in its own file, block states
-// from count_source_blocks). 0, or 1 after "malloc, %d".
-int build_decoder_spans(const recovery_set& set, par_handles& handles, decoder_use use,
-                        decoder_spans& out);
+// from count_source_blocks). An error after "malloc, %d".
+run_status build_decoder_spans(const recovery_set& set, par_handles& handles, decoder_use use,
+                               decoder_spans& out);
 
 // Runs decode under the progress line "recover slice", with the keys, and
 // closes the line when it succeeded.
 coding_status decode_with_progress(const std::function<coding_status(const coding_progress&)>& decode);
 
-// Prints why a decode failed; its result code (0, 1 or 2).
-int report_decoder(const coding_status& status, const decoder_spans& spans,
-                   const set_parameters& parameters);
+// Prints why a decode failed; how the decode ended.
+run_status report_decoder(const coding_status& status, const decoder_spans& spans,
+                          const set_parameters& parameters);

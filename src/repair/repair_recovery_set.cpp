@@ -73,22 +73,25 @@ void place_slices_in_own_files(recovery_set& set) {
 }
 
 // Fills the work files: first what needs no recovery data, then the
-// decoder. 0, or the result that ends the command.
-int restore_work_files(repair_run& run) {
+// decoder.
+run_status restore_work_files(repair_run& run) {
   reach_step("restoring");
   recovery_set& set = run.verified.set;
   const verdict_counts& counts = run.verified.counts;
   if (set.parameters.slice_size <= kRestorableLength) {
-    if (const int result = restore_from_checksums(set)) return result;
+    if (const run_status restored = restore_from_checksums(set); restored != run_status::ok)
+      return restored;
   } else if (const int32_t matched = run.verified.match & ~int32_t(kDamageSelfRestorable); matched > 0) {
-    if (const int result = restore_matched_slices(set, matched)) return result;
+    if (const run_status restored = restore_matched_slices(set, matched);
+        restored != run_status::ok)
+      return restored;
   }
   const bool correcting = run.use_damaged && run.correct;
   if (counts.source_lost + counts.source_partial > 0 || correcting) place_slices_in_own_files(set);
   if (correcting) return correct_source_blocks(set, run.handles);
   if (!run.use_damaged && counts.source_lost > 0 && counts.source_lost <= counts.recovery_avail)
     return restore_source_blocks(set, run.handles);
-  return 0;
+  return run_status::ok;
 }
 
 // Checks the work files and installs those that pass.
@@ -135,7 +138,8 @@ int repair_verified_set(repair_run& run) {
     return exit_code(mended);
   if ((self_restorable || run.use_damaged || lost <= counts.recovery_avail) &&
       (lost > 0 || run.rebuild > 0)) {
-    if (const int result = restore_work_files(run)) return result;
+    if (const run_status restored = restore_work_files(run); restored != run_status::ok)
+      return exit_code(restored);
   }
   run.handles.files.reset();
   if (const run_status finished = finish_work_files(run); finished != run_status::ok)

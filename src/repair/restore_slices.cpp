@@ -47,9 +47,9 @@ void restore_bytes(const slice_entry& slice, uint8_t out[8]) {
 }
 
 // Restores the slices of file f in order from the start of its work file.
-int restore_file_from_checksums(recovery_set& set, int32_t f) {
+run_status restore_file_from_checksums(recovery_set& set, int32_t f) {
   platform::File work = open_work_file(set, f, true);
-  if (!work.is_open()) return 1;
+  if (!work.is_open()) return run_status::error;
   const file_entry& file = set.files[size_t(f)];
   const uint32_t slice_size = set.parameters.slice_size;
   const int64_t count = (file.size + slice_size - 1) / slice_size;
@@ -63,24 +63,24 @@ int restore_file_from_checksums(recovery_set& set, int32_t f) {
     if (buffer.size() + 8 <= kWriteBuffer && i + 1 < count) continue;
     if (!work.write(buffer.data(), buffer.size())) {
       print_system_error();
-      return 1;
+      return run_status::error;
     }
     buffer.clear();
   }
-  return 0;
+  return run_status::ok;
 }
 
 // Copies slice `from` (length bytes) to position `at` of the work file of
 // file f. The slice's data lies where data_path says, at its place in its
 // own file; in f's own work file it is read through the open handle.
-int copy_identical_slice(const recovery_set& set, int32_t f, platform::File& work, int32_t s,
-                         int64_t at) {
+run_status copy_identical_slice(const recovery_set& set, int32_t f, platform::File& work,
+                                int32_t s, int64_t at) {
   const slice_entry& slice = set.slices[size_t(s)];
   const int32_t from = slice.file;
   const int32_t owner = from >= 0 && size_t(from) < set.slices.size() ? set.slices[size_t(from)].file : -1;
   if (owner < 0 || size_t(owner) >= set.files.size()) {
     print("file_copy_data, slice %d\n", s);
-    return 1;
+    return run_status::error;
   }
   const int64_t offset = int64_t(from - set.files[size_t(owner)].first_slice) * set.parameters.slice_size;
   platform::File other;
@@ -90,57 +90,59 @@ int copy_identical_slice(const recovery_set& set, int32_t f, platform::File& wor
     if (!other.open(path, platform::OpenMode::read)) {
       print_system_error();
       print_with_path("cannot open file, %s\n", display_path(path));
-      return 1;
+      return run_status::error;
     }
     source = &other;
   }
   if (file_copy_data(*source, offset, work, at, slice.length) != 0) {
     print("file_copy_data, slice %d\n", s);
-    return 1;
+    return run_status::error;
   }
-  return 0;
+  return run_status::ok;
 }
 
-// Writes one matched slice at position at; 0 or 1 after the messages.
-int restore_matched_slice(const recovery_set& set, int32_t f, platform::File& work, int32_t s,
-                          int64_t at) {
+// Writes one matched slice at position at.
+run_status restore_matched_slice(const recovery_set& set, int32_t f, platform::File& work,
+                                 int32_t s, int64_t at) {
   const slice_entry& slice = set.slices[size_t(s)];
   switch (slice.state.how) {
     case slice_how::zero:
-      if (file_fill_data(work, at, 0, slice.length) == 0) return 0;
+      if (file_fill_data(work, at, 0, slice.length) == 0) return run_status::ok;
       print("file_fill_data, slice %d\n", s);
-      return 1;
+      return run_status::error;
     case slice_how::identical:
       return copy_identical_slice(set, f, work, s, at);
     case slice_how::restorable: {
       uint8_t bytes[8];
       restore_bytes(slice, bytes);
-      if (file_write_data(work, at, bytes, std::min<uint32_t>(slice.length, 8)) == 0) return 0;
+      if (file_write_data(work, at, bytes, std::min<uint32_t>(slice.length, 8)) == 0)
+        return run_status::ok;
       print("file_write_data, slice %d\n", s);
-      return 1;
+      return run_status::error;
     }
     default:
-      return 0;
+      return run_status::ok;
   }
 }
 
 }  // namespace
 
-int restore_from_checksums(recovery_set& set) {
+run_status restore_from_checksums(recovery_set& set) {
   print("\n");
   progress_start(0, "restore slice");
   progress_pace pace(true);
   const int32_t count = static_cast<int32_t>(set.files.size());
   for (int32_t f = 0; f < count; ++f) {
-    if (pace.update(f * 100 / count) != run_status::ok) return 2;
+    if (pace.update(f * 100 / count) != run_status::ok) return run_status::cancelled;
     if (!rebuilt(set.files[size_t(f)])) continue;
-    if (restore_file_from_checksums(set, f) != 0) return 1;
+    if (const run_status restored = restore_file_from_checksums(set, f); restored != run_status::ok)
+      return restored;
   }
   progress_end();
-  return 0;
+  return run_status::ok;
 }
 
-int restore_matched_slices(recovery_set& set, int32_t matched) {
+run_status restore_matched_slices(recovery_set& set, int32_t matched) {
   print("\n");
   progress_start(0, "restore slice");
   progress_pace pace(true);
@@ -150,18 +152,20 @@ int restore_matched_slices(recovery_set& set, int32_t matched) {
     const file_entry& file = set.files[size_t(f)];
     if (!rebuilt(file)) continue;
     platform::File work = open_work_file(set, f);
-    if (!work.is_open()) return 1;
+    if (!work.is_open()) return run_status::error;
     int32_t s = file.first_slice;
     for (int64_t at = 0; at < file.size; at += slice_size, ++s) {
-      if (restore_matched_slice(set, f, work, s, at) != 0) return 1;
+      if (const run_status restored = restore_matched_slice(set, f, work, s, at);
+          restored != run_status::ok)
+        return restored;
       slice_entry& slice = set.slices[size_t(s)];
       if (slice.state.how < slice_how::zero) continue;
       slice.file = f;
       ++restored;
       const int percent = static_cast<int>(int64_t(restored) * 100 / std::max(matched, 1));
-      if (pace.update(percent) != run_status::ok) return 2;
+      if (pace.update(percent) != run_status::ok) return run_status::cancelled;
     }
   }
   progress_end();
-  return 0;
+  return run_status::ok;
 }

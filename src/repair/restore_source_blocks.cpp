@@ -9,7 +9,7 @@
 #include "repair/decoder_spans.h"
 #include "set/recovery_set.h"
 
-int restore_source_blocks(recovery_set& set, par_handles& handles) {
+run_status restore_source_blocks(recovery_set& set, par_handles& handles) {
   const set_parameters& parameters = set.parameters;
   std::vector<uint32_t> lost, intact;
   for (uint32_t b = 0; b < set.blocks.size(); ++b)
@@ -22,11 +22,13 @@ int restore_source_blocks(recovery_set& set, par_handles& handles) {
                                                lost, intact, selection);
   if (status.fault == coding_fault::too_few_blocks) {
     print("Need %d more block\n", static_cast<int>(lost.size() - intact.size()));
-    return 1;
+    return run_status::error;
   }
   decoder_spans spans;
   if (!status.ok()) return report_decoder(status, spans, parameters);
-  if (build_decoder_spans(set, handles, decoder_use::intact, spans) != 0) return 1;
+  if (const run_status built = build_decoder_spans(set, handles, decoder_use::intact, spans);
+      built != run_status::ok)
+    return built;
   // Surplus packed blocks are rebuilt but not written, and the recovery
   // blocks not read stand as erasures.
   for (size_t i = selection.lost; i < selection.rebuilt.size(); ++i)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/run_status.h"
+
 struct par_handles;
 struct recovery_set;
 
@@ -7,5 +9,5 @@ struct recovery_set;
 // from as many intact recovery blocks and writes it into the work files at
 // its slices' found_at. While intact recovery blocks are spare, available
 // packed blocks are rebuilt instead of read; they and the recovery blocks
-// left unread are marked not used. 0, 1 (message printed) or 2 cancelled.
-int restore_source_blocks(recovery_set& set, par_handles& handles);
+// left unread are marked not used.
+run_status restore_source_blocks(recovery_set& set, par_handles& handles);

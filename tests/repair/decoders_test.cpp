@@ -52,7 +52,7 @@ TEST_F(Decoders, RestoreRebuildsLostSlicesIntoTheWorkFiles) {
     t.run.machine.cpu_count = c.threads;
     for (const auto& [f, slices] : c.lost) t.lose(f, slices);
     t.prepare();
-    ASSERT_EQ(restore_source_blocks(t.set, t.handles), 0) << console.take();
+    ASSERT_EQ(restore_source_blocks(t.set, t.handles), run_status::ok) << console.take();
     for (uint32_t f = 0; f < 3; ++f) {
       const bool rebuilt = t.set.files[f].state != file_state::complete;
       if (rebuilt) expect_rebuilt(t, f);
@@ -71,7 +71,7 @@ TEST_F(Decoders, SurplusRecoveryBlocksStandForPackedBlocks) {
   t.prepare();
   std::filesystem::remove(std::filesystem::path(t.input_path(1)));
   std::filesystem::remove(std::filesystem::path(t.input_path(2)));
-  ASSERT_EQ(restore_source_blocks(t.set, t.handles), 0) << console.take();
+  ASSERT_EQ(restore_source_blocks(t.set, t.handles), run_status::ok) << console.take();
   expect_rebuilt(t, 0);
   ASSERT_EQ(t.set.parameters.source_count, 4);
   block_state unwritten = block_state::packed_block(false);
@@ -88,7 +88,7 @@ TEST_F(Decoders, RecoveryBlocksNotReadAreMarked) {
   t.lose(2, {1});
   t.set.recovery[0].state = {};
   t.prepare();
-  ASSERT_EQ(restore_source_blocks(t.set, t.handles), 0) << console.take();
+  ASSERT_EQ(restore_source_blocks(t.set, t.handles), run_status::ok) << console.take();
   expect_rebuilt(t, 2);
   // Block 1 rebuilds the lost one and 2 to 4 the three packed blocks; 0 was
   // missing and 5 is left over.
@@ -129,7 +129,7 @@ TEST_F(Decoders, SlicesAreReadWhereTheTablesSay) {
   moved = {5, 2, {recovery_how::in_scratch}};
   t.set.recovery[2].state = {};
 
-  ASSERT_EQ(restore_source_blocks(t.set, t.handles), 0) << console.take();
+  ASSERT_EQ(restore_source_blocks(t.set, t.handles), run_status::ok) << console.take();
   expect_rebuilt(t, 1);
   expect_rebuilt(t, 2);
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(t.work_path(0))));
@@ -172,7 +172,7 @@ TEST_F(Decoders, FailuresNameWhatFailed) {
                                           platform::OpenMode::read_write));
     c.damage(t);
     console.take();
-    EXPECT_EQ(restore_source_blocks(t.set, t.handles), 1);
+    EXPECT_EQ(restore_source_blocks(t.set, t.handles), run_status::error);
     EXPECT_NE(console.text().find(c.message), std::string::npos) << console.text();
   }
 }
@@ -182,7 +182,7 @@ TEST_F(Decoders, CancelStopsTheRestore) {
   t.lose(1);
   t.prepare();
   ScriptedKeys keys("c");
-  EXPECT_EQ(restore_source_blocks(t.set, t.handles), 2);
+  EXPECT_EQ(restore_source_blocks(t.set, t.handles), run_status::cancelled);
   EXPECT_NE(console.text().find("recover slice\r\ncancel\n"), std::string::npos) << console.text();
 }
 
@@ -205,7 +205,7 @@ TEST_F(Decoders, CorrectFixesDamagedWordsAndRebuildsLostOnes) {
     // packed block 6; a found slice of file 2 has one wrong word (word 10
     // of its block, beside none of the junk).
     damage_word(t.work_path(2), 24 + 20);
-    ASSERT_EQ(correct_source_blocks(t.set, t.handles), 0) << console.take();
+    ASSERT_EQ(correct_source_blocks(t.set, t.handles), run_status::ok) << console.take();
     expect_rebuilt(t, 0);
     expect_rebuilt(t, 2);
     EXPECT_EQ(console.text().find("Failed to correct"), std::string::npos) << console.text();
@@ -220,7 +220,7 @@ TEST_F(Decoders, CorrectNeverWritesIntoACompleteFile) {
   t.prepare(true);
   damage_word(t.input_path(1), 2);
   const std::vector<uint8_t> damaged = t.input_file(1);
-  ASSERT_EQ(correct_source_blocks(t.set, t.handles), 0) << console.take();
+  ASSERT_EQ(correct_source_blocks(t.set, t.handles), run_status::ok) << console.take();
   expect_rebuilt(t, 0);
   EXPECT_TRUE(t.input_file(1) == damaged);
 }
@@ -246,7 +246,7 @@ TEST_F(Decoders, CorrectReportsWordsBeyondRepair) {
     damage_word(t.work_path(2), 24 + 4);
     damage_word(t.work_path(2), 48 + 4);
     console.take();
-    ASSERT_EQ(correct_source_blocks(t.set, t.handles), 0);
+    ASSERT_EQ(correct_source_blocks(t.set, t.handles), run_status::ok);
     EXPECT_NE(console.text().find(c.line), std::string::npos) << console.text();
   }
 }

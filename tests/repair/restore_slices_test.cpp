@@ -64,7 +64,7 @@ struct matched_set {
 TEST_F(RestoreSlices, MatchedSlicesComeFromWhereTheirTwinsLie) {
   matched_set m;
   table_set& t = m.t;
-  ASSERT_EQ(restore_matched_slices(t.set, 5), 0) << console.text();
+  ASSERT_EQ(restore_matched_slices(t.set, 5), run_status::ok) << console.text();
   for (uint32_t f = 0; f < 2; ++f) EXPECT_TRUE(t.work_file(f) == t.codec.contents[f]) << f;
   // Restored slices belong to their own file again.
   for (uint32_t s : {0u, 1u, 3u}) EXPECT_EQ(t.set.slices[s].file, 0) << s;
@@ -87,7 +87,7 @@ TEST_F(RestoreSlices, MatchedSliceFailures) {
     table_set& t = m.t;
     std::filesystem::remove(std::filesystem::path(c.gone < 3 ? t.input_path(c.gone) : t.work_path(c.gone - 3)));
     console.take();
-    EXPECT_EQ(restore_matched_slices(t.set, 5), 1);
+    EXPECT_EQ(restore_matched_slices(t.set, 5), run_status::error);
     const std::u16string path = c.gone < 3 ? t.input_path(c.gone) : t.work_path(c.gone - 3);
     EXPECT_NE(console.text().find(c.message + shown(path) + "\n"), std::string::npos) << console.text();
   }
@@ -99,7 +99,7 @@ TEST_F(RestoreSlices, ShortSlicesComeFromTheirChecksums) {
   t.lose(0);
   t.lose(1, {3});
   t.prepare();
-  ASSERT_EQ(restore_from_checksums(t.set), 0) << console.text();
+  ASSERT_EQ(restore_from_checksums(t.set), run_status::ok) << console.text();
   for (uint32_t f = 0; f < 2; ++f) EXPECT_TRUE(t.work_file(f) == t.codec.contents[f]) << f;
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(t.work_path(2))));
 }
@@ -109,7 +109,7 @@ TEST_F(RestoreSlices, CancelStopsTheRestore) {
   t.lose(1);
   t.prepare();
   ScriptedKeys keys("c");
-  EXPECT_EQ(restore_from_checksums(t.set), 2);
+  EXPECT_EQ(restore_from_checksums(t.set), run_status::cancelled);
   EXPECT_EQ(console.text(), "\n  0% : restore slice\r\ncancel\n");
 }
 
