@@ -11,38 +11,37 @@
 #include "format/bodies.h"
 #include "format/bytes.h"
 #include "format/packet.h"
-#include "set/par_handles.h"
 #include "set/recovery_set.h"
+#include "set/recovery_sink.h"
 
 namespace {
 
 // A recovery block packet before its data: checksum, set ID, type, index.
 constexpr size_t kBeforeData = 23;
 
-// Repairs the packet of a block again from the PAR file and appends its
-// data to repair's scratch file; the block's place there, or -1.
-int64_t copy_repaired_block(const record_entry& entry, platform::File& par, platform::File& scratch,
-                            const recovery_set& set, uint64_t data_size) {
+// Repairs the packet of a block again from the PAR file and hands its data
+// to repair's sink, which names the copy in block; block is left empty when
+// that fails.
+void copy_repaired_block(const record_entry& entry, platform::File& par, recovery_sink& sink,
+                         const recovery_set& set, uint64_t data_size, recovery_entry& block) {
+  block = {};
   const size_t bytes = size_t(data_size) + kBeforeData;
   std::unique_ptr<uint8_t[]> packet(new (std::nothrow) uint8_t[bytes]);
   size_t got = 0;
-  int64_t end = 0;
-  if (!packet || !scratch.is_open() || !par.seek(entry.position - int64_t(kBeforeData)) ||
+  if (!packet || !par.seek(entry.position - int64_t(kBeforeData)) ||
       !par.read(packet.get(), bytes, got) || got != bytes)
-    return -1;
+    return;
   uint8_t* covered = packet.get() + 16;
   size_t position = 0;
   uint8_t pattern[8];
   if (packet_burst_repair(covered, bytes - 16, position, pattern,
                           get_packet_checksum(packet.get())) < 0)
-    return -1;
+    return;
   // The cache named this block: the packet found must be it.
   if (get_le32(covered) != set.parameters.set_id || covered[4] != packet_recovery_block ||
       get_le16(covered + 5) != entry.index)
-    return -1;
-  if (!scratch.size(end) || !scratch.seek(end) || !scratch.write(covered + 7, size_t(data_size)))
-    return -1;
-  return end;
+    return;
+  sink.append_block(covered + 7, size_t(data_size), block);
 }
 
 }  // namespace
@@ -96,7 +95,7 @@ void cache_par_finish(verification_cache& cache, int32_t packets, int32_t blocks
 }
 
 int cache_par_load(verification_cache& cache, int32_t par_number, cached_par_counts& counts,
-                   platform::File& par, par_handles* handles, recovery_set& set) {
+                   platform::File& par, recovery_sink* sink, recovery_set& set) {
   const int64_t at = cache.par_found;
   cache.par_found = 0;
   uint8_t fixed[kParRecordBytes];
@@ -135,13 +134,9 @@ int cache_par_load(verification_cache& cache, int32_t par_number, cached_par_cou
     block = {entry.position, par_number,
              damaged ? recovery_state{recovery_how::missing, entry.kind}
                      : recovery_state{recovery_how::intact}};
-    if (entry.kind == kCachedBlockRepaired && handles != nullptr) {
-      // The bytes in the PAR file are damaged: repair reads a repaired copy.
-      const int64_t place = copy_repaired_block(entry, par, handles->scratch(), set, data_size);
-      block = place < 0 ? recovery_entry{}
-                        : recovery_entry{place, handles->scratch_index(),
-                                         {recovery_how::in_scratch}};
-    }
+    // The bytes in the PAR file are damaged: repair reads a repaired copy.
+    if (entry.kind == kCachedBlockRepaired && sink != nullptr)
+      copy_repaired_block(entry, par, *sink, set, data_size, block);
     taken += block.state.held();
   }
   return taken;

@@ -26,7 +26,7 @@
 #include "set/set_states.h"
 
 struct recovery_set;
-struct par_handles;
+struct recovery_sink;
 
 struct verification_cache {
   bool on = false;
@@ -121,12 +121,12 @@ struct cached_par_counts {
 };
 // Replays the stored result of PAR file number par_number: its counts, and
 // its recovery blocks into the recovery block table as the check would have
-// taken them. In repair (handles given) a block whose packet needed a burst
-// repair is repaired again and copied to the scratch file. The number of
+// taken them. In repair (sink given) a block whose packet needed a burst
+// repair is repaired again and its data handed to the sink. The number of
 // blocks taken; -1 when the result cannot be read (the cache is discarded
 // and nothing was taken).
 int cache_par_load(verification_cache& cache, int32_t par_number, cached_par_counts& counts,
-                   platform::File& par, par_handles* handles, recovery_set& set);
+                   platform::File& par, recovery_sink* sink, recovery_set& set);
 
 // ---- input files ---------------------------------------------------------------
 

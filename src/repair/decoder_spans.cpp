@@ -8,8 +8,8 @@
 #include "common/console.h"
 #include "common/progress.h"
 #include "common/test_hook.h"
+#include "repair/par_handles.h"
 #include "repair/repair_paths.h"
-#include "set/par_handles.h"
 #include "set/recovery_set.h"
 
 namespace {

@@ -1,11 +1,12 @@
 #include "repair/recovery_scratch.h"
 
 #include "common/console.h"
+#include "common/file_access.h"
 #include "common/own_files.h"
 #include "common/paths.h"
 #include "common/run_context.h"
 #include "platform/platform.h"
-#include "set/par_handles.h"
+#include "repair/par_handles.h"
 #include "set/recovery_set.h"
 #include "set/set_file_reading.h"
 
@@ -46,6 +47,19 @@ run_status open_par_handles(const recovery_set& set, par_handles& handles) {
     return run_status::error;
   }
   return run_status::ok;
+}
+
+void par_handles::keep_par_file(int32_t number, platform::File file) {
+  if (number >= 0 && number < scratch_index()) files[size_t(number)] = std::move(file);
+}
+
+bool par_handles::append_block(const uint8_t* data, size_t length, recovery_entry& entry) {
+  platform::File& file = scratch();
+  int64_t end = 0;
+  if (!file.is_open() || !file.size(end) || file_write_data(file, end, data, length) != 0)
+    return false;
+  entry = {end, scratch_index(), {recovery_how::in_scratch}};
+  return true;
 }
 
 void drop_empty_scratch(par_handles& handles) {

@@ -8,12 +8,12 @@
 #include "repair/clear_leftovers.h"
 #include "repair/correct_source_blocks.h"
 #include "repair/delete_work_files.h"
+#include "repair/par_handles.h"
 #include "repair/recovery_scratch.h"
 #include "repair/restore_slices.h"
 #include "repair/restore_source_blocks.h"
 #include "repair/simple_repair.h"
 #include "repair/verify_repaired_files.h"
-#include "set/par_handles.h"
 #include "set/set_lock.h"
 #include "verify/damage_summary.h"
 #include "verify/examine_recovery_set.h"
@@ -164,7 +164,11 @@ int repair_recovery_set(const run_context& run, std::u16string& comment, int lev
   par_handles handles;
   examination verified;
   const cache_closer closer(verified.cache);
-  const repair_steps steps{&handles, open_par_handles, drop_empty_scratch, clear_leftovers};
+  const repair_steps steps{&handles,
+                           [&handles](const recovery_set& set) {
+                             return open_par_handles(set, handles);
+                           },
+                           [&handles] { drop_empty_scratch(handles); }, clear_leftovers};
   const run_status examined = examine_recovery_set(run, comment, level, &steps, verified);
   int result = exit_code(examined);
   if (examined == run_status::ok) {

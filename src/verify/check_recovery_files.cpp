@@ -8,7 +8,6 @@
 #include "cache/verification_cache.h"
 #include "checksum/burst.h"
 #include "common/console.h"
-#include "common/file_access.h"
 #include "common/paths.h"
 #include "common/progress.h"
 #include "common/run_context.h"
@@ -16,8 +15,8 @@
 #include "format/bytes.h"
 #include "format/packet.h"
 #include "platform/platform.h"
-#include "set/par_handles.h"
 #include "set/recovery_set.h"
+#include "set/recovery_sink.h"
 #include "set/set_file_reading.h"
 #include "verify/report_lines.h"
 
@@ -75,7 +74,7 @@ struct packet_window {
 
 struct par_scan {
   recovery_set& set;
-  par_handles* handles;
+  recovery_sink* sink;
   int32_t number;         // of this PAR file among those checked
   uint64_t block_body;    // body length of a usable recovery block packet
   uint32_t width;         // bytes of a file index
@@ -108,24 +107,20 @@ void note_damaged_block(par_scan& scan, int32_t index, int64_t data_at, uint8_t 
 }
 
 // An intact recovery block, or one whose burst was repaired in `repaired`.
-// In repair, the repaired bytes go to the scratch file: those in the PAR
-// file are still damaged.
+// In repair, the repaired bytes go to its sink: those in the PAR file are
+// still damaged.
 void take_block(par_scan& scan, int32_t index, int64_t data_at, const uint8_t* repaired) {
   ++scan.report.blocks;
   cache_par_add_block(cache_of(scan.set), index,
                       repaired == nullptr ? kCachedBlockIntact : kCachedBlockRepaired, data_at);
   recovery_entry& entry = scan.set.recovery[size_t(index)];
   if (entry.state.intact()) return;
-  if (repaired == nullptr || scan.handles == nullptr) {
+  if (repaired == nullptr || scan.sink == nullptr) {
     entry = {data_at, scan.number, {recovery_how::intact}};
     return;
   }
-  platform::File& scratch = scan.handles->scratch();
-  int64_t end = 0;
-  const size_t length = size_t(scan.block_body) - kIndexBytes;
-  if (scratch.is_open() && scratch.size(end) &&
-      file_write_data(scratch, end, repaired, length) == 0)
-    entry = {end, scan.handles->scratch_index(), {recovery_how::in_scratch}};
+  // A block that cannot be kept stays as it was.
+  scan.sink->append_block(repaired, size_t(scan.block_body) - kIndexBytes, entry);
 }
 
 void take_slice_checksums(par_scan& scan, const uint8_t* body, size_t length, bool repaired) {
@@ -283,7 +278,7 @@ run_status scan_par_file(par_scan& scan, platform::File& file, int64_t size, uin
 // then, and the file is scanned).
 bool replay_par_file(par_scan& scan, platform::File& file) {
   cached_par_counts counts;
-  if (cache_par_load(cache_of(scan.set), scan.number, counts, file, scan.handles, scan.set) < 0)
+  if (cache_par_load(cache_of(scan.set), scan.number, counts, file, scan.sink, scan.set) < 0)
     return false;
   scan.report = {counts.packets, counts.blocks, counts.partial, counts.flags};
   return true;
@@ -320,7 +315,7 @@ void print_par_line(const recovery_set& set, std::u16string_view path, int64_t s
 
 }  // namespace
 
-run_status check_recovery_files(recovery_set& set, uint8_t* buffer, par_handles* handles) {
+run_status check_recovery_files(recovery_set& set, uint8_t* buffer, recovery_sink* sink) {
   ParFileList& par = set.par;
   const set_parameters& parameters = set.parameters;
   const bool use_damaged = set.run->partial_limit > 0;
@@ -341,7 +336,7 @@ run_status check_recovery_files(recovery_set& set, uint8_t* buffer, par_handles*
       drop_par_file(par, at);
       continue;
     }
-    par_scan scan{set, handles, number, block_body, index_width(uint32_t(parameters.file_count)),
+    par_scan scan{set, sink, number, block_body, index_width(uint32_t(parameters.file_count)),
                   {}};
     if (!(cached == 1 && replay_par_file(scan, file))) {
       if (const run_status scanned = scan_and_store(scan, file, size, buffer, path, id);
@@ -349,8 +344,7 @@ run_status check_recovery_files(recovery_set& set, uint8_t* buffer, par_handles*
         return scanned;
     }
     // Repair reads the recovery blocks through the file kept open.
-    if (handles != nullptr && scan.report.blocks > 0 && number < handles->scratch_index())
-      handles->files[size_t(number)] = std::move(file);
+    if (sink != nullptr && scan.report.blocks > 0) sink->keep_par_file(number, std::move(file));
     ++number;
 
     par_report& report = scan.report;

@@ -73,9 +73,7 @@ run_status read_set(recovery_set& set, uint8_t* buffer, std::u16string& comment,
     return run_status::error;
   }
   if (repair != nullptr) {
-    if (const run_status opened = repair->open_handles(set, *repair->handles);
-        opened != run_status::ok)
-      return opened;
+    if (const run_status opened = repair->open_sink(set); opened != run_status::ok) return opened;
   }
   if (allocate_slice_tables(set) != 0) return run_status::error;
   build_slice_tables(set);
@@ -241,14 +239,14 @@ run_status examine_recovery_set(const run_context& run, std::u16string& comment,
     print("\nPAR File count\t: %d\n", set.par.par_count);
     print("         size  packet  slice status   :  file name\n");
     console_flush();
-    par_handles* handles = repair != nullptr ? repair->handles : nullptr;
-    if (const run_status checked = check_recovery_files(set, buffer.get(), handles);
+    recovery_sink* sink = repair != nullptr ? repair->sink : nullptr;
+    if (const run_status checked = check_recovery_files(set, buffer.get(), sink);
         checked != run_status::ok)
       return checked;
   }
   if (const run_status required = require_checksums(set); required != run_status::ok)
     return required;
-  if (repair != nullptr) repair->drop_empty_scratch(*repair->handles);
+  if (repair != nullptr) repair->sink_filled();
   out.threshold = run.partial_limit;
   settle_recovery_blocks(set, out.threshold, repair != nullptr, out.counts);
 

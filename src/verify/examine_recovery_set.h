@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "cache/verification_cache.h"
@@ -13,7 +14,7 @@
 #include "set/recovery_set.h"
 #include "verify/verdict.h"
 
-struct par_handles;
+struct recovery_sink;
 
 struct examination {
   recovery_set set;        // the tables as the checks leave them
@@ -31,13 +32,13 @@ struct examination {
 // What repair adds to the examination.
 struct repair_steps {
   // Receives the PAR files that hold usable recovery blocks, and the
-  // scratch file of burst-corrected recovery blocks.
-  par_handles* handles = nullptr;
-  // After the slices are laid out, before the tables are allocated: the
-  // handle array and the scratch file.
-  run_status (*open_handles)(const recovery_set& set, par_handles& handles) = nullptr;
-  // Once every slice checksum is known: an empty scratch file is closed.
-  void (*drop_empty_scratch)(par_handles& handles) = nullptr;
+  // burst-corrected recovery blocks.
+  recovery_sink* sink = nullptr;
+  // After the slices are laid out, before the tables are allocated: where
+  // the sink keeps what it receives.
+  std::function<run_status(const recovery_set& set)> open_sink;
+  // Once every slice checksum is known: the sink received all it will.
+  std::function<void()> sink_filled;
   // Before the input files are checked: what ended runs left beside them.
   void (*clear_leftovers)(const recovery_set& set) = nullptr;
 };

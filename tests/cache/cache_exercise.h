@@ -34,8 +34,8 @@
 #include "format/packet.h"
 #include "format/replace_range.h"
 #include "platform/platform.h"
-#include "set/par_handles.h"
 #include "set/recovery_set.h"
+#include "set/scratch_sink.h"
 #include "set/slice_tables.h"
 
 namespace cache_exercise {
@@ -228,10 +228,11 @@ class Workspace {
   // first run.
   run_result run(verification_cache& cache, recovery_set& set, bool repair) const {
     run_result result;
-    par_handles handles;
-    handles.files.allocate(3);
+    // Repair's scratch file after the two PAR files.
+    scratch_sink sink;
+    sink.index = 2;
     if (repair) {
-      handles.scratch().open(path(u"scratch"), platform::OpenMode::temporary);
+      sink.scratch.open(path(u"scratch"), platform::OpenMode::temporary);
       // The work files of the damaged files, as the checks make them.
       write(u"a.txt_par.tmp", std::string(200, '\0'));
       write(u"d.dat_par.tmp", std::string(130, '\0'));
@@ -247,7 +248,7 @@ class Workspace {
       result.par_lookups.push_back(found);
       cached_par_counts counts;
       if (found == 1) {
-        cache_par_load(cache, number, counts, par, repair ? &handles : nullptr, set);
+        cache_par_load(cache, number, counts, par, repair ? &sink : nullptr, set);
       } else if (found == 0) {
         counts = check_par_file(cache, number, set);
         cache_par_finish(cache, counts.packets, counts.blocks, counts.partial, counts.flags, id);

@@ -56,19 +56,18 @@ TEST_F(CacheReplay, RepairWritesReplayedSlicesAndBlocksIntoItsFiles) {
 
 TEST_F(CacheReplay, TheScratchFileReceivesTheRepairedBlock) {
   open();
-  par_handles handles;
-  ASSERT_TRUE(handles.files.allocate(3));
-  ASSERT_TRUE(handles.scratch().open(ws_.path(u"scratch"), platform::OpenMode::temporary));
+  scratch_sink sink;
+  ASSERT_TRUE(sink.scratch.open(ws_.path(u"scratch"), platform::OpenMode::temporary));
   platform::File par = open_file(u"set.vol00+02.pa3");
   platform::FileIdentity id;
   ASSERT_EQ(cache_par_lookup(cache_, par, id), 1);
   cached_par_counts counts;
-  EXPECT_EQ(cache_par_load(cache_, 1, counts, par, &handles, set_), 2);
+  EXPECT_EQ(cache_par_load(cache_, 1, counts, par, &sink, set_), 2);
   EXPECT_EQ(counts.blocks, 2);
   std::string copy(ws_.block_data(1).size(), '\0');
   size_t got = 0;
-  ASSERT_TRUE(handles.scratch().seek(0));
-  ASSERT_TRUE(handles.scratch().read(copy.data(), copy.size(), got));
+  ASSERT_TRUE(sink.scratch.seek(0));
+  ASSERT_TRUE(sink.scratch.read(copy.data(), copy.size(), got));
   EXPECT_EQ(copy, ws_.block_data(1));
   cache_close(cache_);
 }

@@ -6,9 +6,9 @@
 
 #include "common/test_support.h"
 #include "repair/delete_work_files.h"
+#include "repair/par_handles.h"
 #include "repair/recovery_scratch.h"
 #include "repair_folder.h"
-#include "set/par_handles.h"
 #include "set/recovery_set.h"
 
 namespace {

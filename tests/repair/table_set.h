@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "codec/encoder_fixture.h"
-#include "set/par_handles.h"
+#include "repair/par_handles.h"
 #include "set/recovery_set.h"
 
 inline constexpr uint8_t kJunk = 0xEE;   // a lost slice's bytes in its work file

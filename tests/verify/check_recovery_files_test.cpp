@@ -8,7 +8,7 @@
 
 #include "common/test_support.h"
 #include "format/packet.h"
-#include "set/par_handles.h"
+#include "set/scratch_sink.h"
 #include "set/set_file_reading.h"
 #include "verify/check_recovery_files.h"
 #include "verify/set_on_disk.h"
@@ -21,14 +21,14 @@ constexpr size_t kBlockData = 10;   // slice size 8: one replace value, then 8 b
 class CheckRecoveryFiles : public SetOnDisk {
  protected:
   // Checks the PAR files; the report lines after the heading.
-  std::string check(recovery_set& read, par_handles* handles = nullptr) {
+  std::string check(recovery_set& read, recovery_sink* sink = nullptr) {
     {
       ConsoleCapture quiet;
       EXPECT_TRUE(read_set(read));
     }
     static uint8_t buffer[kReadBufferBytes];
     ConsoleCapture console;
-    EXPECT_EQ(check_recovery_files(read, buffer, handles), run_status::ok);
+    EXPECT_EQ(check_recovery_files(read, buffer, sink), run_status::ok);
     return console.text();
   }
   std::string block(uint16_t index, char fill = 'r') const {
@@ -148,11 +148,12 @@ TEST_F(CheckRecoveryFiles, RepairedBlocksGoToTheScratchFileInRepair) {
   EXPECT_EQ(verify.recovery[1].offset, data_at(par.size() - burst.size(), burst));
 
   recovery_set repair;
-  par_handles handles;
-  ASSERT_TRUE(handles.files.allocate(2));
-  ASSERT_TRUE(handles.scratch().open(path("scratch.tmp"), platform::OpenMode::temporary));
-  check(repair, &handles);
-  EXPECT_TRUE(handles.files[0].is_open());
+  scratch_sink sink;
+  sink.index = 1;
+  ASSERT_TRUE(sink.scratch.open(path("scratch.tmp"), platform::OpenMode::temporary));
+  check(repair, &sink);
+  ASSERT_EQ(sink.kept.size(), 1u);
+  EXPECT_TRUE(sink.kept[0].is_open());
   EXPECT_EQ(repair.recovery[0].state, recovery_state{recovery_how::intact});
   EXPECT_EQ(repair.recovery[0].par_file, 0);
   EXPECT_EQ(repair.recovery[1].state, recovery_state{recovery_how::in_scratch});
@@ -160,8 +161,8 @@ TEST_F(CheckRecoveryFiles, RepairedBlocksGoToTheScratchFileInRepair) {
   EXPECT_EQ(repair.recovery[1].offset, 0);
   std::string scratch(kBlockData, '\0');
   size_t got = 0;
-  ASSERT_TRUE(handles.scratch().seek(0));
-  ASSERT_TRUE(handles.scratch().read(scratch.data(), scratch.size(), got));
+  ASSERT_TRUE(sink.scratch.seek(0));
+  ASSERT_TRUE(sink.scratch.read(scratch.data(), scratch.size(), got));
   EXPECT_EQ(scratch.substr(0, got), std::string(kBlockData, 's'));
 }
 

@@ -1,12 +1,12 @@
 // The examination that verify and repair share: repair's own steps run where
-// its handle array and scratch file belong, and only repair leaves work
-// files for the damaged files.
+// its sink is opened and filled, and only repair leaves work files for the
+// damaged files.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
-#include "set/par_handles.h"
+#include "set/scratch_sink.h"
 #include "verify/check_flags.h"
 #include "verify/damage_summary.h"
 #include "verify/examine_recovery_set.h"
@@ -16,17 +16,14 @@ namespace {
 
 std::string steps;   // repair's steps in the order they ran
 
-run_status open_handles(const recovery_set& set, par_handles& handles) {
+run_status open_sink(const recovery_set& set) {
   // The slices are laid out; the tables are not allocated yet.
   steps += "open " + std::to_string(set.parameters.slice_count) + "/" +
            std::to_string(set.slices.size()) + ";";
-  return handles.files.allocate(uint64_t(set.par.par_count) + 1) ? run_status::ok
-                                                                 : run_status::error;
+  return run_status::ok;
 }
 
-void drop_empty_scratch(par_handles& handles) {
-  steps += "drop " + std::to_string(handles.files.size()) + ";";
-}
+void sink_filled() { steps += "filled;"; }
 
 void clear_leftovers(const recovery_set& set) {
   // Before the input files are checked.
@@ -72,15 +69,15 @@ TEST_F(Examination, VerifyLeavesNoWorkFile) {
 }
 
 TEST_F(Examination, RepairStepsRunInPlaceAndWorkFilesAreMade) {
-  par_handles handles;
-  const repair_steps repair{&handles, open_handles, drop_empty_scratch, clear_leftovers};
+  scratch_sink sink;
+  const repair_steps repair{&sink, open_sink, sink_filled, clear_leftovers};
   examination done;
   std::u16string comment;
   {
     ConsoleCapture quiet;
     ASSERT_EQ(examine_recovery_set(run, comment, 0, &repair, done), run_status::ok);
   }
-  EXPECT_EQ(steps, "open 5/0;drop 2;clear;");
+  EXPECT_EQ(steps, "open 5/0;filled;clear;");
   EXPECT_NE(done.flags & kRepairRun, 0);
   EXPECT_EQ(done.counts.source_lost, 1);
   EXPECT_EQ(std::filesystem::file_size(std::filesystem::path(done.set.work_names[0])), 53u);
@@ -89,9 +86,9 @@ TEST_F(Examination, RepairStepsRunInPlaceAndWorkFilesAreMade) {
 }
 
 TEST_F(Examination, AFailedRepairStepEndsIt) {
-  par_handles handles;
-  const repair_steps repair{&handles, [](const recovery_set&, par_handles&) { return run_status::error; },
-                            drop_empty_scratch, clear_leftovers};
+  scratch_sink sink;
+  const repair_steps repair{&sink, [](const recovery_set&) { return run_status::error; },
+                            sink_filled, clear_leftovers};
   examination done;
   std::u16string comment;
   ConsoleCapture quiet;
