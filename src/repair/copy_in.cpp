@@ -26,7 +26,7 @@ run_status copy_in(recovery_set& set, int32_t f, KeepOld keep, bool& done) {
   const std::u16string path = input_path(set, f);
   std::u16string& work = set.work_names[size_t(f)];
   {
-    platform::File target = create_work_file(set.run->base_dir, path, size, work);
+    platform::File target = create_work_file(set.run->base_dir, path, size, work, reporter());
     if (!target.is_open()) {
       work.clear();
       return run_status::ok;

@@ -7,10 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "common/reporter.h"
 #include "common/run_status.h"
 #include "platform/platform.h"
 #include "set/recovery_set.h"
-#include "verify/found_slice.h"
+#include "verify/check_context.h"
 
 struct ahead_check;
 class search_scope;
@@ -50,8 +51,9 @@ void plan_input_check(int32_t file, int flags, bool searches_ahead, recovery_set
 // page; flags are kSimpleSearch and kRepairRun (which creates the work
 // file the file is rebuilt in); early is the check made ahead, taken when
 // it read the file as it is now, with the search made ahead, if any; scope
-// serves the searches beyond the file's place. A file behind a linked
+// serves the searches beyond the file's place; out takes what the check
+// says, that of the search made ahead included. A file behind a linked
 // folder is not read: it is missing, and a line says why.
 run_status check_input_file(uint8_t* buffer, std::string_view shown, int32_t file, int flags,
                             const ahead_check& early, recovery_set& set, search_scope& scope,
-                            ahead_search* ahead = nullptr);
+                            const reporter& out, ahead_search* ahead = nullptr);

@@ -145,15 +145,18 @@ int check_input_files(recovery_set& set, uint8_t* buffer, int flags, search_scop
   const bool searches_ahead = may_search_ahead(set, flags);
   for (int32_t f = 0; f < set.parameters.file_count; ++f)
     plan_input_check(f, flags, searches_ahead, set, checks[size_t(f)], searches[size_t(f)]);
+  // Every line of the checks is printed here, in file order.
+  const reporter console;
   const auto finished = [&](size_t i) {
     reach_step("checking");
     if (check_keys() != run_status::ok) return kExitCancelled;
     const int32_t f = static_cast<int32_t>(i);
     const file_entry& file = set.files[i];
     const std::string shown = console_text(name_at(set.names, file.name));
-    const run_status result = file.size == 0 ? check_empty_file(shown, f, set, scope)
-                                             : check_input_file(buffer, shown, f, flags,
-                                                                checks[i], set, scope, &searches[i]);
+    const run_status result =
+        file.size == 0 ? check_empty_file(shown, f, set, scope, console)
+                       : check_input_file(buffer, shown, f, flags, checks[i], set, scope, console,
+                                          &searches[i]);
     if (result != run_status::ok) return exit_code(result);
     add_to_damage_summary(damage, file);
     console_flush();
@@ -207,7 +210,8 @@ run_status search_elsewhere(recovery_set& set, uint8_t* buffer, int level, const
     return run_status::ok;
   std::optional<int32_t> total;
   const run_status searched =
-      search_additional_files(buffer, out.counts.recovery_avail, out.flags, set, scope, total);
+      search_additional_files(buffer, out.counts.recovery_avail, out.flags, set, scope, reporter(),
+                              total);
   if (searched != run_status::ok) return searched;
   if (total && *total >= found) {
     print("\nInput File Slice extra\t: %d\n", *total - found);

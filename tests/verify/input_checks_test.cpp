@@ -55,9 +55,9 @@ class InputChecks : public SetOnDisk {
     const std::string& name = set.files()[size_t(file)].name;
     search_scope scope(checked);
     const run_status result = set.files()[size_t(file)].content.empty()
-                           ? check_empty_file(name, file, checked, scope)
+                           ? check_empty_file(name, file, checked, scope, {})
                            : check_input_file(search_buffer, name, file, flags, early,
-                                              checked, scope, ahead);
+                                              checked, scope, {}, ahead);
     EXPECT_EQ(result, run_status::ok) << console.text();
     return console.text();
   }
@@ -311,7 +311,7 @@ TEST_F(InputChecks, ASearchAheadCalledOffIsNotMadeAgainInTurn) {
   ConsoleCapture console;
   search_scope scope(checked);
   static uint8_t buffer[3 * kSliceSize];
-  EXPECT_EQ(check_input_file(buffer, "a.bin", 0, kRepairRun, early[0], checked, scope,
+  EXPECT_EQ(check_input_file(buffer, "a.bin", 0, kRepairRun, early[0], checked, scope, {},
                              &searches[0]),
             run_status::cancelled);
   EXPECT_EQ(console.text(), "");
@@ -336,7 +336,7 @@ TEST_F(InputChecks, ASearchAheadThatCannotStartIsLeftToTheTurn) {
   EXPECT_EQ(work_files(), std::vector<std::string>{});
   ConsoleCapture console;
   search_scope scope(checked);
-  EXPECT_EQ(check_input_file(nullptr, "sub/b.txt", 1, kRepairRun, early[1], checked, scope,
+  EXPECT_EQ(check_input_file(nullptr, "sub/b.txt", 1, kRepairRun, early[1], checked, scope, {},
                              &searches[1]),
             run_status::error);
   std::string shown;
@@ -403,7 +403,8 @@ TEST_F(InputChecks, AWorkFileThatCannotBeCreatedEndsTheCheck) {
   write("sub", "a file where the folder was");
   ConsoleCapture console;
   search_scope scope(checked);
-  EXPECT_EQ(check_input_file(nullptr, "sub/b.txt", 1, kRepairRun, ahead_check{}, checked, scope),
+  EXPECT_EQ(check_input_file(nullptr, "sub/b.txt", 1, kRepairRun, ahead_check{}, checked, scope,
+                             {}),
             run_status::error);
   std::string shown;
   platform::utf16_to_utf8(path("sub/b.txt_par."), shown);
@@ -418,9 +419,9 @@ using WorkFile = SetOnDisk;
 TEST_F(WorkFile, ANewFileOfItsOwnWithItsFoldersAndSize) {
   write("x/y/f_par.tmp", "the user's");
   std::u16string first, second;
-  platform::File file = create_work_file(run.base_dir, path("x/y/f"), 5000, first);
+  platform::File file = create_work_file(run.base_dir, path("x/y/f"), 5000, first, {});
   ASSERT_TRUE(file.is_open());
-  file = create_work_file(run.base_dir, path("x/y/f"), 2, second);
+  file = create_work_file(run.base_dir, path("x/y/f"), 2, second, {});
   ASSERT_TRUE(file.is_open());
   file.close();
   EXPECT_NE(first, second);
@@ -441,7 +442,7 @@ TEST_F(WorkFile, NeverWritesThroughALink) {
   std::filesystem::create_symlink(std::filesystem::path(path("outside")),
                                   std::filesystem::path(path("f_par.tmp")));
   std::u16string made;
-  platform::File file = create_work_file(run.base_dir, path("f"), 10, made);
+  platform::File file = create_work_file(run.base_dir, path("f"), 10, made, {});
   ASSERT_TRUE(file.is_open());
   EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::path(path("f_par.tmp"))));
   EXPECT_FALSE(std::filesystem::is_symlink(std::filesystem::path(made)));
@@ -453,7 +454,7 @@ TEST_F(WorkFile, AFailureLeavesNothing) {
   write("block", "a file where a folder should be");
   ConsoleCapture console;
   std::u16string made;
-  EXPECT_FALSE(create_work_file(run.base_dir, path("block/f"), 10, made).is_open());
+  EXPECT_FALSE(create_work_file(run.base_dir, path("block/f"), 10, made, {}).is_open());
   EXPECT_FALSE(console.text().empty());
   EXPECT_EQ(read("block"), "a file where a folder should be");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
