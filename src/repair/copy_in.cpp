@@ -6,10 +6,10 @@
 #include "platform/platform.h"
 #include "repair/check_rebuilt_file.h"
 #include "repair/replace_file.h"
+#include "repair/work_file.h"
 #include "set/recovery_set.h"
 #include "set/set_paths.h"
 #include "verify/verify_file.h"
-#include "verify/work_file.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "repair/restore_source_blocks.h"
 #include "repair/simple_repair.h"
 #include "repair/verify_repaired_files.h"
+#include "repair/work_file.h"
 #include "set/par_handles.h"
 #include "set/set_lock.h"
 #include "verify/damage_summary.h"
@@ -160,7 +161,8 @@ int repair_recovery_set(const run_context& run, std::u16string& comment, int lev
   par_handles handles;
   examination verified;
   const cache_closer closer(verified.cache);
-  const repair_steps steps{&handles, open_par_handles, drop_empty_scratch, clear_leftovers};
+  const repair_steps steps{&handles, open_par_handles, drop_empty_scratch, clear_leftovers,
+                           create_work_file};
   int result = examine_recovery_set(run, comment, level, &steps, verified);
   if (result == 0) {
     repair_run repair{verified, handles, verified.threshold > 0};

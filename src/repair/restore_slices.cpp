@@ -11,8 +11,8 @@
 #include "common/progress.h"
 #include "platform/platform.h"
 #include "repair/repair_paths.h"
+#include "repair/work_file.h"
 #include "set/recovery_set.h"
-#include "verify/work_file.h"
 
 namespace {
 

@@ -26,7 +26,6 @@
 #include "verify/search_scope.h"
 #include "verify/search_similar_files.h"
 #include "verify/verify_file.h"
-#include "verify/work_file.h"
 
 namespace {
 
@@ -34,6 +33,7 @@ struct input_check {
   recovery_set& set;
   int32_t file;
   int flags;
+  work_file_maker make_work;   // repair's, or null
   std::string_view shown;
   std::u16string path;
   int64_t size;       // recorded
@@ -51,15 +51,13 @@ struct input_check {
 
   file_entry& entry() { return set.files[size_t(file)]; }
   slice_entry& slice(int32_t i) { return set.slices[size_t(entry().first_slice + i)]; }
-  bool repairing() const { return (flags & kRepairRun) != 0; }
 
-  // Repair's work file, created once; its name goes into the set's slot
-  // of the file, which only the file's check touches. A failure is told to
-  // out.
+  // Repair's work file, made once; its name goes into the set's slot of
+  // the file, which only the file's check touches. A failure is told to out.
   run_status make_work_file(const reporter& out) {
-    if (!repairing() || work.is_open()) return run_status::ok;
+    if (make_work == nullptr || work.is_open()) return run_status::ok;
     std::u16string made;
-    work = create_work_file(set.run->base_dir, path, size, made, out);
+    work = make_work(set.run->base_dir, path, size, made, out);
     if (work.is_open()) {
       set.work_names[size_t(file)] = std::move(made);
       return run_status::ok;
@@ -88,7 +86,7 @@ run_status record_leading_slices(input_check& check, platform::File& input, int3
     const int32_t number = check.entry().first_slice + i;
     check.slice(i).found_at = at;
     note_found(check.set, check.context, {number, kFoundExact, at, false});
-    if (!check.repairing()) continue;
+    if (!check.work.is_open()) continue;
     if (file_copy_data(input, at, check.work, at, check.slice(i).length, check.context.out) !=
         0) {
       check.context.out.print("file_copy_data, %d\n", number);
@@ -129,7 +127,7 @@ run_status find_slices(input_check& check, uint8_t* buffer, platform::File& inpu
   verification_cache& cache = cache_of(check.set);
   platform::File* work = check.work.is_open() ? &check.work : nullptr;
   const int flags = ((check.flags & kSimpleSearch) != 0 ? kCacheSimpleSearch : 0) |
-                    (check.repairing() ? kCacheRepair : 0);
+                    ((check.flags & kRepairRun) != 0 ? kCacheRepair : 0);
   // An earlier search of the unchanged file is replayed.
   const bool keep = !check.read_failed;
   if (keep && cache_search_lookup(cache, input, work, check.file, check.id, flags, found,
@@ -220,14 +218,16 @@ run_status settle_incomplete(input_check& check, bool damaged, int32_t found,
 
 // The paths are given: a checking thread must not read the set's names,
 // which the main thread adds to.
-input_check start_check(recovery_set& set, int32_t file, int flags, std::string_view shown,
-                        std::u16string path, const check_context& context) {
+input_check start_check(recovery_set& set, int32_t file, int flags, work_file_maker make_work,
+                        std::string_view shown, std::u16string path,
+                        const check_context& context) {
   const file_entry& entry = set.files[size_t(file)];
   const uint32_t slice_size = set.parameters.slice_size;
   const uint32_t rest = uint32_t(uint64_t(entry.size) % slice_size);
   return input_check{set,
                      file,
                      flags,
+                     make_work,
                      shown,
                      std::move(path),
                      entry.size,
@@ -258,10 +258,12 @@ void give_back(ahead_search& ahead, input_check& check) {
 // file's turn. Without a buffer or a work file nothing is searched here:
 // the turn searches, and says why when it cannot either.
 void search_ahead(ahead_check& failed, platform::File& input, int flags,
-                  const std::function<int()>& stop, ahead_search& ahead, recovery_set& set) {
+                  work_file_maker make_work, const std::function<int()>& stop,
+                  ahead_search& ahead, recovery_set& set) {
   ahead_notes notes{failed.done, stop, ahead.notes};
   input_check check =
-      start_check(set, failed.file, flags, {}, failed.path, {reporter(ahead.report), &notes});
+      start_check(set, failed.file, flags, make_work, {}, failed.path,
+                  {reporter(ahead.report), &notes});
   // The size the check read the file at, which its turn takes it at too.
   const int64_t actual = failed.id.size;
   if (!searchable(check, actual)) return;
@@ -288,8 +290,8 @@ bool may_search_ahead(const recovery_set& set, int flags) {
          buffers <= memory_budget(set.run->machine.memory_eighths);
 }
 
-void plan_input_check(int32_t file, int flags, bool searches_ahead, recovery_set& set,
-                      ahead_check& check, ahead_search& search) {
+void plan_input_check(int32_t file, int flags, work_file_maker make_work, bool searches_ahead,
+                      recovery_set& set, ahead_check& check, ahead_search& search) {
   const file_entry& entry = set.files[size_t(file)];
   if (entry.size <= 0 || behind_linked_folder(set, file)) return;
   std::u16string path = input_path(set, file);
@@ -306,16 +308,19 @@ void plan_input_check(int32_t file, int flags, bool searches_ahead, recovery_set
   check.path = std::move(path);
   check.counting = true;
   if (!searches_ahead) return;
-  check.after_failure = [&set, &search, flags](ahead_check& failed, platform::File& opened,
-                                               const std::function<int()>& stop) {
-    search_ahead(failed, opened, flags, stop, search, set);
+  check.after_failure = [&set, &search, flags, make_work](ahead_check& failed,
+                                                          platform::File& opened,
+                                                          const std::function<int()>& stop) {
+    search_ahead(failed, opened, flags, make_work, stop, search, set);
   };
 }
 
 run_status check_input_file(uint8_t* buffer, std::string_view shown, int32_t file, int flags,
-                            const ahead_check& early, recovery_set& set, search_scope& scope,
-                            const reporter& out, ahead_search* ahead) {
-  input_check check = start_check(set, file, flags, shown, input_path(set, file), {out});
+                            work_file_maker make_work, const ahead_check& early,
+                            recovery_set& set, search_scope& scope, const reporter& out,
+                            ahead_search* ahead) {
+  input_check check =
+      start_check(set, file, flags, make_work, shown, input_path(set, file), {out});
   check.buffer = buffer;
   check.linked = behind_linked_folder(set, file);
   if (check.linked) print_linked_folder(out, check.path);

@@ -127,9 +127,9 @@ buffer_ptr search_buffer(const recovery_set& set, int level) {
   return buffer_ptr(new (std::nothrow) uint8_t[size_t(bytes)]);
 }
 
-// 0, or the result that ends the command.
-int check_input_files(recovery_set& set, uint8_t* buffer, int flags, search_scope& scope,
-                      uint32_t& damage) {
+// 0, or the result that ends the command. make_work is repair's, or null.
+int check_input_files(recovery_set& set, uint8_t* buffer, int flags, work_file_maker make_work,
+                      search_scope& scope, uint32_t& damage) {
   print("\nInput File Slice count\t: %d\n", set.parameters.slice_count);
   print("Source Block count\t: %d\n", set.parameters.source_count);
   print("\nInput File count: %d\n", set.parameters.file_count);
@@ -144,7 +144,8 @@ int check_input_files(recovery_set& set, uint8_t* buffer, int flags, search_scop
   }
   const bool searches_ahead = may_search_ahead(set, flags);
   for (int32_t f = 0; f < set.parameters.file_count; ++f)
-    plan_input_check(f, flags, searches_ahead, set, checks[size_t(f)], searches[size_t(f)]);
+    plan_input_check(f, flags, make_work, searches_ahead, set, checks[size_t(f)],
+                     searches[size_t(f)]);
   // Every line of the checks is printed here, in file order.
   const reporter console;
   const auto finished = [&](size_t i) {
@@ -155,8 +156,8 @@ int check_input_files(recovery_set& set, uint8_t* buffer, int flags, search_scop
     const std::string shown = console_text(name_at(set.names, file.name));
     const run_status result =
         file.size == 0 ? check_empty_file(shown, f, set, scope, console)
-                       : check_input_file(buffer, shown, f, flags, checks[i], set, scope, console,
-                                          &searches[i]);
+                       : check_input_file(buffer, shown, f, flags, make_work, checks[i], set,
+                                          scope, console, &searches[i]);
     if (result != run_status::ok) return exit_code(result);
     add_to_damage_summary(damage, file);
     console_flush();
@@ -256,8 +257,9 @@ int examine_recovery_set(const run_context& run, std::u16string& comment, int le
     // The lookups of the searches, kept while the input files are checked
     // and the other files searched; the recovery files' list changes after.
     search_scope scope(set);
+    const work_file_maker make_work = repair != nullptr ? repair->make_work_file : nullptr;
     if (const int result =
-            check_input_files(set, search.get(), out.flags, scope, out.counts.damage))
+            check_input_files(set, search.get(), out.flags, make_work, scope, out.counts.damage))
       return result;
     found = count_slices(set, &slice_state::held);
     print("\nInput File Slice found\t: %d\n", found);

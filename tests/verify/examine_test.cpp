@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "repair/work_file.h"
 #include "set/par_handles.h"
 #include "verify/check_flags.h"
 #include "verify/damage_summary.h"
@@ -72,7 +73,8 @@ TEST_F(Examination, VerifyLeavesNoWorkFile) {
 
 TEST_F(Examination, RepairStepsRunInPlaceAndWorkFilesAreMade) {
   par_handles handles;
-  const repair_steps repair{&handles, open_handles, drop_empty_scratch, clear_leftovers};
+  const repair_steps repair{&handles, open_handles, drop_empty_scratch, clear_leftovers,
+                            create_work_file};
   examination done;
   std::u16string comment;
   {

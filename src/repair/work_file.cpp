@@ -1,4 +1,4 @@
-#include "verify/work_file.h"
+#include "repair/work_file.h"
 
 #include "common/directories.h"
 #include "common/own_files.h"
