@@ -84,7 +84,7 @@ void search_file(benchmark::State& state, uint32_t slice, const std::string& ori
     const double cpu_start = thread_seconds();
     const auto start = std::chrono::steady_clock::now();
     search_fast(buffer.data(), uint32_t(original.size() % slice), 0, path.u16string(), file,
-                nullptr, int64_t(searched.size()), 0, set, found);
+                nullptr, int64_t(searched.size()), 0, set, {}, found);
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     cpu_seconds += thread_seconds() - cpu_start;
   }

@@ -11,13 +11,9 @@ namespace {
 
 ConsoleSink sink = nullptr;
 uint32_t code_page = 0;
-thread_local std::string* captured = nullptr;
 
 void emit(std::string_view bytes) {
-  if (captured != nullptr) {
-    captured->append(bytes);
-    return;
-  }
+  if (bytes.empty()) return;
   if (sink != nullptr) {
     sink(bytes);
   } else {
@@ -32,29 +28,34 @@ void set_console_sink(ConsoleSink new_sink) { sink = new_sink; }
 void set_console_code_page(uint32_t new_code_page) { code_page = new_code_page; }
 uint32_t console_code_page() { return code_page; }
 
-console_capture::console_capture(std::string& into) : outer_(captured) { captured = &into; }
-console_capture::~console_capture() { captured = outer_; }
-
-void print(const char* format, ...) {
+void format_text(std::string& out, const char* format, va_list args) {
   char small[1024];
-  va_list args;
-  va_start(args, format);
   va_list again;
   va_copy(again, args);
-  int size = std::vsnprintf(small, sizeof small, format, args);
-  va_end(args);
+  const int size = std::vsnprintf(small, sizeof small, format, args);
   if (size >= 0 && static_cast<size_t>(size) < sizeof small) {
-    emit(std::string_view(small, size));
+    out.append(small, size_t(size));
   } else if (size > 0) {
-    std::string large(size, '\0');
-    std::vsnprintf(large.data(), large.size() + 1, format, again);
-    emit(large);
+    const size_t at = out.size();
+    out.resize(at + size_t(size));
+    std::vsnprintf(out.data() + at, size_t(size) + 1, format, again);
   }
   va_end(again);
 }
 
+void print(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text;
+  format_text(text, format, args);
+  va_end(args);
+  emit(text);
+}
+
+void print_text(std::string_view bytes) { emit(bytes); }
+
 void console_flush() {
-  if (captured == nullptr && sink == nullptr) platform::console_flush();
+  if (sink == nullptr) platform::console_flush();
 }
 
 void print_with_path(const char* format, std::u16string_view path) {
@@ -63,12 +64,14 @@ void print_with_path(const char* format, std::u16string_view path) {
   print(format, text.c_str());
 }
 
-void print_system_error() {
+std::string system_error_text() {
   std::string text =
       platform::error_text(platform::last_error(), code_page == platform::kCodePageUtf8);
-  if (text.empty()) return;
-  print("\n%s", text.c_str());
+  if (text.empty()) return text;
+  return "\n" + text;
 }
+
+void print_system_error() { emit(system_error_text()); }
 
 void print_hex16(const uint8_t* bytes) {
   char text[33];

@@ -1,9 +1,10 @@
 // Console output. Every byte the program prints goes through print(), which
-// formats like printf and hands the bytes to platform::console_write (or to
-// the sink a test installs). Text passed for "%s" is already in the console
+// formats like printf, or print_text(), and reaches platform::console_write
+// (or the sink a test installs). Text passed for "%s" is already in the console
 // code page; wide paths go through print_with_path.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,20 +17,6 @@ uint32_t console_code_page();
 // Replaces the console (tests); nullptr restores it.
 void set_console_sink(ConsoleSink sink);
 
-// While one lives, what its thread prints is kept in the string it was
-// given instead of reaching the console: work done ahead of its turn on
-// another thread keeps what it says, for the main thread to print in turn.
-class console_capture {
- public:
-  explicit console_capture(std::string& into);
-  ~console_capture();
-  console_capture(const console_capture&) = delete;
-  console_capture& operator=(const console_capture&) = delete;
-
- private:
-  std::string* outer_;
-};
-
 // GCC checks the C99 formats even where MinGW's printf would be the Microsoft
 // one; clang knows only the plain printf archetype.
 #ifdef __clang__
@@ -39,11 +26,17 @@ class console_capture {
 #endif
 void print(const char* format, ...) __attribute__((format(TRELKA_PRINTF_FORMAT, 1, 2)));
 void console_flush();
+// Bytes as they are.
+void print_text(std::string_view bytes);
+// Appends to out what print would print.
+void format_text(std::string& out, const char* format, va_list args);
 // Prints format, whose only placeholder is "%s", with path in the console
 // code page ("cannot encode" when it has no form there).
 void print_with_path(const char* format, std::u16string_view path);
 // "\n" and the system's message for the last error; nothing when the system
 // has none.
 void print_system_error();
+// What print_system_error prints.
+std::string system_error_text();
 // The 16 bytes as 32 upper-case hexadecimal digits.
 void print_hex16(const uint8_t* bytes);

@@ -5,33 +5,36 @@
 
 #include "checksum/crc.h"
 #include "common/console.h"
+#include "common/reporter.h"
 
 namespace {
 
 constexpr size_t kPiece = 65536;
 
-bool seek_or_report(platform::File& file, int64_t offset) {
+bool seek_or_report(platform::File& file, int64_t offset, const reporter& out = {}) {
   if (file.seek(offset)) return true;
-  print_system_error();
+  out.print_system_error();
   return false;
 }
 
 }  // namespace
 
-int file_read_data(platform::File& file, int64_t offset, void* buffer, size_t count) {
-  if (!seek_or_report(file, offset)) return 1;
+int file_read_data(platform::File& file, int64_t offset, void* buffer, size_t count,
+                   const reporter& out) {
+  if (!seek_or_report(file, offset, out)) return 1;
   size_t got = 0;
   if (!file.read(buffer, count, got)) {
-    print_system_error();
+    out.print_system_error();
     return 2;
   }
   return got < count ? 3 : 0;
 }
 
-int file_write_data(platform::File& file, int64_t offset, const void* buffer, size_t count) {
-  if (!seek_or_report(file, offset)) return 1;
+int file_write_data(platform::File& file, int64_t offset, const void* buffer, size_t count,
+                    const reporter& out) {
+  if (!seek_or_report(file, offset, out)) return 1;
   if (!file.write(buffer, count)) {
-    print_system_error();
+    out.print_system_error();
     return 2;
   }
   return 0;
@@ -55,7 +58,7 @@ int file_fill_data(platform::File& file, int64_t offset, uint8_t value, int64_t 
 }
 
 int file_copy_data(platform::File& source, int64_t source_offset, platform::File& destination,
-                   int64_t destination_offset, int64_t count) {
+                   int64_t destination_offset, int64_t count, const reporter& out) {
   // Inside the system where it can, which saves the copy through memory;
   // what it leaves (a short source, another file system, a failed step, one
   // file copied into itself) goes through memory from the start of its
@@ -68,15 +71,15 @@ int file_copy_data(platform::File& source, int64_t source_offset, platform::File
   while (done < count) {
     const size_t now = static_cast<size_t>(std::min<int64_t>(count - done, kPiece));
     size_t got = 0;
-    if (!seek_or_report(source, source_offset + done)) return 1;
+    if (!seek_or_report(source, source_offset + done, out)) return 1;
     if (!source.read(piece, now, got)) {
-      print_system_error();
+      out.print_system_error();
       return 3;
     }
     if (got < now) std::memset(piece + got, 0, now - got);
-    if (!seek_or_report(destination, destination_offset + done)) return 2;
+    if (!seek_or_report(destination, destination_offset + done, out)) return 2;
     if (!destination.write(piece, now)) {
-      print_system_error();
+      out.print_system_error();
       return 4;
     }
     if (got < now) break;

@@ -6,10 +6,10 @@
 #include "platform/platform.h"
 #include "repair/check_rebuilt_file.h"
 #include "repair/replace_file.h"
+#include "repair/work_file.h"
 #include "set/recovery_set.h"
 #include "set/set_paths.h"
 #include "verify/verify_file.h"
-#include "verify/work_file.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ run_status copy_in(recovery_set& set, int32_t f, KeepOld keep, bool& done) {
   const std::u16string path = input_path(set, f);
   std::u16string& work = set.work_names[size_t(f)];
   {
-    platform::File target = create_work_file(set.run->base_dir, path, size, work);
+    platform::File target = create_work_file(set.run->base_dir, path, size, work, reporter());
     if (!target.is_open()) {
       work.clear();
       return run_status::ok;

@@ -14,6 +14,7 @@
 #include "repair/restore_source_blocks.h"
 #include "repair/simple_repair.h"
 #include "repair/verify_repaired_files.h"
+#include "repair/work_file.h"
 #include "set/set_lock.h"
 #include "verify/damage_summary.h"
 #include "verify/examine_recovery_set.h"
@@ -168,7 +169,8 @@ int repair_recovery_set(const run_context& run, std::u16string& comment, int lev
                            [&handles](const recovery_set& set) {
                              return open_par_handles(set, handles);
                            },
-                           [&handles] { drop_empty_scratch(handles); }, clear_leftovers};
+                           [&handles] { drop_empty_scratch(handles); }, clear_leftovers,
+                           create_work_file};
   const run_status examined = examine_recovery_set(run, comment, level, &steps, verified);
   int result = exit_code(examined);
   if (examined == run_status::ok) {

@@ -11,8 +11,8 @@
 #include "common/progress.h"
 #include "platform/platform.h"
 #include "repair/repair_paths.h"
+#include "repair/work_file.h"
 #include "set/recovery_set.h"
-#include "verify/work_file.h"
 
 namespace {
 
@@ -28,7 +28,8 @@ platform::File open_work_file(recovery_set& set, int32_t f, bool create_missing 
   platform::File work;
   if (path.empty() && create_missing) {
     std::u16string made;
-    work = create_work_file(set.run->base_dir, input_path(set, f), set.files[size_t(f)].size, made);
+    work = create_work_file(set.run->base_dir, input_path(set, f), set.files[size_t(f)].size, made,
+                            reporter());
     if (work.is_open()) {
       path = std::move(made);
       return work;

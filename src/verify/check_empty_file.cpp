@@ -34,21 +34,21 @@ const char* status_of(file_state state) {
 }  // namespace
 
 run_status check_empty_file(std::string_view shown, int32_t file, recovery_set& set,
-                     search_scope& scope) {
+                            search_scope& scope, const reporter& out) {
   file_entry& entry = set.files[size_t(file)];
   const std::u16string_view name = name_at(set.names, entry.name);
   const std::u16string path = input_path(set, file);
   const bool folder = !name.empty() && is_separator(name.back());
   const bool linked = behind_linked_folder(set, file);
-  if (linked) print_linked_folder(path);
+  if (linked) print_linked_folder(out, path);
   entry.state = linked ? file_state::unchecked : state_in_place(path, folder);
   std::u16string found;
   // Found elsewhere in the base directory, it is moved back by repair.
   if (entry.state == file_state::unchecked)
     entry.state = find_empty_entry(folder, file, set, scope, found);
-  print_input_line(0, 0, 0, status_of(entry.state), shown);
+  print_input_line(out, 0, 0, 0, status_of(entry.state), shown);
   if (!found_elsewhere(entry.state)) return run_status::ok;
-  if (scope.add_found_name(file, found) != run_status::ok) return run_status::error;
-  print_input_line(0, 0, 0, kStatusMoved, console_text(found));
+  if (scope.add_found_name(file, found, out) != run_status::ok) return run_status::error;
+  print_input_line(out, 0, 0, 0, kStatusMoved, console_text(found));
   return run_status::ok;
 }

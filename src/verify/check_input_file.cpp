@@ -8,7 +8,6 @@
 #include <string>
 
 #include "cache/verification_cache.h"
-#include "common/console.h"
 #include "common/file_access.h"
 #include "common/memory_budget.h"
 #include "common/paths.h"
@@ -27,7 +26,6 @@
 #include "verify/search_scope.h"
 #include "verify/search_similar_files.h"
 #include "verify/verify_file.h"
-#include "verify/work_file.h"
 
 namespace {
 
@@ -35,6 +33,7 @@ struct input_check {
   recovery_set& set;
   int32_t file;
   int flags;
+  work_file_maker make_work;   // repair's, or null
   std::string_view shown;
   std::u16string path;
   int64_t size;       // recorded
@@ -45,24 +44,25 @@ struct input_check {
   // file the search of it is not kept (the read may succeed next time).
   platform::FileIdentity id;
   bool read_failed = false;
+  // What the check says and counts: in turn, or kept by a search ahead.
+  check_context context;
   uint8_t* buffer = nullptr;   // the fast search's 3 slices, or null
   bool linked = false;         // a folder on the path is a link: nothing is read there
 
   file_entry& entry() { return set.files[size_t(file)]; }
   slice_entry& slice(int32_t i) { return set.slices[size_t(entry().first_slice + i)]; }
-  bool repairing() const { return (flags & kRepairRun) != 0; }
 
-  // Repair's work file, created once; its name goes into the set's slot
-  // of the file, which only the file's check touches.
-  run_status make_work_file() {
-    if (!repairing() || work.is_open()) return run_status::ok;
+  // Repair's work file, made once; its name goes into the set's slot of
+  // the file, which only the file's check touches. A failure is told to out.
+  run_status make_work_file(const reporter& out) {
+    if (make_work == nullptr || work.is_open()) return run_status::ok;
     std::u16string made;
-    work = create_work_file(set.run->base_dir, path, size, made);
+    work = make_work(set.run->base_dir, path, size, made, out);
     if (work.is_open()) {
       set.work_names[size_t(file)] = std::move(made);
       return run_status::ok;
     }
-    print_with_path("cannot create file, %s\n", display_path(made));
+    out.print_with_path("cannot create file, %s\n", display_path(made));
     return run_status::error;
   }
 };
@@ -85,10 +85,11 @@ run_status record_leading_slices(input_check& check, platform::File& input, int3
     const int64_t at = int64_t(i) * slice_size;
     const int32_t number = check.entry().first_slice + i;
     check.slice(i).found_at = at;
-    note_found(check.set, {number, kFoundExact, at, false});
-    if (!check.repairing()) continue;
-    if (file_copy_data(input, at, check.work, at, check.slice(i).length) != 0) {
-      print("file_copy_data, %d\n", number);
+    note_found(check.set, check.context, {number, kFoundExact, at, false});
+    if (!check.work.is_open()) continue;
+    if (file_copy_data(input, at, check.work, at, check.slice(i).length, check.context.out) !=
+        0) {
+      check.context.out.print("file_copy_data, %d\n", number);
       return run_status::error;
     }
   }
@@ -104,7 +105,7 @@ run_status search_slices(input_check& check, uint8_t* buffer, platform::File& in
     return recorded;
   platform::File* work = check.work.is_open() ? &check.work : nullptr;
   return search_damaged_file(buffer, check.file, check.tail, check.path, input, work, actual,
-                             leading, check.flags, check.set, found);
+                             leading, check.flags, check.set, check.context, found);
 }
 
 // Whether the file has slices to search for at all.
@@ -126,7 +127,7 @@ run_status find_slices(input_check& check, uint8_t* buffer, platform::File& inpu
   verification_cache& cache = cache_of(check.set);
   platform::File* work = check.work.is_open() ? &check.work : nullptr;
   const int flags = ((check.flags & kSimpleSearch) != 0 ? kCacheSimpleSearch : 0) |
-                    (check.repairing() ? kCacheRepair : 0);
+                    ((check.flags & kRepairRun) != 0 ? kCacheRepair : 0);
   // An earlier search of the unchanged file is replayed.
   const bool keep = !check.read_failed;
   if (keep && cache_search_lookup(cache, input, work, check.file, check.id, flags, found,
@@ -136,7 +137,7 @@ run_status find_slices(input_check& check, uint8_t* buffer, platform::File& inpu
     run_status searched = run_status::ok;
     if (ahead != nullptr) {
       hand_on_notes(ahead->notes, check.set);
-      if (!ahead->report.empty()) print("%s", ahead->report.c_str());
+      if (!ahead->report.empty()) check.context.out.print("%s", ahead->report.c_str());
       found = ahead->found;
       searched = ahead->status;
     } else {
@@ -147,7 +148,8 @@ run_status find_slices(input_check& check, uint8_t* buffer, platform::File& inpu
                                   searched == run_status::ok ? found : -1);
     if (searched != run_status::ok) return searched;
   }
-  found = add_partial_slices(found, check.file, input, work, actual, check.set);
+  found = add_partial_slices(found, check.file, input, work, actual, check.set,
+                             check.context.out);
   return run_status::ok;
 }
 
@@ -161,16 +163,18 @@ run_status settle_copy(input_check& check, bool damaged, int32_t found,
                        const std::u16string& name, search_scope& scope) {
   mark_all_slices(check, slice_how::in_complete_file);
   drop_work_file(check.work, check.set, check.file);
-  if (const run_status added = scope.add_found_name(check.file, name); added != run_status::ok)
+  const reporter& out = check.context.out;
+  if (const run_status added = scope.add_found_name(check.file, name, out);
+      added != run_status::ok)
     return added;
   check.entry().state = file_state::moved;
   if (damaged) {
-    print_input_line(check.size, found, check.slices, kStatusDamaged, check.shown);
+    print_input_line(out, check.size, found, check.slices, kStatusDamaged, check.shown);
   } else {
-    print_input_line(check.size, 0, check.slices, kStatusMissing, check.shown);
+    print_input_line(out, check.size, 0, check.slices, kStatusMissing, check.shown);
   }
   const std::u16string_view own = name_at(check.set.names, check.entry().name);
-  print_input_line(check.size, check.slices, check.slices,
+  print_input_line(out, check.size, check.slices, check.slices,
                    compare_directories(own, name) == 0 ? kStatusMisnamed : kStatusMoved,
                    console_text(name));
   return run_status::ok;
@@ -180,9 +184,10 @@ run_status settle_copy(input_check& check, bool damaged, int32_t found,
 run_status settle_incomplete(input_check& check, bool damaged, int32_t found,
                              search_scope& scope) {
   const uint32_t slice_size = check.set.parameters.slice_size;
+  const reporter& out = check.context.out;
   if (damaged && found == check.slices) {
     check.entry().state = file_state::damaged;
-    print_input_line(check.size, found, check.slices, kStatusDamaged, check.shown);
+    print_input_line(out, check.size, found, check.slices, kStatusDamaged, check.shown);
     return run_status::ok;
   }
   std::u16string copy;
@@ -192,35 +197,37 @@ run_status settle_incomplete(input_check& check, bool damaged, int32_t found,
   if (!copy.empty()) return settle_copy(check, damaged, found, copy, scope);
   check.entry().state = damaged ? file_state::damaged : file_state::missing;
   if (damaged) {
-    print_input_line(check.size, found, check.slices, kStatusDamaged, check.shown);
+    print_input_line(out, check.size, found, check.slices, kStatusDamaged, check.shown);
     if ((check.flags & kSimpleSearch) != 0) return run_status::ok;
   } else if (slice_size <= kRestorableLength) {
-    print_input_line(check.size, check.slices, check.slices, kStatusMissing, check.shown);
+    print_input_line(out, check.size, check.slices, check.slices, kStatusMissing, check.shown);
     return run_status::ok;
   } else {
-    print_input_line(check.size, 0, check.slices, kStatusMissing, check.shown);
+    print_input_line(out, check.size, 0, check.slices, kStatusMissing, check.shown);
   }
   if (check.size > kRestorableLength && !check.linked) {
-    const run_status similar =
-        search_similar_files(check.buffer, check.file, check.flags, check.work,
-                             [&check] { return check.make_work_file(); }, check.set, scope);
+    const run_status similar = search_similar_files(
+        check.buffer, check.file, check.flags, check.work,
+        [&check, &out] { return check.make_work_file(out); }, check.set, scope, check.context);
     if (similar != run_status::ok) return similar;
   }
-  if (const run_status made = check.make_work_file(); made != run_status::ok) return made;
+  if (const run_status made = check.make_work_file(out); made != run_status::ok) return made;
   check.work.close();
   return run_status::ok;
 }
 
 // The paths are given: a checking thread must not read the set's names,
 // which the main thread adds to.
-input_check start_check(recovery_set& set, int32_t file, int flags, std::string_view shown,
-                        std::u16string path) {
+input_check start_check(recovery_set& set, int32_t file, int flags, work_file_maker make_work,
+                        std::string_view shown, std::u16string path,
+                        const check_context& context) {
   const file_entry& entry = set.files[size_t(file)];
   const uint32_t slice_size = set.parameters.slice_size;
   const uint32_t rest = uint32_t(uint64_t(entry.size) % slice_size);
   return input_check{set,
                      file,
                      flags,
+                     make_work,
                      shown,
                      std::move(path),
                      entry.size,
@@ -228,7 +235,8 @@ input_check start_check(recovery_set& set, int32_t file, int flags, std::string_
                      rest == 0 ? slice_size : rest,
                      {},
                      {},
-                     false};
+                     false,
+                     context};
 }
 
 // The file's slices as they were before the search made ahead, and no work
@@ -250,22 +258,22 @@ void give_back(ahead_search& ahead, input_check& check) {
 // file's turn. Without a buffer or a work file nothing is searched here:
 // the turn searches, and says why when it cannot either.
 void search_ahead(ahead_check& failed, platform::File& input, int flags,
-                  const std::function<int()>& stop, ahead_search& ahead, recovery_set& set) {
-  input_check check = start_check(set, failed.file, flags, {}, failed.path);
+                  work_file_maker make_work, const std::function<int()>& stop,
+                  ahead_search& ahead, recovery_set& set) {
+  ahead_notes notes{failed.done, stop, ahead.notes};
+  input_check check =
+      start_check(set, failed.file, flags, make_work, {}, failed.path,
+                  {reporter(ahead.report), &notes});
   // The size the check read the file at, which its turn takes it at too.
   const int64_t actual = failed.id.size;
   if (!searchable(check, actual)) return;
   const size_t bytes = 3 * size_t(set.parameters.slice_size);
   std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[bytes]);
   if (!buffer) return;
-  {
-    std::string unsaid;   // the turn tries again and says it
-    console_capture quiet(unsaid);
-    if (check.make_work_file() != run_status::ok) return;
-  }
+  std::string unsaid;   // the turn tries again and says it
+  if (check.make_work_file(reporter(unsaid)) != run_status::ok) return;
   const std::span<slice_entry> own = file_slices(set, check.file);
   ahead.before.assign(own.begin(), own.end());
-  search_ahead_scope scope(failed.done, stop, ahead.notes, ahead.report);
   mark_leading_slices(check.file, failed.leading, set);
   int found = 0;
   ahead.status = search_slices(check, buffer.get(), input, actual, failed.leading, found);
@@ -282,8 +290,8 @@ bool may_search_ahead(const recovery_set& set, int flags) {
          buffers <= memory_budget(set.run->machine.memory_eighths);
 }
 
-void plan_input_check(int32_t file, int flags, bool searches_ahead, recovery_set& set,
-                      ahead_check& check, ahead_search& search) {
+void plan_input_check(int32_t file, int flags, work_file_maker make_work, bool searches_ahead,
+                      recovery_set& set, ahead_check& check, ahead_search& search) {
   const file_entry& entry = set.files[size_t(file)];
   if (entry.size <= 0 || behind_linked_folder(set, file)) return;
   std::u16string path = input_path(set, file);
@@ -300,19 +308,22 @@ void plan_input_check(int32_t file, int flags, bool searches_ahead, recovery_set
   check.path = std::move(path);
   check.counting = true;
   if (!searches_ahead) return;
-  check.after_failure = [&set, &search, flags](ahead_check& failed, platform::File& opened,
-                                               const std::function<int()>& stop) {
-    search_ahead(failed, opened, flags, stop, search, set);
+  check.after_failure = [&set, &search, flags, make_work](ahead_check& failed,
+                                                          platform::File& opened,
+                                                          const std::function<int()>& stop) {
+    search_ahead(failed, opened, flags, make_work, stop, search, set);
   };
 }
 
 run_status check_input_file(uint8_t* buffer, std::string_view shown, int32_t file, int flags,
-                            const ahead_check& early, recovery_set& set, search_scope& scope,
+                            work_file_maker make_work, const ahead_check& early,
+                            recovery_set& set, search_scope& scope, const reporter& out,
                             ahead_search* ahead) {
-  input_check check = start_check(set, file, flags, shown, input_path(set, file));
+  input_check check =
+      start_check(set, file, flags, make_work, shown, input_path(set, file), {out});
   check.buffer = buffer;
   check.linked = behind_linked_folder(set, file);
-  if (check.linked) print_linked_folder(check.path);
+  if (check.linked) print_linked_folder(out, check.path);
   platform::File input;
   int64_t actual = 0;
   // The state a stored result of the unchanged file gives, or unchecked.
@@ -350,13 +361,13 @@ run_status check_input_file(uint8_t* buffer, std::string_view shown, int32_t fil
       const file_state state = actual > check.size ? file_state::appended : file_state::complete;
       if (unknown) cache_store_state(cache_of(set), file, state, check.id);
       check.entry().state = state;
-      print_input_line(check.size, check.slices, check.slices,
+      print_input_line(out, check.size, check.slices, check.slices,
                        state == file_state::appended ? kStatusAppended : kStatusComplete, shown);
       return run_status::ok;
     }
   }
   if (ahead != nullptr) check.work = std::move(ahead->work);
-  if (const run_status made = check.make_work_file(); made != run_status::ok) return made;
+  if (const run_status made = check.make_work_file(out); made != run_status::ok) return made;
   int found = 0;
   const run_status searched = find_slices(check, buffer, input, actual, leading, ahead, found);
   input.close();

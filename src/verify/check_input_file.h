@@ -7,10 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "common/reporter.h"
 #include "common/run_status.h"
 #include "platform/platform.h"
 #include "set/recovery_set.h"
-#include "verify/found_slice.h"
+#include "verify/check_context.h"
+#include "verify/work_file_maker.h"
 
 struct ahead_check;
 class search_scope;
@@ -39,19 +41,22 @@ bool may_search_ahead(const recovery_set& set, int flags);
 // Fills check with the full check of the file's bytes when the file is
 // there, long enough and not known to the cache, so that it can be made
 // ahead of the file's turn; with it, when searches_ahead (may_search_ahead),
-// the search of the file should the check fail, into search. flags as for
-// check_input_file.
-void plan_input_check(int32_t file, int flags, bool searches_ahead, recovery_set& set,
-                      ahead_check& check, ahead_search& search);
+// the search of the file should the check fail, into search. flags and
+// make_work as for check_input_file.
+void plan_input_check(int32_t file, int flags, work_file_maker make_work, bool searches_ahead,
+                      recovery_set& set, ahead_check& check, ahead_search& search);
 
 // Decides the file's state (complete, appended, damaged, missing), marks
 // its available slices and prints its line. buffer holds 3 slices for the
 // fast search, or is null; shown is the file's name in the console code
-// page; flags are kSimpleSearch and kRepairRun (which creates the work
-// file the file is rebuilt in); early is the check made ahead, taken when
+// page; flags are kSimpleSearch and kRepairRun; make_work is repair's
+// maker of the work file the file is rebuilt in, null in verify; early is
+// the check made ahead, taken when
 // it read the file as it is now, with the search made ahead, if any; scope
-// serves the searches beyond the file's place. A file behind a linked
+// serves the searches beyond the file's place; out takes what the check
+// says, that of the search made ahead included. A file behind a linked
 // folder is not read: it is missing, and a line says why.
 run_status check_input_file(uint8_t* buffer, std::string_view shown, int32_t file, int flags,
-                            const ahead_check& early, recovery_set& set, search_scope& scope,
+                            work_file_maker make_work, const ahead_check& early,
+                            recovery_set& set, search_scope& scope, const reporter& out,
                             ahead_search* ahead = nullptr);

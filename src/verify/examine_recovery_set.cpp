@@ -128,7 +128,9 @@ buffer_ptr search_buffer(const recovery_set& set, int level) {
 }
 
 // Checks every input file in order, adding each to the damage summary.
-run_status check_input_files(recovery_set& set, uint8_t* buffer, int flags, search_scope& scope,
+// make_work is repair's, or null.
+run_status check_input_files(recovery_set& set, uint8_t* buffer, int flags,
+                             work_file_maker make_work, search_scope& scope,
                              uint32_t& damage) {
   print("\nInput File Slice count\t: %d\n", set.parameters.slice_count);
   print("Source Block count\t: %d\n", set.parameters.source_count);
@@ -144,16 +146,20 @@ run_status check_input_files(recovery_set& set, uint8_t* buffer, int flags, sear
   }
   const bool searches_ahead = may_search_ahead(set, flags);
   for (int32_t f = 0; f < set.parameters.file_count; ++f)
-    plan_input_check(f, flags, searches_ahead, set, checks[size_t(f)], searches[size_t(f)]);
+    plan_input_check(f, flags, make_work, searches_ahead, set, checks[size_t(f)],
+                     searches[size_t(f)]);
+  // Every line of the checks is printed here, in file order.
+  const reporter console;
   const auto finished = [&](size_t i) {
     reach_step("checking");
     if (const run_status keys = check_keys(); keys != run_status::ok) return keys;
     const int32_t f = static_cast<int32_t>(i);
     const file_entry& file = set.files[i];
     const std::string shown = console_text(name_at(set.names, file.name));
-    const run_status result = file.size == 0 ? check_empty_file(shown, f, set, scope)
-                                             : check_input_file(buffer, shown, f, flags,
-                                                                checks[i], set, scope, &searches[i]);
+    const run_status result =
+        file.size == 0 ? check_empty_file(shown, f, set, scope, console)
+                       : check_input_file(buffer, shown, f, flags, make_work, checks[i], set,
+                                          scope, console, &searches[i]);
     if (result != run_status::ok) return result;
     add_to_damage_summary(damage, file);
     console_flush();
@@ -207,7 +213,8 @@ run_status search_elsewhere(recovery_set& set, uint8_t* buffer, int level, const
     return run_status::ok;
   std::optional<int32_t> total;
   const run_status searched =
-      search_additional_files(buffer, out.counts.recovery_avail, out.flags, set, scope, total);
+      search_additional_files(buffer, out.counts.recovery_avail, out.flags, set, scope, reporter(),
+                              total);
   if (searched != run_status::ok) return searched;
   if (total && *total >= found) {
     print("\nInput File Slice extra\t: %d\n", *total - found);
@@ -258,8 +265,9 @@ run_status examine_recovery_set(const run_context& run, std::u16string& comment,
     // The lookups of the searches, kept while the input files are checked
     // and the other files searched; the recovery files' list changes after.
     search_scope scope(set);
-    if (const run_status checked =
-            check_input_files(set, search.get(), out.flags, scope, out.counts.damage);
+    const work_file_maker make_work = repair != nullptr ? repair->make_work_file : nullptr;
+    if (const run_status checked = check_input_files(set, search.get(), out.flags, make_work,
+                                                     scope, out.counts.damage);
         checked != run_status::ok)
       return checked;
     found = count_slices(set, &slice_state::held);

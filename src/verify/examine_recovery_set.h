@@ -13,6 +13,7 @@
 #include "common/run_status.h"
 #include "set/recovery_set.h"
 #include "verify/verdict.h"
+#include "verify/work_file_maker.h"
 
 struct recovery_sink;
 
@@ -41,11 +42,14 @@ struct repair_steps {
   std::function<void()> sink_filled;
   // Before the input files are checked: what ended runs left beside them.
   void (*clear_leftovers)(const recovery_set& set) = nullptr;
+  // Called by the input checks once a damaged or missing file needs the
+  // work file it is rebuilt in.
+  work_file_maker make_work_file = nullptr;
 };
 
 // Runs the verification at level 0 to 3; comment receives the set's comment
 // and serves as a path buffer. repair is null for verify; with it the input
-// checks create the work files the damaged files are rebuilt in. Ok when
-// the examination ran to the verdict.
+// checks have the work files made that the damaged files are rebuilt in. Ok
+// when the examination ran to the verdict.
 run_status examine_recovery_set(const run_context& run, std::u16string& comment, int level,
                          const repair_steps* repair, examination& out);

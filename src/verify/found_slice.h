@@ -4,16 +4,14 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
-#include <string>
 #include <string_view>
 #include <vector>
 
-#include "common/console.h"
 #include "common/progress.h"
 #include "common/run_status.h"
 #include "common/test_hook.h"
 #include "platform/platform.h"
+#include "verify/check_context.h"
 
 struct recovery_set;
 class work_files;
@@ -30,6 +28,7 @@ struct search_marks {
   int32_t first;                 // first slice of the input file
   platform::File& searched;
   platform::File* work;          // repair's work file, or null
+  const check_context& context;  // what the search says and counts
   int count = 0;                 // slices found in this search
   // Repair's work files of every input file, when the search is for the
   // slices of any of them (first and work are then not used).
@@ -47,46 +46,9 @@ run_status mark_found(search_marks& marks, int32_t slice, int64_t position, int 
 using found_slice_hook = void (*)(int32_t slice, int kind, int64_t position);
 void set_found_slice_hook(found_slice_hook hook);
 
-// A slice a search counted, as the verification cache keeps it; counted
-// is false for the leading slices, which the search takes as they are.
-struct found_note {
-  int32_t slice;
-  int kind;
-  int64_t position;
-  bool counted;
-};
-
-// While one lives on a thread, the searches made there work ahead of their
-// turn: they keep what they print in report and what they count in notes,
-// for the main thread to print and hand on in turn, report their position
-// to done and end (as cancelled) once stop() is non-zero.
-class search_ahead_scope {
- public:
-  search_ahead_scope(std::atomic<int64_t>& done, const std::function<int()>& stop,
-                     std::vector<found_note>& notes, std::string& report);
-  ~search_ahead_scope();
-  search_ahead_scope(const search_ahead_scope&) = delete;
-  search_ahead_scope& operator=(const search_ahead_scope&) = delete;
-
-  // The scope of the calling thread, or null.
-  static search_ahead_scope* current();
-  // Cancelled once stopped.
-  run_status report(int64_t position) {
-    done_.store(position, std::memory_order_relaxed);
-    return stop_() != 0 ? run_status::cancelled : run_status::ok;
-  }
-  void note(const found_note& found) { notes_.push_back(found); }
-
- private:
-  console_capture report_;
-  std::atomic<int64_t>& done_;
-  const std::function<int()>& stop_;
-  std::vector<found_note>& notes_;
-};
-
 // A slice counted: into the verification cache's record of the search and
 // (when counted) to the test hook; in a search made ahead, into its notes.
-void note_found(recovery_set& set, const found_note& found);
+void note_found(recovery_set& set, const check_context& context, const found_note& found);
 // What a search made ahead noted, handed on in order on the main thread.
 void hand_on_notes(const std::vector<found_note>& notes, recovery_set& set);
 
@@ -94,11 +56,15 @@ void hand_on_notes(const std::vector<found_note>& notes, recovery_set& set);
 // of a search shows the file's name.
 class search_progress {
  public:
-  explicit search_progress(std::u16string_view path) : path_(path) {}
-  // Cancelled when the user cancelled.
+  search_progress(std::u16string_view path, const check_context& context)
+      : path_(path), ahead_(context.ahead) {}
+  // Cancelled when the user cancelled, or a search made ahead was stopped.
   run_status report(int64_t done, int64_t whole) {
     reach_step("searching");
-    if (search_ahead_scope* ahead = search_ahead_scope::current()) return ahead->report(done);
+    if (ahead_ != nullptr) {
+      ahead_->done.store(done, std::memory_order_relaxed);
+      return ahead_->stop() != 0 ? run_status::cancelled : run_status::ok;
+    }
     if (!pace_.due()) return run_status::ok;
     const int percent = percent_done(done, whole);
     const run_status shown = shown_ ? progress_update(percent) : progress_file(percent, path_);
@@ -108,6 +74,7 @@ class search_progress {
 
  private:
   std::u16string_view path_;
+  ahead_notes* ahead_;
   progress_pace pace_;
   bool shown_ = false;
 };

@@ -3,7 +3,6 @@
 #include <span>
 #include <vector>
 
-#include "common/console.h"
 #include "common/file_access.h"
 #include "common/run_context.h"
 #include "format/bodies.h"
@@ -39,6 +38,7 @@ void forget_places(std::span<slice_entry> slices) {
 struct partial_step {
   recovery_set& set;
   platform::File& searched;
+  const reporter& out;
   placement_limits limits;
   int classed = 0;
   bool stopped = false;   // a copy failed: no more classes
@@ -53,8 +53,9 @@ struct partial_step {
       const int64_t place = int64_t(index) * limits.slice_size;
       for (int p = 0; p < placement.piece_count; ++p) {
         const placement_piece& piece = placement.pieces[p];
-        if (file_copy_data(searched, piece.from, *target, place + piece.at, piece.length) != 0) {
-          print("file_copy_data, %d\n", number);
+        if (file_copy_data(searched, piece.from, *target, place + piece.at, piece.length, out) !=
+            0) {
+          out.print("file_copy_data, %d\n", number);
           return false;
         }
       }
@@ -84,23 +85,24 @@ struct partial_step {
   }
 };
 
-partial_step make_step(recovery_set& set, platform::File& searched, int64_t size) {
-  return {set, searched, {set.parameters.slice_size, size, set.run->partial_limit}};
+partial_step make_step(recovery_set& set, platform::File& searched, int64_t size,
+                       const reporter& out) {
+  return {set, searched, out, {set.parameters.slice_size, size, set.run->partial_limit}};
 }
 
 }  // namespace
 
 int infer_partial_slices(int32_t file, platform::File& searched, platform::File* work,
-                         int64_t size, recovery_set& set) {
-  partial_step step = make_step(set, searched, size);
+                         int64_t size, recovery_set& set, const reporter& out) {
+  partial_step step = make_step(set, searched, size, out);
   if (step.limits.threshold > 0) step.infer(file, {work});
   forget_places(file_slices(set, file));
   return step.classed;
 }
 
 int assume_in_place(int32_t file, platform::File& searched, platform::File* work, int64_t size,
-                    recovery_set& set) {
-  partial_step step = make_step(set, searched, size);
+                    recovery_set& set, const reporter& out) {
+  partial_step step = make_step(set, searched, size, out);
   const int64_t recorded = set.files[size_t(file)].size;
   const int64_t slice_size = step.limits.slice_size;
   const int32_t damage = recorded <= slice_size ? kSingleSliceInPlace : kWholeFileInPlace;
@@ -121,8 +123,8 @@ int assume_in_place(int32_t file, platform::File& searched, platform::File* work
 }
 
 int infer_partial_slices_all(platform::File& searched, int64_t size, work_files* owners,
-                             recovery_set& set) {
-  partial_step step = make_step(set, searched, size);
+                             recovery_set& set, const reporter& out) {
+  partial_step step = make_step(set, searched, size, out);
   const work_target target{nullptr, owners};
   for (int32_t f = 0; f < int32_t(set.files.size()) && step.limits.threshold > 0 && !step.stopped;
        ++f)
@@ -132,8 +134,8 @@ int infer_partial_slices_all(platform::File& searched, int64_t size, work_files*
 }
 
 int add_partial_slices(int found, int32_t file, platform::File& searched, platform::File* work,
-                       int64_t size, recovery_set& set) {
+                       int64_t size, recovery_set& set, const reporter& out) {
   if (set.run->partial_limit == 0) return found;
-  if (found > 0) return found + infer_partial_slices(file, searched, work, size, set);
-  return assume_in_place(file, searched, work, size, set);
+  if (found > 0) return found + infer_partial_slices(file, searched, work, size, set, out);
+  return assume_in_place(file, searched, work, size, set, out);
 }

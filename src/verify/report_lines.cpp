@@ -8,16 +8,16 @@
 #include "common/text.h"
 #include "set/set_texts.h"
 
-void print_input_line(int64_t size, int32_t found, int32_t total, const char* status,
-                      std::string_view name) {
+void print_input_line(const reporter& out, int64_t size, int32_t found, int32_t total,
+                      const char* status, std::string_view name) {
   progress_end();
-  print("%13" PRId64 " %6d/%6d %s : \"%.*s\"\n", size, found, total, status,
+  out.print("%13" PRId64 " %6d/%6d %s : \"%.*s\"\n", size, found, total, status,
         static_cast<int>(name.size()), name.data());
 }
 
-void print_linked_folder(std::u16string_view path) {
+void print_linked_folder(const reporter& out, std::u16string_view path) {
   progress_end();
-  print_with_path("a folder on the path is a symbolic link, %s\n", display_path(path));
+  out.print_with_path("a folder on the path is a symbolic link, %s\n", display_path(path));
 }
 
 std::string console_text(std::u16string_view text) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/reporter.h"
+
 // Status columns of the input-file table.
 inline constexpr const char* kStatusComplete = "Complete";
 inline constexpr const char* kStatusAppended = "Appended";
@@ -16,12 +18,12 @@ inline constexpr const char* kStatusFound = "Found   ";
 
 // "%13I64d %6d/%6d <status> : \"%s\"\n", after closing any progress line.
 // name is in the console code page.
-void print_input_line(int64_t size, int32_t found, int32_t total, const char* status,
-                      std::string_view name);
+void print_input_line(const reporter& out, int64_t size, int32_t found, int32_t total,
+                      const char* status, std::string_view name);
 
 // Why an input file is not read where it belongs (path in the long form):
 // a folder on its path is a symbolic link.
-void print_linked_folder(std::u16string_view path);
+void print_linked_folder(const reporter& out, std::u16string_view path);
 
 // Text in the console code page, control characters shown as spaces.
 std::string console_text(std::u16string_view text);

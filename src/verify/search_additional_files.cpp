@@ -41,12 +41,13 @@ int64_t shortest_lost(const recovery_set& set) {
 class additional_search {
  public:
   additional_search(uint8_t* buffer, int32_t recovery_avail, int flags, recovery_set& set,
-                    search_scope& scope)
+                    search_scope& scope, const reporter& out)
       : buffer_(buffer),
         recovery_avail_(recovery_avail),
         flags_(flags),
         set_(set),
         scope_(scope),
+        context_{out},
         externals_(set.run->external_files) {
     if ((flags & kRepairRun) != 0) owners_.emplace(set);
   }
@@ -66,6 +67,7 @@ class additional_search {
   const int flags_;
   recovery_set& set_;
   search_scope& scope_;
+  const check_context context_;
   const NameIndex externals_;
   std::optional<work_files> owners_;
   slice_index index_;
@@ -76,7 +78,7 @@ class additional_search {
 
 run_status additional_search::run(std::optional<int32_t>& total) {
   shortest_ = shortest_lost(set_);
-  if (shortest_ == 0 || index_.build_full_slices(set_) != 0) return run_status::ok;
+  if (shortest_ == 0 || index_.build_full_slices(set_, context_.out) != 0) return run_status::ok;
   total_ = count_slices(set_, &slice_state::held);
   total = total_;
   const NameList& externals = set_.run->external_files;
@@ -115,8 +117,8 @@ bool additional_search::wanted(const std::u16string& path, int64_t size, int tak
 
 run_status additional_search::process(const std::u16string& path) {
   if (!headed_) {
-    print("\nadditional file :\n");
-    print("         size  slice :  file name\n");
+    context_.out.print("\nadditional file :\n");
+    context_.out.print("         size  slice :  file name\n");
     headed_ = true;
   }
   platform::File file;
@@ -129,7 +131,8 @@ run_status additional_search::process(const std::u16string& path) {
   if (count > 0) {
     for (slice_entry& slice : set_.slices.span()) slice.state.found_now = false;
     total_ = count_slices(set_, &slice_state::held);
-    count += infer_partial_slices_all(file, size, owners_ ? &*owners_ : nullptr, set_);
+    count += infer_partial_slices_all(file, size, owners_ ? &*owners_ : nullptr, set_,
+                                      context_.out);
   }
   file.close();
   if (count > 0 || progress_line_open()) {
@@ -139,8 +142,8 @@ run_status additional_search::process(const std::u16string& path) {
                                      : std::u16string(display_path(path));
     progress_end();
     const std::string text = console_text(shown);
-    print("%13" PRId64 " %6d : \"%.*s\"\n", size, count, static_cast<int>(text.size()),
-          text.data());
+    context_.out.print("%13" PRId64 " %6d : \"%.*s\"\n", size, count,
+                       static_cast<int>(text.size()), text.data());
     console_flush();
   }
   return run_status::ok;
@@ -162,9 +165,9 @@ run_status additional_search::search(platform::File& file, const std::u16string&
   const int64_t slice_size = set_.parameters.slice_size;
   run_status status = run_status::ok;
   if (size >= slice_size)
-    status = search_all_slices(buffer_, index_, path, file, size, owners, set_, count);
+    status = search_all_slices(buffer_, index_, path, file, size, owners, set_, context_, count);
   if (status == run_status::ok && count == 0 && size <= 2 * slice_size)
-    count = search_short_slices(buffer_, file, size, owners, set_);
+    count = search_short_slices(buffer_, file, size, owners, set_, context_);
   // A search called off keeps no record.
   cache_search_finish(cache, -1, id, cache_flags, status == run_status::ok ? count : -1);
   return status;
@@ -173,8 +176,8 @@ run_status additional_search::search(platform::File& file, const std::u16string&
 }  // namespace
 
 run_status search_additional_files(uint8_t* buffer, int32_t recovery_avail, int flags,
-                                   recovery_set& set, search_scope& scope,
+                                   recovery_set& set, search_scope& scope, const reporter& out,
                                    std::optional<int32_t>& total) {
-  additional_search search(buffer, recovery_avail, flags, set, scope);
+  additional_search search(buffer, recovery_avail, flags, set, scope, out);
   return search.run(total);
 }

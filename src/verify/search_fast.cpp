@@ -19,7 +19,6 @@
 
 #include "checksum/burst.h"
 #include "checksum/window.h"
-#include "common/console.h"
 #include "common/file_access.h"
 #include "format/bodies.h"
 #include "format/bytes.h"
@@ -52,7 +51,8 @@ class fast_search {
   // input file, with the index of all full slices and repair's work files.
   fast_search(uint8_t* buffer, uint32_t tail, int32_t file, std::u16string_view path,
               platform::File& searched, platform::File* work, int64_t size, recovery_set& set,
-              const slice_index* all_slices = nullptr, work_files* owners = nullptr)
+              const check_context& context, const slice_index* all_slices = nullptr,
+              work_files* owners = nullptr)
       : own_buffer_(set.parameters.slice_size < kMinBlock
                         ? new (std::nothrow) uint8_t[3 * kMinBlock]
                         : nullptr),
@@ -66,8 +66,8 @@ class fast_search {
         first_(any_ ? 0 : set.files[size_t(file)].first_slice),
         last_(any_ ? kNone : last_slice_of(set, file)),
         set_(set),
-        marks_{set, first_, searched, work, 0, owners},
-        progress_(path),
+        marks_{set, first_, searched, work, context, 0, owners},
+        progress_(path, context),
         index_(all_slices != nullptr ? all_slices : &own_index_),
         reader_(searched, buffer_ + 2 * block_) {}
 
@@ -78,6 +78,7 @@ class fast_search {
   int count() const { return marks_.count; }
 
  private:
+  const reporter& out() const { return marks_.context.out; }
   bool short_tail() const { return tail_ < slice_size_; }
   slice_entry& slice(int32_t number) const { return set_.slices[size_t(number)]; }
   static int32_t last_slice_of(const recovery_set& set, int32_t file) {
@@ -142,12 +143,12 @@ run_status fast_search::run(int32_t leading) {
   }
   // Slices verified in place are not looked for again: a second copy of one
   // would only count it twice.
-  if (own_index_.build(first_ + leading, std::max(full - leading, 0), set_) != 0)
+  if (own_index_.build(first_ + leading, std::max(full - leading, 0), set_, out()) != 0)
     return run_status::error;
   window_table_init(table_, slice_size_);
   if (!reader_.start()) {
-    print_system_error();
-    print("error, sub-thread\n");
+    out().print_system_error();
+    out().print("error, sub-thread\n");
     return run_status::error;
   }
   const run_status searched = search_windows(leading);
@@ -180,7 +181,7 @@ run_status fast_search::search_windows(int32_t leading) {
   }
 
   const size_t head = size_t(std::clamp<int64_t>(size_ - position_, 0, int64_t(2 * b)));
-  if (file_read_data(marks_.searched, position_, buffer_, head) != 0) return read_failed();
+  if (file_read_data(marks_.searched, position_, buffer_, head, out()) != 0) return read_failed();
   std::memset(buffer_ + head, 0, 2 * b - head);
   next_read_ = position_ + int64_t(head);
   request_piece();
@@ -379,9 +380,9 @@ run_status fast_search::receive_piece() {
     if (any_) return run_status::error;
     if (reader_.error() != 0) {
       platform::set_last_error(reader_.error());
-      print_system_error();
+      out().print_system_error();
     }
-    print("thread_read, %d\n", file_);
+    out().print("thread_read, %d\n", file_);
     return run_status::error;
   }
   const size_t b = block_;
@@ -413,7 +414,8 @@ run_status fast_search::finish_tail() {
   const int64_t predicted = furthest_at_ + int64_t(last_ - furthest_) * int64_t(slice_size_);
   if (predicted == tried || predicted < 0 || predicted + int64_t(tail_) > size_)
     return run_status::ok;
-  if (file_read_data(marks_.searched, predicted, buffer_, tail_) != 0) return read_failed();
+  if (file_read_data(marks_.searched, predicted, buffer_, tail_, out()) != 0)
+    return read_failed();
   size_t at;
   uint8_t pattern[8];
   const int kind = slice_burst_repair(buffer_, tail_, at, pattern, slice(last_).checksum);
@@ -428,7 +430,7 @@ run_status fast_search::finish_tail() {
 run_status fast_search::try_tail_at_end(int64_t& tried) {
   const size_t kept = size_t(std::min<int64_t>(tail_, size_));
   tried = size_ - int64_t(kept);
-  if (file_read_data(marks_.searched, tried, buffer_, kept) != 0) return read_failed();
+  if (file_read_data(marks_.searched, tried, buffer_, kept, out()) != 0) return read_failed();
   std::memset(buffer_ + kept, 0, tail_ + 8 - kept);
   for (size_t offset = 0; offset <= 8; ++offset) {
     size_t at;
@@ -441,7 +443,7 @@ run_status fast_search::try_tail_at_end(int64_t& tried) {
 }
 
 run_status fast_search::read_failed() const {
-  if (!any_) print("file_read_data, %d\n", file_);
+  if (!any_) out().print("file_read_data, %d\n", file_);
   return run_status::error;
 }
 
@@ -449,8 +451,9 @@ run_status fast_search::read_failed() const {
 
 run_status search_fast(uint8_t* buffer, uint32_t tail, int32_t file, std::u16string_view path,
                        platform::File& searched, platform::File* work, int64_t size,
-                       int32_t leading, recovery_set& set, int& found) {
-  fast_search search(buffer, tail, file, path, searched, work, size, set);
+                       int32_t leading, recovery_set& set, const check_context& context,
+                       int& found) {
+  fast_search search(buffer, tail, file, path, searched, work, size, set, context);
   const run_status status = search.run(leading);
   found = search.count();
   return status;
@@ -458,9 +461,9 @@ run_status search_fast(uint8_t* buffer, uint32_t tail, int32_t file, std::u16str
 
 run_status search_all_slices(uint8_t* buffer, const slice_index& index, std::u16string_view path,
                              platform::File& searched, int64_t size, work_files* owners,
-                             recovery_set& set, int& found) {
+                             recovery_set& set, const check_context& context, int& found) {
   fast_search search(buffer, set.parameters.slice_size, kAnyFile, path, searched, nullptr, size,
-                     set, &index, owners);
+                     set, context, &index, owners);
   const run_status status = search.run_any();
   found = search.count();
   return status;

@@ -1,6 +1,5 @@
 #include "verify/search_scope.h"
 
-#include "common/console.h"
 #include "set/recovery_set.h"
 
 const NameIndex& search_scope::input_names() {
@@ -18,10 +17,11 @@ tree_listing& search_scope::tree() {
   return *tree_;
 }
 
-run_status search_scope::add_found_name(int32_t file, std::u16string_view name) {
+run_status search_scope::add_found_name(int32_t file, std::u16string_view name,
+                                        const reporter& out) {
   const int32_t offset = set_.names.length;
   if (add_file_path(set_.names, name) != 0) {
-    print("add_file_path\n");
+    out.print("add_file_path\n");
     return run_status::error;
   }
   set_.files[size_t(file)].found_name = offset;

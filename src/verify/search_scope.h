@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "common/name_index.h"
+#include "common/reporter.h"
 #include "common/run_status.h"
 #include "verify/folder_listings.h"
 #include "verify/tree_listing.h"
@@ -32,8 +33,8 @@ class search_scope {
 
   // Appends name, where a copy of input file `file` was found, to the
   // set's names as the file's found_name. ok, or error after
-  // "add_file_path".
-  run_status add_found_name(int32_t file, std::u16string_view name);
+  // "add_file_path" to out.
+  run_status add_found_name(int32_t file, std::u16string_view name, const reporter& out);
 
  private:
   recovery_set& set_;

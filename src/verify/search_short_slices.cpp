@@ -20,14 +20,14 @@ int64_t own_place(const recovery_set& set, const slice_entry& slice) {
 }  // namespace
 
 int search_short_slices(uint8_t* buffer, platform::File& searched, int64_t size,
-                        work_files* owners, recovery_set& set) {
+                        work_files* owners, recovery_set& set, const check_context& context) {
   const int64_t slice_size = set.parameters.slice_size;
   if (size > 2 * slice_size) return 0;
   // Zeros after the end let the burst repair restore a slice whose last
   // bytes were cut off.
-  if (file_read_data(searched, 0, buffer, size_t(size)) != 0) return 0;
+  if (file_read_data(searched, 0, buffer, size_t(size), context.out) != 0) return 0;
   std::memset(buffer + size, 0, kRestorableLength);
-  search_marks marks{set, 0, searched, nullptr, 0, owners};
+  search_marks marks{set, 0, searched, nullptr, context, 0, owners};
   for (size_t j = 0; j < set.slices.size(); ++j) {
     const slice_entry& slice = set.slices[j];
     const int64_t length = slice.length;

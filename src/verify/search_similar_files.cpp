@@ -37,7 +37,8 @@ std::vector<platform::DirEntry> similar_entries(const std::u16string& folder,
 // cache or searched, into count.
 run_status search_candidate(uint8_t* buffer, int32_t file, uint32_t tail, int flags,
                             const std::u16string& path, platform::File& candidate, int64_t size,
-                            platform::File& work, recovery_set& set, int& count) {
+                            platform::File& work, recovery_set& set,
+                            const check_context& context, int& count) {
   verification_cache& cache = cache_of(set);
   platform::File* into = work.is_open() ? &work : nullptr;
   const int cache_flags = ((flags & kSimpleSearch) != 0 ? kCacheSimpleSearch : 0) |
@@ -48,12 +49,12 @@ run_status search_candidate(uint8_t* buffer, int32_t file, uint32_t tail, int fl
     if (found < 0) return run_status::error;   // the replay printed why
   } else {
     const run_status searched = search_damaged_file(buffer, file, tail, path, candidate, into,
-                                                    size, 0, flags, set, found, true);
+                                                    size, 0, flags, set, context, found, true);
     // A failed search is not kept: the cache drops the record.
     cache_search_finish(cache, file, id, cache_flags, searched == run_status::ok ? found : -1);
     if (searched != run_status::ok) return searched;
   }
-  count = add_partial_slices(found, file, candidate, into, size, set);
+  count = add_partial_slices(found, file, candidate, into, size, set, context.out);
   return run_status::ok;
 }
 
@@ -61,7 +62,8 @@ run_status search_candidate(uint8_t* buffer, int32_t file, uint32_t tail, int fl
 
 run_status search_similar_files(uint8_t* buffer, int32_t file, int flags, platform::File& work,
                                 const std::function<run_status()>& make_work_file,
-                                recovery_set& set, search_scope& scope) {
+                                recovery_set& set, search_scope& scope,
+                                const check_context& context) {
   const file_entry& entry = set.files[size_t(file)];
   const uint32_t slice_size = set.parameters.slice_size;
   const int64_t size = entry.size;
@@ -92,11 +94,13 @@ run_status search_similar_files(uint8_t* buffer, int32_t file, int flags, platfo
     progress_end();
     int count = 0;
     if (const run_status searched =
-            search_candidate(buffer, file, tail, flags, path, candidate, z, work, set, count);
+            search_candidate(buffer, file, tail, flags, path, candidate, z, work, set, context,
+                             count);
         searched != run_status::ok)
       return searched;
     if (count > 0 || progress_line_open()) {
-      print_input_line(z, count, slices, kStatusFound, console_text(candidate_name));
+      print_input_line(context.out, z, count, slices, kStatusFound,
+                       console_text(candidate_name));
       console_flush();
     }
   }

@@ -6,7 +6,6 @@
 #include <memory>
 #include <new>
 
-#include "common/console.h"
 #include "format/bodies.h"
 #include "set/recovery_set.h"
 #include "verify/found_slice.h"
@@ -20,19 +19,20 @@ constexpr size_t kPiece = 65536;
 class simple_search {
  public:
   simple_search(int32_t file, std::u16string_view path, platform::File& searched,
-                platform::File* work, int64_t size, recovery_set& set)
+                platform::File* work, int64_t size, recovery_set& set, const check_context& context)
       : file_(file),
         size_(size),
         slice_size_(set.parameters.slice_size),
         first_(set.files[size_t(file)].first_slice),
         set_(set),
-        marks_{set, first_, searched, work},
-        progress_(path) {}
+        marks_{set, first_, searched, work, context},
+        progress_(path, context) {}
 
   run_status run(uint32_t tail, int32_t leading, bool other_file);
   int count() const { return marks_.count; }
 
  private:
+  const reporter& out() const { return marks_.context.out; }
   slice_entry& slice(int32_t number) const { return set_.slices[size_t(number)]; }
   bool found_now(int32_t number) const { return slice(number).state.found_now; }
   run_status test_grid(int64_t& p, int64_t end);
@@ -70,7 +70,7 @@ run_status simple_search::run(uint32_t tail, int32_t leading, bool other_file) {
     sorted_count_ = size_t(std::max(full - leading, 0));
     sorted_.reset(new (std::nothrow) int32_t[sorted_count_]);
     if (!sorted_) {
-      print("malloc, %d\n", static_cast<int>(sorted_count_ * sizeof(int32_t)));
+      out().print("malloc, %d\n", static_cast<int>(sorted_count_ * sizeof(int32_t)));
       return run_status::error;
     }
     for (size_t i = 0; i < sorted_count_; ++i) sorted_[i] = first_ + leading + int32_t(i);
@@ -142,8 +142,8 @@ run_status simple_search::test_tail(int32_t tail_slice, int64_t position) {
 
 bool simple_search::checksum_at(int64_t position, uint32_t length, slice_checksum& sum) const {
   if (slice_checksum_at(marks_.searched, position, length, sum) == 0) return true;
-  print_system_error();
-  print("file_read_data, %d\n", file_);
+  out().print_system_error();
+  out().print("file_read_data, %d\n", file_);
   return false;
 }
 
@@ -151,8 +151,9 @@ bool simple_search::checksum_at(int64_t position, uint32_t length, slice_checksu
 
 run_status search_simple(uint32_t tail, int32_t file, std::u16string_view path,
                          platform::File& searched, platform::File* work, int64_t size,
-                         int32_t leading, bool other_file, recovery_set& set, int& found) {
-  simple_search search(file, path, searched, work, size, set);
+                         int32_t leading, bool other_file, recovery_set& set,
+                         const check_context& context, int& found) {
+  simple_search search(file, path, searched, work, size, set, context);
   const run_status status = search.run(tail, leading, other_file);
   found = search.count();
   return status;

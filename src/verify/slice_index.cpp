@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/console.h"
 #include "set/recovery_set.h"
 #include "verify/slice_order.h"
 
@@ -34,18 +33,19 @@ void* allocate(uint64_t bytes) {
 
 void slice_index::Free::operator()(void* p) const { std::free(p); }
 
-int slice_index::build(int32_t first, int32_t count, const recovery_set& set) {
-  if (allocate_for(size_t(std::max(count, 0))) != 0) return 1;
+int slice_index::build(int32_t first, int32_t count, const recovery_set& set,
+                       const reporter& out) {
+  if (allocate_for(size_t(std::max(count, 0)), out) != 0) return 1;
   for (size_t i = 0; i < count_; ++i) numbers_[i] = first + int32_t(i);
   fill(set);
   return 0;
 }
 
-int slice_index::build_full_slices(const recovery_set& set) {
+int slice_index::build_full_slices(const recovery_set& set, const reporter& out) {
   const uint32_t slice_size = set.parameters.slice_size;
   size_t count = 0;
   for (const slice_entry& slice : set.slices.span()) count += slice.length == slice_size;
-  if (allocate_for(count) != 0) return 1;
+  if (allocate_for(count, out) != 0) return 1;
   size_t at = 0;
   for (size_t i = 0; i < set.slices.size(); ++i)
     if (set.slices[i].length == slice_size) numbers_[at++] = int32_t(i);
@@ -53,21 +53,21 @@ int slice_index::build_full_slices(const recovery_set& set) {
   return 0;
 }
 
-int slice_index::allocate_for(size_t count) {
+int slice_index::allocate_for(size_t count, const reporter& out) {
   count_ = count;
   const uint32_t y = bucket_bits(count_);
   const uint64_t bucket_count = uint64_t{1} << y;
   const uint64_t bytes = (bucket_count + 2 * uint64_t(count_)) * 4;
   block_.reset(static_cast<uint32_t*>(allocate(bytes)));
   if (!block_) {
-    print("malloc, %d\n", static_cast<int>(bytes));
+    out.print("malloc, %d\n", static_cast<int>(bytes));
     return 1;
   }
   const uint32_t filter_bits_used = filter_bits(count_);
   const uint64_t filter_bytes = (uint64_t{1} << filter_bits_used) / 8;
   filter_owner_.reset(static_cast<uint64_t*>(allocate(filter_bytes)));
   if (!filter_owner_) {
-    print("malloc, %d\n", static_cast<int>(filter_bytes));
+    out.print("malloc, %d\n", static_cast<int>(filter_bytes));
     return 1;
   }
   uint32_t* buckets = block_.get();

@@ -10,6 +10,8 @@
 #include <memory>
 #include <utility>
 
+#include "common/reporter.h"
+
 struct recovery_set;
 
 // A bitmap over the low bits of the indexed CRC-32 values. Low bits take a
@@ -28,11 +30,11 @@ struct crc_filter {
 class slice_index {
  public:
   // Indexes the count slices from slice number first on. 0, or 1 after
-  // "malloc, %d".
-  int build(int32_t first, int32_t count, const recovery_set& set);
+  // "malloc, %d" to out.
+  int build(int32_t first, int32_t count, const recovery_set& set, const reporter& out);
   // Indexes every full slice of the set (the search of other files for
-  // the slices of any input file). 0, or 1 after "malloc, %d".
-  int build_full_slices(const recovery_set& set);
+  // the slices of any input file). 0, or 1 after "malloc, %d" to out.
+  int build_full_slices(const recovery_set& set, const reporter& out);
 
   const crc_filter& filter() const { return filter_; }
   bool may_hold(uint32_t crc) const { return filter_.may_hold(crc); }
@@ -42,7 +44,7 @@ class slice_index {
 
  private:
   // Room for count slices; 0, or 1 after "malloc, %d".
-  int allocate_for(size_t count);
+  int allocate_for(size_t count, const reporter& out);
   // Sorts the numbers placed and builds the values, bitmap and buckets.
   void fill(const recovery_set& set);
 

@@ -19,6 +19,7 @@
 #include "checksum/crc.h"
 #include "common/run_status.h"
 #include "platform/platform.h"
+#include "verify/check_context.h"
 
 struct recovery_set;
 
@@ -26,13 +27,16 @@ struct recovery_set;
 // file `file` of the set, whose last slice is `tail` bytes long, starting
 // after the `leading` slices already verified in place. `path` is shown in
 // the progress line. `work` is repair's work file of that input file (found
-// slices are written into it at their places), or null in verify.
+// slices are written into it at their places), or null in verify. context
+// takes what the search says, its progress and the slices it counts.
 // found receives the number of slices found (not counting the leading ones).
 run_status search_fast(uint8_t* buffer /* 3 x slice size */, uint32_t tail, int32_t file,
                        std::u16string_view path, platform::File& searched, platform::File* work,
-                       int64_t size, int32_t leading, recovery_set& set, int& found);
+                       int64_t size, int32_t leading, recovery_set& set,
+                       const check_context& context, int& found);
 run_status search_simple(uint32_t tail, int32_t file, std::u16string_view path,
                          platform::File& searched, platform::File* work, int64_t size,
-                         int32_t leading, bool other_file, recovery_set& set, int& found);
+                         int32_t leading, bool other_file, recovery_set& set,
+                         const check_context& context, int& found);
 // 0; 1 the offset cannot be set; 2 a read fails.
 int slice_checksum_at(platform::File& file, int64_t offset, uint32_t length, slice_checksum& sum);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "repair/work_file.h"
 #include "set/scratch_sink.h"
 #include "verify/check_flags.h"
 #include "verify/damage_summary.h"
@@ -70,7 +71,8 @@ TEST_F(Examination, VerifyLeavesNoWorkFile) {
 
 TEST_F(Examination, RepairStepsRunInPlaceAndWorkFilesAreMade) {
   scratch_sink sink;
-  const repair_steps repair{&sink, open_sink, sink_filled, clear_leftovers};
+  const repair_steps repair{&sink, open_sink, sink_filled, clear_leftovers,
+                            create_work_file};
   examination done;
   std::u16string comment;
   {

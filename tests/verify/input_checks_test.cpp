@@ -9,6 +9,7 @@
 
 #include "common/test_support.h"
 #include "platform/platform.h"
+#include "repair/work_file.h"
 #include "set/set_file_reading.h"
 #include "verify/check_empty_file.h"
 #include "verify/check_flags.h"
@@ -18,7 +19,6 @@
 #include "verify/search_scope.h"
 #include "verify/set_on_disk.h"
 #include "verify/verify_file.h"
-#include "verify/work_file.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -27,6 +27,11 @@
 namespace {
 
 constexpr uint32_t kSliceSize = 16;
+
+// Repair's maker of work files in a repair run, none in verify.
+work_file_maker maker(int flags) {
+  return (flags & kRepairRun) != 0 ? create_work_file : nullptr;
+}
 
 class InputChecks : public SetOnDisk {
  protected:
@@ -55,9 +60,9 @@ class InputChecks : public SetOnDisk {
     const std::string& name = set.files()[size_t(file)].name;
     search_scope scope(checked);
     const run_status result = set.files()[size_t(file)].content.empty()
-                           ? check_empty_file(name, file, checked, scope)
-                           : check_input_file(search_buffer, name, file, flags, early,
-                                              checked, scope, ahead);
+                           ? check_empty_file(name, file, checked, scope, {})
+                           : check_input_file(search_buffer, name, file, flags, maker(flags),
+                                              early, checked, scope, {}, ahead);
     EXPECT_EQ(result, run_status::ok) << console.text();
     return console.text();
   }
@@ -65,7 +70,7 @@ class InputChecks : public SetOnDisk {
   void check_ahead_of_turn(int flags, ahead_check (&early)[2], ahead_search (&searches)[2]) {
     const bool searches_ahead = may_search_ahead(checked, flags);
     for (int32_t f = 0; f < 2; ++f)
-      plan_input_check(f, flags, searches_ahead, checked, early[f], searches[f]);
+      plan_input_check(f, flags, maker(flags), searches_ahead, checked, early[f], searches[f]);
     ASSERT_EQ(check_ahead(checked, std::span(early), [](size_t) { return run_status::ok; }), run_status::ok);
   }
   file_state state(int32_t file) const { return checked.files[size_t(file)].state; }
@@ -206,7 +211,7 @@ TEST_F(InputChecks, ACheckMadeAheadCountsOnlyForTheFileItRead) {
   ahead_check early[2];
   ahead_search searches[2];
   for (int32_t f = 0; f < 2; ++f)
-    plan_input_check(f, kSimpleSearch, false, checked, early[f], searches[f]);
+    plan_input_check(f, kSimpleSearch, nullptr, false, checked, early[f], searches[f]);
   write("sub/b.txt", "012345678");   // shorter since planned: not read ahead
   ASSERT_EQ(check_ahead(checked, std::span(early), [](size_t) { return run_status::ok; }), run_status::ok);
   EXPECT_EQ(early[0].result, kFileCheckFailed);
@@ -226,8 +231,8 @@ TEST_F(InputChecks, ACheckMadeAheadCountsOnlyForTheFileItRead) {
   ahead_check none;
   ahead_search nothing;
   std::filesystem::remove(std::filesystem::path(path("a.bin")));
-  plan_input_check(0, 0, true, checked, none, nothing);
-  plan_input_check(2, 0, true, checked, none, nothing);
+  plan_input_check(0, 0, nullptr, true, checked, none, nothing);
+  plan_input_check(2, 0, nullptr, true, checked, none, nothing);
   EXPECT_EQ(none.file, -1);
 }
 
@@ -296,7 +301,8 @@ TEST_F(InputChecks, ASearchAheadCalledOffIsNotMadeAgainInTurn) {
   read_checked();
   ahead_check early[2];
   ahead_search searches[2];
-  for (int32_t f = 0; f < 2; ++f) plan_input_check(f, kRepairRun, true, checked, early[f], searches[f]);
+  for (int32_t f = 0; f < 2; ++f)
+    plan_input_check(f, kRepairRun, create_work_file, true, checked, early[f], searches[f]);
   // The check ahead without its search, which is then made here with the
   // work already called off.
   const auto search = std::move(early[0].after_failure);
@@ -311,8 +317,8 @@ TEST_F(InputChecks, ASearchAheadCalledOffIsNotMadeAgainInTurn) {
   ConsoleCapture console;
   search_scope scope(checked);
   static uint8_t buffer[3 * kSliceSize];
-  EXPECT_EQ(check_input_file(buffer, "a.bin", 0, kRepairRun, early[0], checked, scope,
-                             &searches[0]),
+  EXPECT_EQ(check_input_file(buffer, "a.bin", 0, kRepairRun, create_work_file, early[0], checked,
+                             scope, {}, &searches[0]),
             run_status::cancelled);
   EXPECT_EQ(console.text(), "");
 }
@@ -327,7 +333,8 @@ TEST_F(InputChecks, ASearchAheadThatCannotStartIsLeftToTheTurn) {
   read_checked();
   ahead_check early[2];
   ahead_search searches[2];
-  for (int32_t f = 0; f < 2; ++f) plan_input_check(f, kRepairRun, true, checked, early[f], searches[f]);
+  for (int32_t f = 0; f < 2; ++f)
+    plan_input_check(f, kRepairRun, create_work_file, true, checked, early[f], searches[f]);
   std::filesystem::remove_all(std::filesystem::path(path("sub")));
   std::filesystem::create_directory_symlink(outside.path(), std::filesystem::path(path("sub")));
   ASSERT_EQ(check_ahead(checked, std::span(early), [](size_t) { return run_status::ok; }), run_status::ok);
@@ -336,8 +343,8 @@ TEST_F(InputChecks, ASearchAheadThatCannotStartIsLeftToTheTurn) {
   EXPECT_EQ(work_files(), std::vector<std::string>{});
   ConsoleCapture console;
   search_scope scope(checked);
-  EXPECT_EQ(check_input_file(nullptr, "sub/b.txt", 1, kRepairRun, early[1], checked, scope,
-                             &searches[1]),
+  EXPECT_EQ(check_input_file(nullptr, "sub/b.txt", 1, kRepairRun, create_work_file, early[1],
+                             checked, scope, {}, &searches[1]),
             run_status::error);
   std::string shown;
   platform::utf16_to_utf8(path("sub/b.txt"), shown);
@@ -403,7 +410,8 @@ TEST_F(InputChecks, AWorkFileThatCannotBeCreatedEndsTheCheck) {
   write("sub", "a file where the folder was");
   ConsoleCapture console;
   search_scope scope(checked);
-  EXPECT_EQ(check_input_file(nullptr, "sub/b.txt", 1, kRepairRun, ahead_check{}, checked, scope),
+  EXPECT_EQ(check_input_file(nullptr, "sub/b.txt", 1, kRepairRun, create_work_file,
+                             ahead_check{}, checked, scope, {}),
             run_status::error);
   std::string shown;
   platform::utf16_to_utf8(path("sub/b.txt_par."), shown);
@@ -418,9 +426,9 @@ using WorkFile = SetOnDisk;
 TEST_F(WorkFile, ANewFileOfItsOwnWithItsFoldersAndSize) {
   write("x/y/f_par.tmp", "the user's");
   std::u16string first, second;
-  platform::File file = create_work_file(run.base_dir, path("x/y/f"), 5000, first);
+  platform::File file = create_work_file(run.base_dir, path("x/y/f"), 5000, first, {});
   ASSERT_TRUE(file.is_open());
-  file = create_work_file(run.base_dir, path("x/y/f"), 2, second);
+  file = create_work_file(run.base_dir, path("x/y/f"), 2, second, {});
   ASSERT_TRUE(file.is_open());
   file.close();
   EXPECT_NE(first, second);
@@ -441,7 +449,7 @@ TEST_F(WorkFile, NeverWritesThroughALink) {
   std::filesystem::create_symlink(std::filesystem::path(path("outside")),
                                   std::filesystem::path(path("f_par.tmp")));
   std::u16string made;
-  platform::File file = create_work_file(run.base_dir, path("f"), 10, made);
+  platform::File file = create_work_file(run.base_dir, path("f"), 10, made, {});
   ASSERT_TRUE(file.is_open());
   EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::path(path("f_par.tmp"))));
   EXPECT_FALSE(std::filesystem::is_symlink(std::filesystem::path(made)));
@@ -453,7 +461,7 @@ TEST_F(WorkFile, AFailureLeavesNothing) {
   write("block", "a file where a folder should be");
   ConsoleCapture console;
   std::u16string made;
-  EXPECT_FALSE(create_work_file(run.base_dir, path("block/f"), 10, made).is_open());
+  EXPECT_FALSE(create_work_file(run.base_dir, path("block/f"), 10, made, {}).is_open());
   EXPECT_FALSE(console.text().empty());
   EXPECT_EQ(read("block"), "a file where a folder should be");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);

@@ -135,9 +135,10 @@ class PartialSlices : public SliceSearch {
     Step step;
     int found = 0;
     EXPECT_EQ(search_damaged_file(buffer.data(), 0, s.tail(0), path, searched,
-                                  repair ? &work : nullptr, size, 0, 0, s.set, found),
+                                  repair ? &work : nullptr, size, 0, 0, s.set, {}, found),
               run_status::ok);
-    step.found = add_partial_slices(found, 0, searched, repair ? &work : nullptr, size, s.set);
+    step.found =
+        add_partial_slices(found, 0, searched, repair ? &work : nullptr, size, s.set, {});
     for (const slice_entry& slice : s.set.slices.span()) {
       step.states.push_back(state_code(slice.state));
       step.places_cleared = step.places_cleared && slice.found_at == -1;
@@ -249,7 +250,7 @@ TEST_F(PartialSlices, AssumedInPlace) {
     write_file(path, std::string(size_t(c.searched_size), 'x'));
     platform::File searched;
     ASSERT_TRUE(searched.open(path, platform::OpenMode::read));
-    const int classed = assume_in_place(0, searched, nullptr, c.searched_size, s.set);
+    const int classed = assume_in_place(0, searched, nullptr, c.searched_size, s.set, {});
     const int lost = int(s.set.slices.size()) - int(several);
     EXPECT_EQ(classed, c.damage != 0 ? lost : 0);
     for (size_t i = 0; i < s.set.slices.size(); ++i)
@@ -289,7 +290,7 @@ TEST_F(PartialSlices, EveryInputFileOfAnotherFile) {
   ASSERT_TRUE(searched.open(path, platform::OpenMode::read));
   {
     work_files owners(s.set);
-    EXPECT_EQ(infer_partial_slices_all(searched, int64_t(other.size()), &owners, s.set), 2);
+    EXPECT_EQ(infer_partial_slices_all(searched, int64_t(other.size()), &owners, s.set, {}), 2);
   }
   searched.close();
   EXPECT_EQ(s.set.slices[1].state, (slice_state{slice_how::lost, 0x90}));

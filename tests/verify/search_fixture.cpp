@@ -104,10 +104,10 @@ SliceSearch::Outcome SliceSearch::search_file(Method method, SearchSet& s, int32
   if (method == Method::fast) {
     std::vector<uint8_t> buffer(3 * size_t(s.set.parameters.slice_size));
     outcome.status = search_fast(buffer.data(), s.tail(f), f, path, searched, work_file, size,
-                                 leading, s.set, outcome.count);
+                                 leading, s.set, {}, outcome.count);
   } else {
     outcome.status = search_simple(s.tail(f), f, path, searched, work_file, size, leading,
-                                   other_file, s.set, outcome.count);
+                                   other_file, s.set, {}, outcome.count);
   }
   outcome.found = recorded();
   if (repair) {

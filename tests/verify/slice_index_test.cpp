@@ -49,7 +49,7 @@ TEST(SliceIndex, FindsExactlyTheSlicesOfAValue) {
     }
     const recovery_set set = slices_with(crcs);
     slice_index index;
-    ASSERT_EQ(index.build(10, int32_t(count), set), 0);   // slices 10 to 10 + count - 1
+    ASSERT_EQ(index.build(10, int32_t(count), set, {}), 0);   // slices 10 to 10 + count - 1
     for (size_t i = 10; i < crcs.size(); ++i) {
       ASSERT_TRUE(index.may_hold(crcs[i]));
       const auto [begin, end] = index.equal_range(crcs[i]);

@@ -1,12 +1,11 @@
-#include "verify/work_file.h"
+#include "repair/work_file.h"
 
-#include "common/console.h"
 #include "common/directories.h"
 #include "common/own_files.h"
 #include "common/paths.h"
 
 platform::File create_work_file(std::u16string_view base_dir, std::u16string_view path,
-                                int64_t size, std::u16string& made) {
+                                int64_t size, std::u16string& made, const reporter& out) {
   std::u16string stem;
   work_file_stem(path, stem);
   made = stem;
@@ -14,7 +13,7 @@ platform::File create_work_file(std::u16string_view base_dir, std::u16string_vie
   // Repair writes only inside the base directory, never where a linked
   // folder leads.
   if (leads_through_link(base_dir, path)) {
-    print("\na folder on the path is a symbolic link\n");
+    out.print("\na folder on the path is a symbolic link\n");
     return file;
   }
   file = create_own_file(stem, made);
@@ -22,7 +21,7 @@ platform::File create_work_file(std::u16string_view base_dir, std::u16string_vie
       create_directory(path) == 0)
     file = create_own_file(stem, made);
   if (file.is_open() && file.set_size(size)) return file;
-  print_system_error();
+  out.print_system_error();
   if (file.is_open()) {
     file.close();
     platform::delete_file(made);
