@@ -79,7 +79,7 @@ int gather_input_files(create_plan& plan, const CommandLine& line,
 
 int prepare_creation(create_plan& plan, const CommandLine& line,
                      const std::vector<std::u16string>& args) {
-  const bool no_index = line.no_index;
+  const bool no_index = plan.options.no_index;
   const int gathered = gather_input_files(plan, line, args);
   input_names_done();
   if (gathered != 0) return 1;
@@ -94,9 +94,8 @@ int prepare_creation(create_plan& plan, const CommandLine& line,
     return 1;
   }
   if (!kShellCommandLine && check_name_collision(plan, no_index) != 0) return 1;
-  if (plan_recovery_set(plan, line.distribution, line.repetition_limit) != 0) return 1;
-  const bool replace = line.replace_set;
-  if (kShellCommandLine && line.command == u'c' && !replace)
-    return refuse_existing_set(plan, line.layout(), no_index);
+  if (plan_recovery_set(plan) != 0) return 1;
+  if (kShellCommandLine && line.command == u'c' && !plan.options.replace_set)
+    return refuse_existing_set(plan);
   return 0;
 }

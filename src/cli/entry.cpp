@@ -45,11 +45,8 @@ int run_command(CommandLine& line, const std::vector<std::u16string>& args, cons
     case u't': {
       if (prepare_creation(plan, line, args) != 0) return kExitError;
       KeyInput keys;
-      if (line.command == u't')
-        return trial_recovery_set(plan, line.comment, line.repetition_limit, line.layout(),
-                                  line.create_flags());
-      return create_recovery_set(plan, line.comment, line.repetition_limit, line.layout(),
-                                 line.create_flags());
+      if (line.command == u't') return trial_recovery_set(plan, line.comment);
+      return create_recovery_set(plan, line.comment);
     }
     case u'v':
     case u'r': {

@@ -8,10 +8,10 @@
 
 // The whole planning sequence of create and trial. 0, or 1 after printing
 // the message (a file that cannot be examined, or a limit check).
-int plan_recovery_set(create_plan& plan, int distribution, int repetition_limit);
+int plan_recovery_set(create_plan& plan);
 
 // Recovery file count and file block limit from the distribution (/rd), the
 // recovery block count, the /rf wish and the file block limit.
-void distribute_recovery_files(create_plan& plan, int distribution);
+void distribute_recovery_files(create_plan& plan);
 
-void print_plan(const create_plan& plan, int distribution, int repetition_limit);
+void print_plan(const create_plan& plan);

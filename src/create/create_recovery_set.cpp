@@ -30,10 +30,6 @@
 
 namespace {
 
-constexpr int kFlagNoIndex = 1;
-constexpr int kFlagPar2 = 2;
-constexpr int kFlagReplace = 4;
-
 struct FreeBytes {
   void operator()(uint8_t* p) const { std::free(p); }
 };
@@ -169,8 +165,8 @@ int run_encoder(const create_plan& plan, const recovery_packet_template& packet,
 }
 
 // The recovery blocks: files, source block map, encoder. 0, 1 or 2.
-int make_recovery_blocks(const create_plan& plan, int repetition_limit, int layout,
-                         PacketBuffer& packets, const file_entry* files, new_set_files& output) {
+int make_recovery_blocks(const create_plan& plan, PacketBuffer& packets, const file_entry* files,
+                         new_set_files& output) {
   std::unique_ptr<block_slot[]> slots =
       allocate<block_slot>(static_cast<size_t>(plan.recovery_count), "malloc, %d\n");
   if (!slots) return 1;
@@ -179,7 +175,7 @@ int make_recovery_blocks(const create_plan& plan, int repetition_limit, int layo
   laid.common_length = packets.common;
   laid.closing = packets.bytes.get() + packets.common;
   laid.closing_length = packets.closing;
-  int result = create_recovery_files(plan, repetition_limit, layout, laid, output, slots.get());
+  int result = create_recovery_files(plan, laid, output, slots.get());
   if (result != 0) return result;
   PacketTemplate packet;
   build_template(plan, packets.set_id, packet);
@@ -206,14 +202,12 @@ int split_files(const create_plan& plan, const file_entry* files) {
 
 }  // namespace
 
-int create_recovery_set(const create_plan& plan, std::u16string& comment, int repetition_limit,
-                        int layout, int flags) {
-  const bool no_index = (flags & kFlagNoIndex) != 0;
-  const bool par2 = (flags & kFlagPar2) != 0;
+int create_recovery_set(const create_plan& plan, std::u16string_view comment) {
+  const bool no_index = plan.options.no_index;
   crc_tables_init();
   // Every file of the set is written under a name of this run and moved
   // into place at the end; from here on any way out removes them.
-  new_set_files output(plan, layout, no_index);
+  new_set_files output(plan);
   set_lock lock;
   if (output.claim(lock) != 0) return kExitError;
   std::unique_ptr<file_entry[]> files =
@@ -222,7 +216,7 @@ int create_recovery_set(const create_plan& plan, std::u16string& comment, int re
   if (collect_file_info(plan, files.get()) != 0) return kExitError;
 
   PacketBuffer packets;
-  int result = build_packets(plan, comment, par2, files.get(), packets);
+  int result = build_packets(plan, comment, plan.options.par2, files.get(), packets);
   if (result != 0) return result;
 
   print("\n");
@@ -234,12 +228,12 @@ int create_recovery_set(const create_plan& plan, std::u16string& comment, int re
     progress_end();
   }
   if (plan.recovery_count > 0) {
-    result = make_recovery_blocks(plan, repetition_limit, layout, packets, files.get(), output);
+    result = make_recovery_blocks(plan, packets, files.get(), output);
     if (result != 0) return result;
   }
   if (output.install(lock) != 0) return kExitError;
   // The old set's other recovery files go while the set is still held.
-  if ((flags & kFlagReplace) != 0 && remove_replaced_files(plan, layout) != 0) return kExitError;
+  if (plan.options.replace_set && remove_replaced_files(plan) != 0) return kExitError;
   if (plan.split_size != 0) {
     result = split_files(plan, files.get());
     if (result != 0) return result;

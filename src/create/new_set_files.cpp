@@ -16,14 +16,17 @@ void report_not_created(std::u16string_view path) {
 
 }  // namespace
 
-new_set_files::new_set_files(const create_plan& plan, int layout, bool no_index)
-    : recovery_path_(plan.run->recovery_path), token_(run_token()), has_index_(!no_index) {
+new_set_files::new_set_files(const create_plan& plan)
+    : recovery_path_(plan.run->recovery_path),
+      token_(run_token()),
+      has_index_(!plan.options.no_index) {
   if (plan.recovery_count > 0) {
-    const RecoverySpread spread = planned_spread(plan, layout);
-    const NameWidths widths = name_widths(spread, layout);
+    const bool index_names = plan.options.index_names;
+    const RecoverySpread spread = planned_spread(plan);
+    const NameWidths widths = name_widths(spread, index_names);
     walk_recovery_files(spread, [&](const RecoveryFile& file) {
       std::u16string name;
-      recovery_file_name(plan.run->recovery_path, layout, widths, file, name);
+      recovery_file_name(plan.run->recovery_path, index_names, widths, file, name);
       paths_.push_back(std::move(name));
     });
   }

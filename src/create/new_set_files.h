@@ -17,8 +17,8 @@
 
 class new_set_files {
  public:
-  // The names follow the plan and the layout argument.
-  new_set_files(const create_plan& plan, int layout, bool no_index);
+  // The names follow the plan and its options.
+  explicit new_set_files(const create_plan& plan);
   ~new_set_files();
   new_set_files(const new_set_files&) = delete;
   new_set_files& operator=(const new_set_files&) = delete;

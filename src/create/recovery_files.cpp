@@ -52,10 +52,10 @@ int create_one(new_set_files& output, int repetition_limit, const set_packets& p
 
 }  // namespace
 
-int create_recovery_files(const create_plan& plan, int repetition_limit, int layout,
-                          const set_packets& packets, new_set_files& output, block_slot* slots) {
+int create_recovery_files(const create_plan& plan, const set_packets& packets,
+                          new_set_files& output, block_slot* slots) {
   progress_start(0, "create recovery file");
-  const RecoverySpread spread = planned_spread(plan, layout);
+  const RecoverySpread spread = planned_spread(plan);
   const uint32_t body =
       static_cast<uint32_t>(recovery_block_body_size(plan.slice_size, plan.replace_range));
   PacketSizes sizes;
@@ -73,7 +73,7 @@ int create_recovery_files(const create_plan& plan, int repetition_limit, int lay
       result = 2;
       return;
     }
-    result = create_one(output, repetition_limit, packets, sizes, header, file, slots);
+    result = create_one(output, plan.options.repetition_limit, packets, sizes, header, file, slots);
   });
   if (result != 0) return result;
   progress_end();

@@ -21,5 +21,5 @@ struct set_packets {
 // Creates the recovery_file_count recovery files among the new set's files
 // and fills one slot per recovery block with the offset of its packet body
 // and its file. 0; 1 error; 2 cancelled.
-int create_recovery_files(const create_plan& plan, int repetition_limit, int layout,
-                          const set_packets& packets, new_set_files& output, block_slot* slots);
+int create_recovery_files(const create_plan& plan, const set_packets& packets,
+                          new_set_files& output, block_slot* slots);
