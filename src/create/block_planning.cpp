@@ -115,7 +115,7 @@ void print_plan(const create_plan& plan) {
   if (plan.split_size != 0) print("Split size\t\t: %u\n", plan.split_size);
 }
 
-int plan_recovery_set(create_plan& plan) {
+run_status plan_recovery_set(create_plan& plan) {
   if (plan.total_size == 0) {
     plan.slice_size = 0;
     plan.source_count = 0;
@@ -123,7 +123,7 @@ int plan_recovery_set(create_plan& plan) {
   } else {
     int32_t rate = plan.source_rate;
     if (plan.slice_size == 0 && plan.source_count == 0 && rate == 0) rate = kDefaultRate;
-    if (plan_slices(plan, rate) != 0) return 1;
+    if (plan_slices(plan, rate) != run_status::ok) return run_status::error;
     if (plan.recovery_count < 0)
       plan.recovery_count = recovery_from_percent(-plan.recovery_count, plan.source_count);
     if (plan.split_size != 0) {
@@ -151,15 +151,15 @@ int plan_recovery_set(create_plan& plan) {
   print_plan(plan);
   if (plan.source_count < 2 && plan.recovery_count > 0) {
     print("there is only one block\n");
-    return 1;
+    return run_status::error;
   }
   const int64_t total_blocks = int64_t{plan.source_count} + plan.recovery_count;
   if (total_blocks > kMaxTotalBlocks) {
     print("too many total blocks %d\n", static_cast<int>(total_blocks));
-    return 1;
+    return run_status::error;
   }
-  if (check_split_pieces(plan) != 0) return 1;
+  if (check_split_pieces(plan) != run_status::ok) return run_status::error;
   plan.replace_range = static_cast<int32_t>(compute_replace_range(plan.slice_size));
   print("Replace range\t\t: %d\n", plan.replace_range);
-  return 0;
+  return run_status::ok;
 }

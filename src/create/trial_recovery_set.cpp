@@ -72,11 +72,11 @@ int64_t efficiency_rate(const create_plan& plan, uint64_t par_total) {
 
 }  // namespace
 
-int trial_recovery_set(const create_plan& plan, std::u16string_view comment) {
+run_status trial_recovery_set(const create_plan& plan, std::u16string_view comment) {
   const bool no_index = plan.options.no_index;
   const bool par2 = plan.options.par2;
   CommonPackets common;
-  if (estimate_common_packets(plan, par2, common) != 0) return 1;
+  if (estimate_common_packets(plan, par2, common) != run_status::ok) return run_status::error;
   PacketSizes sizes;
   sizes.common = common.length;
   sizes.closing = estimate_closing_packets(comment, par2, common.par2_length);
@@ -114,5 +114,5 @@ int trial_recovery_set(const create_plan& plan, std::u16string_view comment) {
   const int64_t rate = efficiency_rate(plan, par_total);
   print("Efficiency rate\t\t: %d.%d%%\n", static_cast<int>(rate / 10), static_cast<int>(rate % 10));
   print("\nTrial end\n");
-  return 0;
+  return run_status::ok;
 }

@@ -6,6 +6,7 @@
 
 #include "coding/coding_run.h"
 #include "common/console.h"
+#include "common/exit_codes.h"
 #include "common/progress.h"
 #include "common/test_hook.h"
 #include "repair/repair_paths.h"
@@ -193,7 +194,7 @@ int report_decoder(const coding_status& status, const decoder_spans& spans,
                    const set_parameters& parameters) {
   const uint32_t full = static_cast<uint32_t>(parameters.full_slice_count);
   const uint32_t k = static_cast<uint32_t>(parameters.source_count);
-  return report_coding_status(status, spans.sources, &spans.destinations, [&](const coding_status& failed) {
+  return exit_code(report_coding_status(status, spans.sources, &spans.destinations, [&](const coding_status& failed) {
     const int block = static_cast<int>(failed.block);
     if (failed.fault == coding_fault::read_block) {
       if (failed.block >= k) {
@@ -211,5 +212,5 @@ int report_decoder(const coding_status& status, const decoder_spans& spans,
         print("file_write_data, input slice %d\n", spans.destination_slices[failed.span]);
       }
     }
-  });
+  }));
 }

@@ -6,7 +6,6 @@
 
 #include "cache/verification_cache.h"
 #include "common/console.h"
-#include "common/exit_codes.h"
 #include "common/paths.h"
 #include "common/progress.h"
 #include "common/run_context.h"
@@ -98,17 +97,14 @@ run_status verify_repaired_files(recovery_set& set, int32_t& recovered) {
   recovered = 0;
   const auto finished = [&](size_t f) {
     const ahead_check& check = checks[f];
-    if (check.file < 0) return kExitSuccess;
+    if (check.file < 0) return run_status::ok;
     // Between two installed files a cancel is seen, not only while waiting.
-    if (check_keys() != run_status::ok) return kExitCancelled;
+    if (check_keys() != run_status::ok) return run_status::cancelled;
     const int checked = check.result != kNotChecked ? check.result
                                                     : check_rebuilt_file(set, check.file, check.path);
-    if (checked == kFileCheckCancelled) return kExitCancelled;
+    if (checked == kFileCheckCancelled) return run_status::cancelled;
     recovered += install_work_file(set, check.file, checked, keep, keep_incompletes);
-    return kExitSuccess;
+    return run_status::ok;
   };
-  const int result = check_ahead(set, std::span(checks.get(), count), finished);
-  return result == kExitSuccess     ? run_status::ok
-         : result == kExitCancelled ? run_status::cancelled
-                                    : run_status::error;
+  return check_ahead(set, std::span(checks.get(), count), finished);
 }

@@ -250,7 +250,8 @@ void give_back(ahead_search& ahead, input_check& check) {
 // file's turn. Without a buffer or a work file nothing is searched here:
 // the turn searches, and says why when it cannot either.
 void search_ahead(ahead_check& failed, platform::File& input, int flags,
-                  const std::function<int()>& stop, ahead_search& ahead, recovery_set& set) {
+                  const std::function<run_status()>& stop, ahead_search& ahead,
+                  recovery_set& set) {
   input_check check = start_check(set, failed.file, flags, {}, failed.path);
   // The size the check read the file at, which its turn takes it at too.
   const int64_t actual = failed.id.size;
@@ -301,7 +302,7 @@ void plan_input_check(int32_t file, int flags, bool searches_ahead, recovery_set
   check.counting = true;
   if (!searches_ahead) return;
   check.after_failure = [&set, &search, flags](ahead_check& failed, platform::File& opened,
-                                               const std::function<int()>& stop) {
+                                               const std::function<run_status()>& stop) {
     search_ahead(failed, opened, flags, stop, search, set);
   };
 }

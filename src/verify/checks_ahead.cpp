@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "checksum/md5.h"
-#include "common/exit_codes.h"
 #include "common/hashing_crew.h"
 #include "common/progress.h"
 #include "common/run_context.h"
@@ -59,7 +58,7 @@ class checker {
         }
         l.check->done.store(l.bytes->done(), std::memory_order_relaxed);
       }
-      if (hands_.stop() != 0) return;
+      if (hands_.stop() != run_status::ok) return;
     }
   }
 
@@ -113,19 +112,19 @@ class checker {
 
 }  // namespace
 
-int check_ahead(const recovery_set& set, std::span<ahead_check> checks,
-                const std::function<int(size_t)>& finished) {
+run_status check_ahead(const recovery_set& set, std::span<ahead_check> checks,
+                       const std::function<run_status(size_t)>& finished) {
   const auto worker = [&](const crew_hands& hands) { checker(set, checks, hands).run(); };
   progress_pace pace;
   size_t shown = checks.size();
   const auto tick = [&](size_t i) {
     const ahead_check& check = checks[i];
-    if (check.file < 0 || !pace.due()) return 0;
+    if (check.file < 0 || !pace.due()) return run_status::ok;
     const int percent = percent_done(check.done.load(), set.files[size_t(check.file)].size);
     const run_status result =
         shown == i ? progress_update(percent) : progress_file(percent, check.title);
     shown = i;
-    return exit_code(result);
+    return result;
   };
   return work_in_order(checks.size(), set.run->machine.cpu_count, worker, finished, tick);
 }

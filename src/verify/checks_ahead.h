@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 
+#include "common/run_status.h"
 #include "platform/platform.h"
 
 struct recovery_set;
@@ -37,7 +38,7 @@ struct ahead_check {
   // the file still open and stop() as the checks' own: the search of a
   // damaged input file, made ahead of its turn too. It may change that
   // file's slice entries, nothing else of the set.
-  std::function<void(ahead_check&, platform::File&, const std::function<int()>& stop)>
+  std::function<void(ahead_check&, platform::File&, const std::function<run_status()>& stop)>
       after_failure;
 };
 
@@ -45,7 +46,7 @@ struct ahead_check {
 // the calling thread for each entry in order once its check has ended. The
 // checks read the set's descriptions only (and after_failure what it says);
 // finished may change the rest.
-// 0; 2 when the user cancelled; else the first non-zero result of
-// finished, or 1 after the message when no thread can be started.
-int check_ahead(const recovery_set& set, std::span<ahead_check> checks,
-                const std::function<int(size_t)>& finished);
+// Cancelled when the user cancelled; else the first result of finished
+// other than ok, or an error after the message when no thread can be started.
+run_status check_ahead(const recovery_set& set, std::span<ahead_check> checks,
+                       const std::function<run_status(size_t)>& finished);

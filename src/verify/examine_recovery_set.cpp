@@ -127,9 +127,8 @@ buffer_ptr search_buffer(const recovery_set& set, int level) {
   return buffer_ptr(new (std::nothrow) uint8_t[size_t(bytes)]);
 }
 
-// 0, or the result that ends the command.
-int check_input_files(recovery_set& set, uint8_t* buffer, int flags, search_scope& scope,
-                      uint32_t& damage) {
+run_status check_input_files(recovery_set& set, uint8_t* buffer, int flags,
+                             search_scope& scope, uint32_t& damage) {
   print("\nInput File Slice count\t: %d\n", set.parameters.slice_count);
   print("Source Block count\t: %d\n", set.parameters.source_count);
   print("\nInput File count: %d\n", set.parameters.file_count);
@@ -140,24 +139,24 @@ int check_input_files(recovery_set& set, uint8_t* buffer, int flags, search_scop
   std::unique_ptr<ahead_search[]> searches(new (std::nothrow) ahead_search[count]);
   if (!checks || !searches) {
     print("malloc, %d\n", static_cast<int>((sizeof(ahead_check) + sizeof(ahead_search)) * count));
-    return 1;
+    return run_status::error;
   }
   const bool searches_ahead = may_search_ahead(set, flags);
   for (int32_t f = 0; f < set.parameters.file_count; ++f)
     plan_input_check(f, flags, searches_ahead, set, checks[size_t(f)], searches[size_t(f)]);
   const auto finished = [&](size_t i) {
     reach_step("checking");
-    if (check_keys() != run_status::ok) return kExitCancelled;
+    if (check_keys() != run_status::ok) return run_status::cancelled;
     const int32_t f = static_cast<int32_t>(i);
     const file_entry& file = set.files[i];
     const std::string shown = console_text(name_at(set.names, file.name));
     const run_status result = file.size == 0 ? check_empty_file(shown, f, set, scope)
                                              : check_input_file(buffer, shown, f, flags,
                                                                 checks[i], set, scope, &searches[i]);
-    if (result != run_status::ok) return exit_code(result);
+    if (result != run_status::ok) return result;
     add_to_damage_summary(damage, file);
     console_flush();
-    return 0;
+    return run_status::ok;
   };
   return check_ahead(set, std::span(checks.get(), count), finished);
 }
@@ -252,9 +251,10 @@ int examine_recovery_set(const run_context& run, std::u16string& comment, int le
     // The lookups of the searches, kept while the input files are checked
     // and the other files searched; the recovery files' list changes after.
     search_scope scope(set);
-    if (const int result =
-            check_input_files(set, search.get(), out.flags, scope, out.counts.damage))
-      return result;
+    if (const run_status checked =
+            check_input_files(set, search.get(), out.flags, scope, out.counts.damage);
+        checked != run_status::ok)
+      return exit_code(checked);
     found = count_slices(set, &slice_state::held);
     print("\nInput File Slice found\t: %d\n", found);
     if (const run_status searched = search_elsewhere(set, search.get(), level, out, scope, found);

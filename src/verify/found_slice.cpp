@@ -15,7 +15,8 @@ thread_local search_ahead_scope* ahead_scope = nullptr;
 
 void set_found_slice_hook(found_slice_hook hook) { found_hook = hook; }
 
-search_ahead_scope::search_ahead_scope(std::atomic<int64_t>& done, const std::function<int()>& stop,
+search_ahead_scope::search_ahead_scope(std::atomic<int64_t>& done,
+                                       const std::function<run_status()>& stop,
                                        std::vector<found_note>& notes, std::string& report)
     : report_(report), done_(done), stop_(stop), notes_(notes) {
   ahead_scope = this;

@@ -59,10 +59,10 @@ struct found_note {
 // While one lives on a thread, the searches made there work ahead of their
 // turn: they keep what they print in report and what they count in notes,
 // for the main thread to print and hand on in turn, report their position
-// to done and end (as cancelled) once stop() is non-zero.
+// to done and end (as cancelled) once stop() is not ok.
 class search_ahead_scope {
  public:
-  search_ahead_scope(std::atomic<int64_t>& done, const std::function<int()>& stop,
+  search_ahead_scope(std::atomic<int64_t>& done, const std::function<run_status()>& stop,
                      std::vector<found_note>& notes, std::string& report);
   ~search_ahead_scope();
   search_ahead_scope(const search_ahead_scope&) = delete;
@@ -73,14 +73,14 @@ class search_ahead_scope {
   // Cancelled once stopped.
   run_status report(int64_t position) {
     done_.store(position, std::memory_order_relaxed);
-    return stop_() != 0 ? run_status::cancelled : run_status::ok;
+    return stop_();
   }
   void note(const found_note& found) { notes_.push_back(found); }
 
  private:
   console_capture report_;
   std::atomic<int64_t>& done_;
-  const std::function<int()>& stop_;
+  const std::function<run_status()>& stop_;
   std::vector<found_note>& notes_;
 };
 

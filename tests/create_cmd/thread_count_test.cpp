@@ -27,7 +27,7 @@ class ThreadCount : public InputFolder {
       if (entry.path().extension() != ".bin") std::filesystem::remove(entry.path());
     run.machine.cpu_count = cpus;
     plan.options.par2 = par2;
-    EXPECT_EQ(create_recovery_set(plan, u""), 0) << cpus << " threads";
+    EXPECT_EQ(create_recovery_set(plan, u""), run_status::ok) << cpus << " threads";
     for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
       if (entry.path().extension() != ".bin")
         files[entry.path().filename().string()] = create_test::read_file(entry.path());
@@ -44,7 +44,7 @@ TEST_F(ThreadCount, SameSetOnOneToEightThreads) {
         create_test::random_bytes(sizes[i], 100 + i));
   plan.source_count = 60;
   plan.recovery_count = -40;
-  ASSERT_EQ(plan_recovery_set(plan), 0);
+  ASSERT_EQ(plan_recovery_set(plan), run_status::ok);
   for (bool par2 : {false, true}) {
     const std::map<std::string, std::string> one = created(1, par2);
     ASSERT_GE(one.size(), 2u);
@@ -67,7 +67,8 @@ TEST_F(ThreadCount, FirstFailingFileInIndexOrderIsReported) {
     run.machine.cpu_count = cpus;
     std::vector<uint8_t> out(static_cast<size_t>(common_packets_bound(plan)));
     uint32_t set_id = 0;
-    EXPECT_EQ(build_common_packets(plan, out.data(), set_id, files), 1);
+    uint64_t length = 0;
+    EXPECT_EQ(build_common_packets(plan, out.data(), set_id, files, length), run_status::error);
     EXPECT_EQ(console_.text(), "\n  0% : calculate checksum\rthread_read 65536\nfile_hash_crc, a.bin\n")
         << cpus << " threads";
   }

@@ -138,7 +138,7 @@ TEST_F(Planning, Examples) {
     SetUp();
     inputs(c.sizes, c.options);
     ConsoleCapture capture;
-    ASSERT_EQ(plan_recovery_set(plan), 0) << capture.text();
+    ASSERT_EQ(plan_recovery_set(plan), run_status::ok) << capture.text();
     const Plan& p = c.plan;
     EXPECT_EQ(plan.slice_size, p.slice_size);
     EXPECT_EQ(plan.source_count, p.source_count);
@@ -156,7 +156,7 @@ TEST_F(Planning, PrintedPlan) {
   inputs({M, M, M},
          {.recovery = 10, .split = 50000, .distribution = kPowerOfTwo, .repetition = 3});
   ConsoleCapture capture;
-  ASSERT_EQ(plan_recovery_set(plan), 0);
+  ASSERT_EQ(plan_recovery_set(plan), run_status::ok);
   EXPECT_EQ(capture.text(),
             "Input File count\t: 3\n"
             "Input File total size\t: 3000000\n"
@@ -183,7 +183,7 @@ TEST_F(Planning, PrintedDistributionLines) {
     SetUp();
     inputs({M, M, M}, {.recovery = 30, .distribution = distribution});
     ConsoleCapture capture;
-    ASSERT_EQ(plan_recovery_set(plan), 0);
+    ASSERT_EQ(plan_recovery_set(plan), run_status::ok);
     EXPECT_NE(capture.text().find(line), std::string::npos) << capture.text();
     // 30 of 168 is 17.857...%, rounded up to a tenth.
     EXPECT_NE(capture.text().find("Redundancy rate\t\t: 17.9%\n"), std::string::npos);
@@ -193,7 +193,7 @@ TEST_F(Planning, PrintedDistributionLines) {
 TEST_F(Planning, OnlyEmptyFilesPlanNothingAndPassTheChecks) {
   inputs({0, 0}, {.recovery = 5});
   ConsoleCapture capture;
-  ASSERT_EQ(plan_recovery_set(plan), 0);
+  ASSERT_EQ(plan_recovery_set(plan), run_status::ok);
   EXPECT_NE(capture.text().find("Redundancy rate\t\t: 0.0%\n"), std::string::npos);
   EXPECT_TRUE(capture.text().ends_with("Replace range\t\t: 0\n"));
 }
@@ -201,7 +201,7 @@ TEST_F(Planning, OnlyEmptyFilesPlanNothingAndPassTheChecks) {
 TEST_F(Planning, OneSourceBlockCannotBeProtected) {
   inputs({4}, {.recovery = 1});
   ConsoleCapture capture;
-  EXPECT_EQ(plan_recovery_set(plan), 1);
+  EXPECT_EQ(plan_recovery_set(plan), run_status::error);
   EXPECT_TRUE(capture.text().ends_with("Packet Repetition limit\t: 0\nthere is only one block\n"))
       << capture.text();
 }
@@ -209,7 +209,7 @@ TEST_F(Planning, OneSourceBlockCannotBeProtected) {
 TEST_F(Planning, TooManyBlocksInAll) {
   inputs({uint64_t{1} << 26}, {.source_count = 65536, .recovery = 100});
   ConsoleCapture capture;
-  EXPECT_EQ(plan_recovery_set(plan), 1);
+  EXPECT_EQ(plan_recovery_set(plan), run_status::error);
   EXPECT_EQ(plan.source_count, 65536);
   EXPECT_TRUE(capture.text().ends_with("too many total blocks 65636\n")) << capture.text();
 }
@@ -230,7 +230,7 @@ TEST_F(Planning, SplitIntoTooManyPiecesIsRefused) {
     plan.total_size += static_cast<int64_t>(input.size);
   }
   ConsoleCapture capture;
-  EXPECT_EQ(plan_recovery_set(plan), 1);
+  EXPECT_EQ(plan_recovery_set(plan), run_status::error);
   EXPECT_TRUE(capture.text().ends_with("Split size\t\t: 1024\ntoo many split file, 1\n"))
       << capture.text();
 }
@@ -238,14 +238,14 @@ TEST_F(Planning, SplitIntoTooManyPiecesIsRefused) {
 TEST_F(Planning, SplitIntoNineHundredNinetyNinePiecesIsPlanned) {
   inputs({999 * 1024, 1000}, {.slice_size = 1024, .recovery = 1, .split = 1024});
   ConsoleCapture capture;
-  EXPECT_EQ(plan_recovery_set(plan), 0) << capture.text();
+  EXPECT_EQ(plan_recovery_set(plan), run_status::ok) << capture.text();
 }
 
 TEST_F(Planning, FileThatVanishedBeforeCountingSlices) {
   inputs({1000, 1000}, {});
   std::filesystem::remove(at("f1"));
   ConsoleCapture capture;
-  EXPECT_EQ(plan_recovery_set(plan), 1);
+  EXPECT_EQ(plan_recovery_set(plan), run_status::error);
   EXPECT_TRUE(capture.text().ends_with("GetFileAttributesEx, f1\n")) << capture.text();
 }
 

@@ -66,7 +66,8 @@ class InputChecks : public SetOnDisk {
     const bool searches_ahead = may_search_ahead(checked, flags);
     for (int32_t f = 0; f < 2; ++f)
       plan_input_check(f, flags, searches_ahead, checked, early[f], searches[f]);
-    ASSERT_EQ(check_ahead(checked, std::span(early), [](size_t) { return 0; }), 0);
+    ASSERT_EQ(check_ahead(checked, std::span(early), [](size_t) { return run_status::ok; }),
+              run_status::ok);
   }
   file_state state(int32_t file) const { return checked.files[size_t(file)].state; }
   // The work file the checks made for the file: its bytes, "none" without one.
@@ -208,7 +209,8 @@ TEST_F(InputChecks, ACheckMadeAheadCountsOnlyForTheFileItRead) {
   for (int32_t f = 0; f < 2; ++f)
     plan_input_check(f, kSimpleSearch, false, checked, early[f], searches[f]);
   write("sub/b.txt", "012345678");   // shorter since planned: not read ahead
-  ASSERT_EQ(check_ahead(checked, std::span(early), [](size_t) { return 0; }), 0);
+  ASSERT_EQ(check_ahead(checked, std::span(early), [](size_t) { return run_status::ok; }),
+            run_status::ok);
   EXPECT_EQ(early[0].result, kFileCheckFailed);
   EXPECT_EQ(early[0].leading, 2);
   EXPECT_EQ(early[1].result, kNotChecked);
@@ -301,11 +303,12 @@ TEST_F(InputChecks, ASearchAheadCalledOffIsNotMadeAgainInTurn) {
   // work already called off.
   const auto search = std::move(early[0].after_failure);
   early[0].after_failure = nullptr;
-  ASSERT_EQ(check_ahead(checked, std::span(early), [](size_t) { return 0; }), 0);
+  ASSERT_EQ(check_ahead(checked, std::span(early), [](size_t) { return run_status::ok; }),
+            run_status::ok);
   ASSERT_EQ(early[0].result, kFileCheckFailed);
   platform::File opened;
   ASSERT_TRUE(opened.open(path("a.bin"), platform::OpenMode::read));
-  search(early[0], opened, [] { return 1; });
+  search(early[0], opened, [] { return run_status::cancelled; });
   opened.close();
   EXPECT_EQ(searches[0].status, run_status::cancelled);
   ConsoleCapture console;
@@ -330,7 +333,8 @@ TEST_F(InputChecks, ASearchAheadThatCannotStartIsLeftToTheTurn) {
   for (int32_t f = 0; f < 2; ++f) plan_input_check(f, kRepairRun, true, checked, early[f], searches[f]);
   std::filesystem::remove_all(std::filesystem::path(path("sub")));
   std::filesystem::create_directory_symlink(outside.path(), std::filesystem::path(path("sub")));
-  ASSERT_EQ(check_ahead(checked, std::span(early), [](size_t) { return 0; }), 0);
+  ASSERT_EQ(check_ahead(checked, std::span(early), [](size_t) { return run_status::ok; }),
+            run_status::ok);
   EXPECT_EQ(early[1].result, kFileCheckFailed);
   EXPECT_EQ(searches[1].found, kNotSearched);
   EXPECT_EQ(work_files(), std::vector<std::string>{});
