@@ -77,26 +77,25 @@ int gather_input_files(create_plan& plan, const CommandLine& line,
 
 }  // namespace
 
-int prepare_creation(create_plan& plan, const CommandLine& line,
-                     const std::vector<std::u16string>& args) {
-  const bool no_index = line.no_index;
+run_status prepare_creation(create_plan& plan, const CommandLine& line,
+                            const std::vector<std::u16string>& args) {
+  const bool no_index = plan.options.no_index;
   const int gathered = gather_input_files(plan, line, args);
   input_names_done();
-  if (gathered != 0) return 1;
+  if (gathered != 0) return run_status::error;
   // Linux skips the set's own files before counting what is left.
-  if (kShellCommandLine && check_name_collision(plan, no_index) != 0) return 1;
+  if (kShellCommandLine && check_name_collision(plan, no_index) != 0) return run_status::error;
   if (plan.file_count < 1) {
     print("input file is not found\n");
-    return 1;
+    return run_status::error;
   }
   if (plan.file_count > static_cast<int32_t>(kMaxInputFiles)) {
     print("too many input files %d\n", plan.file_count);
-    return 1;
+    return run_status::error;
   }
-  if (!kShellCommandLine && check_name_collision(plan, no_index) != 0) return 1;
-  if (plan_recovery_set(plan, line.distribution, line.repetition_limit) != 0) return 1;
-  const bool replace = line.replace_set;
-  if (kShellCommandLine && line.command == u'c' && !replace)
-    return refuse_existing_set(plan, line.layout(), no_index);
-  return 0;
+  if (!kShellCommandLine && check_name_collision(plan, no_index) != 0) return run_status::error;
+  if (plan_recovery_set(plan) != run_status::ok) return run_status::error;
+  if (kShellCommandLine && line.command == u'c' && !plan.options.replace_set)
+    return refuse_existing_set(plan);
+  return run_status::ok;
 }

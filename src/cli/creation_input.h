@@ -4,11 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "common/run_status.h"
+
 struct CommandLine;
 struct create_plan;
 
 // Gathers the input files into the name table and plans the blocks; on
 // Linux create then refuses to replace an existing set without /o.
-// 0, or 1 after printing the message.
-int prepare_creation(create_plan& plan, const CommandLine& line,
+// An error after printing the message.
+run_status prepare_creation(create_plan& plan, const CommandLine& line,
                      const std::vector<std::u16string>& args);

@@ -43,13 +43,12 @@ int run_command(CommandLine& line, const std::vector<std::u16string>& args, cons
   switch (line.command) {
     case u'c':
     case u't': {
-      if (prepare_creation(plan, line, args) != 0) return kExitError;
+      if (const run_status prepared = prepare_creation(plan, line, args);
+          prepared != run_status::ok)
+        return exit_code(prepared);
       KeyInput keys;
-      if (line.command == u't')
-        return trial_recovery_set(plan, line.comment, line.repetition_limit, line.layout(),
-                                  line.create_flags());
-      return create_recovery_set(plan, line.comment, line.repetition_limit, line.layout(),
-                                 line.create_flags());
+      if (line.command == u't') return exit_code(trial_recovery_set(plan, line.comment));
+      return exit_code(create_recovery_set(plan, line.comment));
     }
     case u'v':
     case u'r': {

@@ -44,22 +44,37 @@ std::optional<int> read_digit(std::u16string_view text, int highest) {
 
 uint64_t at_most(uint64_t value, uint64_t limit) { return value < limit ? value : limit; }
 
-// The whole-argument flags; false when name is none of them.
-bool apply_flag(std::u16string_view name, CommandLine& line, run_context& run) {
-  struct Flag {
-    std::u16string_view name;
-    bool CommandLine::*field;
-  };
-  static constexpr Flag kFlags[] = {
-      {u"f", &CommandLine::file_list},    {u"fo", &CommandLine::files_only},
-      {u"ri", &CommandLine::index_names}, {u"in", &CommandLine::no_index},
-      {u"p2", &CommandLine::par2},        {u"h", &CommandLine::list_hashes},
-  };
-  for (const Flag& flag : kFlags) {
+// A flag that sets one bool of Fields.
+template <typename Fields>
+struct Flag {
+  std::u16string_view name;
+  bool Fields::*field;
+};
+
+template <typename Fields, size_t N>
+bool set_flag(std::u16string_view name, const Flag<Fields> (&flags)[N], Fields& fields) {
+  for (const Flag<Fields>& flag : flags) {
     if (name != flag.name) continue;
-    line.*flag.field = true;
+    fields.*flag.field = true;
     return true;
   }
+  return false;
+}
+
+// The whole-argument flags; false when name is none of them.
+bool apply_flag(std::u16string_view name, CommandLine& line, run_context& run,
+                create_options& options) {
+  static constexpr Flag<CommandLine> kLineFlags[] = {
+      {u"f", &CommandLine::file_list},
+      {u"fo", &CommandLine::files_only},
+      {u"h", &CommandLine::list_hashes},
+  };
+  static constexpr Flag<create_options> kCreateFlags[] = {
+      {u"ri", &create_options::index_names},
+      {u"in", &create_options::no_index},
+      {u"p2", &create_options::par2},
+  };
+  if (set_flag(name, kLineFlags, line) || set_flag(name, kCreateFlags, options)) return true;
   if (name == u"fu") {
     line.file_list = true;
     line.file_list_utf8 = true;
@@ -79,15 +94,16 @@ bool apply_flag(std::u16string_view name, CommandLine& line, run_context& run) {
     return true;
   }
   if (kShellCommandLine && name == u"o") {
-    line.replace_set = true;
+    options.replace_set = true;
     return true;
   }
   return false;
 }
 
 // A one-digit option that only its first non-zero value sets.
-void set_once(int& field, int value) {
-  if (field == 0) field = value;
+template <typename T>
+void set_once(T& field, T value) {
+  if (field == T{}) field = value;
 }
 
 // A two-letter option with a number behind it: how many digits it reads,
@@ -133,13 +149,14 @@ void set_number(std::u16string_view key, int64_t n, CommandLine& line, run_conte
   } else if (key == u"sm") {
     plan.slice_multiple = static_cast<uint32_t>(at_most(u, 0x100000)) & ~3u;
   } else if (key == u"lp") {
-    set_once(line.repetition_limit, n < 0 ? 4 : static_cast<int>(n));
+    set_once(plan.options.repetition_limit, n < 0 ? 4 : static_cast<int>(n));
   } else if (key == u"rn") {
     plan.recovery_count = static_cast<int32_t>(at_most(u, 0x7FFF));
   } else if (key == u"rr") {
     plan.recovery_count = -static_cast<int32_t>(at_most(u, 1000));
   } else if (key == u"rd") {
-    set_once(line.distribution, n < 0 ? 0 : static_cast<int>(n));
+    set_once(plan.options.distribution,
+             n < 0 ? slice_distribution::uniform : static_cast<slice_distribution>(n));
   } else if (key == u"rf") {
     plan.recovery_file_count = static_cast<int32_t>(at_most(u, 0x7FFF));
   } else if (key == u"lr") {
@@ -225,7 +242,7 @@ Parsed apply_text(std::u16string_view name, CommandLine& line, run_context& run)
 
 Parsed apply_option(std::u16string_view name, CommandLine& line, run_context& run,
                     create_plan& plan) {
-  if (apply_flag(name, line, run)) return Parsed::applied;
+  if (apply_flag(name, line, run, plan.options)) return Parsed::applied;
   const Parsed number = apply_number(name, line, run, plan);
   return number == Parsed::not_this ? apply_text(name, line, run) : number;
 }

@@ -21,11 +21,11 @@ coding_config machine_coding_config(const machine_share& machine, uint32_t slice
   return config;
 }
 
-int report_coding_status(const coding_status& status, const block_spans& sources,
-                         const block_spans* destinations,
-                         const std::function<void(const coding_status&)>& block_message) {
-  if (status.fault == coding_fault::none) return 0;
-  if (status.fault == coding_fault::cancelled) return 2;
+run_status report_coding_status(const coding_status& status, const block_spans& sources,
+                                const block_spans* destinations,
+                                const std::function<void(const coding_status&)>& block_message) {
+  if (status.fault == coding_fault::none) return run_status::ok;
+  if (status.fault == coding_fault::cancelled) return run_status::cancelled;
   if (status.system_error) {
     platform::set_last_error(status.error_code);
     print_system_error();
@@ -49,5 +49,5 @@ int report_coding_status(const coding_status& status, const block_spans& sources
       block_message(status);
       break;
   }
-  return 1;
+  return run_status::error;
 }

@@ -11,6 +11,7 @@
 #include "codec/coding_config.h"
 #include "codec/coding_status.h"
 #include "common/run_context.h"
+#include "common/run_status.h"
 
 // A set's code on this machine: the memory budget, two threads when the
 // run's share allows two processors, the fastest kernels.
@@ -18,10 +19,10 @@ coding_config machine_coding_config(const machine_share& machine, uint32_t slice
                                     int32_t source_count, int32_t recovery_count,
                                     int32_t replace_range);
 
-// Prints the message of status and returns its result code (0, 1 or 2).
+// Prints the message of status and returns it as a run status.
 // The faults of reading and writing blocks differ between the commands and
 // are worded by block_message; destinations may be null when the run wrote
 // through open files only.
-int report_coding_status(const coding_status& status, const block_spans& sources,
-                         const block_spans* destinations,
-                         const std::function<void(const coding_status&)>& block_message);
+run_status report_coding_status(const coding_status& status, const block_spans& sources,
+                                const block_spans* destinations,
+                                const std::function<void(const coding_status&)>& block_message);

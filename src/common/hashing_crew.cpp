@@ -50,7 +50,9 @@ class crew {
                              done_[i] = true;
                              finished_event_.set();
                            },
-                           [this] { return stopped_.load() ? 2 : 0; }};
+                           [this] {
+                             return stopped_.load() ? run_status::cancelled : run_status::ok;
+                           }};
     worker_(hands);
   }
 
@@ -65,9 +67,11 @@ class crew {
 
 }  // namespace
 
-int hash_in_order(size_t count, int threads,
-                  const std::function<void(size_t, const std::function<int()>&)>& job,
-                  const std::function<int(size_t)>& finished, const std::function<int(size_t)>& tick) {
+run_status hash_in_order(
+    size_t count, int threads,
+    const std::function<void(size_t, const std::function<run_status()>&)>& job,
+    const std::function<run_status(size_t)>& finished,
+    const std::function<run_status(size_t)>& tick) {
   const auto worker = [&](const crew_hands& hands) {
     for (size_t i; (i = hands.take()) < count;) {
       job(i, hands.stop);
@@ -77,26 +81,28 @@ int hash_in_order(size_t count, int threads,
   return work_in_order(count, threads, worker, finished, tick);
 }
 
-int work_in_order(size_t count, int threads, const std::function<void(const crew_hands&)>& worker,
-                  const std::function<int(size_t)>& finished, const std::function<int(size_t)>& tick) {
-  if (count == 0) return 0;
+run_status work_in_order(size_t count, int threads,
+                         const std::function<void(const crew_hands&)>& worker,
+                         const std::function<run_status(size_t)>& finished,
+                         const std::function<run_status(size_t)>& tick) {
+  if (count == 0) return run_status::ok;
   crew hashing(count, worker);
   try {
     if (!hashing.start(static_cast<int>(std::min<size_t>(count, static_cast<size_t>(std::max(threads, 1)))))) {
       print_system_error();
       print("error, sub-thread\n");
-      return 1;
+      return run_status::error;
     }
   } catch (const std::bad_alloc&) {
     print("error, sub-thread\n");
-    return 1;
+    return run_status::error;
   }
   for (size_t i = 0; i < count; ++i) {
     while (!hashing.done(i)) {
-      if (const int result = tick(i); result != 0) return result;
+      if (const run_status result = tick(i); result != run_status::ok) return result;
       hashing.wait_for_one(i);
     }
-    if (const int result = finished(i); result != 0) return result;
+    if (const run_status result = finished(i); result != run_status::ok) return result;
   }
-  return 0;
+  return run_status::ok;
 }

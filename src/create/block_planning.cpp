@@ -42,14 +42,14 @@ int32_t variable_file_count(int32_t f) {
 
 // Power-of-two and decimal weights: files of growing size capped at the
 // limit until they hold every block; the limit becomes the last size.
-void weighted_files(int distribution, create_plan& plan) {
+void weighted_files(create_plan& plan) {
   const int32_t limit = plan.file_block_limit;
   int64_t weight = 1, held = 0, size = 0;
   int32_t files = 0;
   while (held < plan.recovery_count) {
     size = weight < limit ? weight : limit;
     held += size;
-    weight = next_block_weight(distribution, files, weight, limit);
+    weight = next_block_weight(plan.options.distribution, files, weight, limit);
     ++files;
   }
   plan.recovery_file_count = files;
@@ -58,12 +58,12 @@ void weighted_files(int distribution, create_plan& plan) {
 
 }  // namespace
 
-void distribute_recovery_files(create_plan& plan, int distribution) {
+void distribute_recovery_files(create_plan& plan) {
   const int32_t f = plan.recovery_count;
   // Planning leaves a limit of at least 1; below that no file could be filled.
   if (plan.file_block_limit < 1) plan.file_block_limit = 1;
-  switch (distribution) {
-    case kDistributionUniform:
+  switch (plan.options.distribution) {
+    case slice_distribution::uniform:
       if (plan.recovery_file_count >= 1) {
         if (plan.recovery_file_count > f) plan.recovery_file_count = f;
       } else {
@@ -71,7 +71,7 @@ void distribute_recovery_files(create_plan& plan, int distribution) {
         plan.recovery_file_count = (f + plan.file_block_limit - 1) / plan.file_block_limit;
       }
       break;
-    case kDistributionVariable: {
+    case slice_distribution::variable: {
       const int32_t files = variable_file_count(f);
       if (plan.recovery_file_count < 1 || plan.recovery_file_count > files)
         plan.recovery_file_count = files;
@@ -79,11 +79,12 @@ void distribute_recovery_files(create_plan& plan, int distribution) {
       break;
     }
     default:
-      weighted_files(distribution, plan);
+      weighted_files(plan);
   }
 }
 
-void print_plan(const create_plan& plan, int distribution, int repetition_limit) {
+void print_plan(const create_plan& plan) {
+  const slice_distribution distribution = plan.options.distribution;
   print("Input File count\t: %d\n", plan.file_count);
   print("Input File total size\t: %" PRId64 "\n", plan.total_size);
   print("Input File Slice size\t: %u\n", plan.slice_size);
@@ -96,25 +97,25 @@ void print_plan(const create_plan& plan, int distribution, int repetition_limit)
           : 0;
   print("Redundancy rate\t\t: %d.%d%%\n", static_cast<int>(rate / 10), static_cast<int>(rate % 10));
   print("Recovery File count\t: %d\n", plan.recovery_file_count);
-  print("Slice distribution\t: %d, ", distribution);
+  print("Slice distribution\t: %d, ", static_cast<int>(distribution));
   switch (distribution) {
-    case kDistributionUniform:
+    case slice_distribution::uniform:
       print("uniform\n");
       break;
-    case kDistributionVariable:
+    case slice_distribution::variable:
       print("variable\n");
       break;
-    case kDistributionPowerOfTwo:
+    case slice_distribution::power_of_two:
       print("power of two (until %d)\n", plan.file_block_limit);
       break;
     default:
       print("decimal weights (until %d)\n", plan.file_block_limit);
   }
-  print("Packet Repetition limit\t: %d\n", repetition_limit);
+  print("Packet Repetition limit\t: %d\n", plan.options.repetition_limit);
   if (plan.split_size != 0) print("Split size\t\t: %u\n", plan.split_size);
 }
 
-int plan_recovery_set(create_plan& plan, int distribution, int repetition_limit) {
+run_status plan_recovery_set(create_plan& plan) {
   if (plan.total_size == 0) {
     plan.slice_size = 0;
     plan.source_count = 0;
@@ -122,7 +123,7 @@ int plan_recovery_set(create_plan& plan, int distribution, int repetition_limit)
   } else {
     int32_t rate = plan.source_rate;
     if (plan.slice_size == 0 && plan.source_count == 0 && rate == 0) rate = kDefaultRate;
-    if (plan_slices(plan, rate) != 0) return 1;
+    if (plan_slices(plan, rate) != run_status::ok) return run_status::error;
     if (plan.recovery_count < 0)
       plan.recovery_count = recovery_from_percent(-plan.recovery_count, plan.source_count);
     if (plan.split_size != 0) {
@@ -142,23 +143,23 @@ int plan_recovery_set(create_plan& plan, int distribution, int repetition_limit)
   }
   // Without recovery blocks there are no recovery files, whatever /rf asked.
   if (plan.recovery_count > 0) {
-    distribute_recovery_files(plan, distribution);
+    distribute_recovery_files(plan);
   } else {
     plan.recovery_file_count = 0;
   }
 
-  print_plan(plan, distribution, repetition_limit);
+  print_plan(plan);
   if (plan.source_count < 2 && plan.recovery_count > 0) {
     print("there is only one block\n");
-    return 1;
+    return run_status::error;
   }
   const int64_t total_blocks = int64_t{plan.source_count} + plan.recovery_count;
   if (total_blocks > kMaxTotalBlocks) {
     print("too many total blocks %d\n", static_cast<int>(total_blocks));
-    return 1;
+    return run_status::error;
   }
-  if (check_split_pieces(plan) != 0) return 1;
+  if (check_split_pieces(plan) != run_status::ok) return run_status::error;
   plan.replace_range = static_cast<int32_t>(compute_replace_range(plan.slice_size));
   print("Replace range\t\t: %d\n", plan.replace_range);
-  return 0;
+  return run_status::ok;
 }

@@ -4,14 +4,15 @@
 #pragma once
 
 #include <cstdint>
+#include "common/run_status.h"
 #include "create/create_plan.h"
 
-// The whole planning sequence of create and trial. 0, or 1 after printing
+// The whole planning sequence of create and trial. An error after printing
 // the message (a file that cannot be examined, or a limit check).
-int plan_recovery_set(create_plan& plan, int distribution, int repetition_limit);
+run_status plan_recovery_set(create_plan& plan);
 
 // Recovery file count and file block limit from the distribution (/rd), the
 // recovery block count, the /rf wish and the file block limit.
-void distribute_recovery_files(create_plan& plan, int distribution);
+void distribute_recovery_files(create_plan& plan);
 
-void print_plan(const create_plan& plan, int distribution, int repetition_limit);
+void print_plan(const create_plan& plan);

@@ -10,14 +10,14 @@
 #include "format/bodies.h"
 #include "platform/platform.h"
 
-int file_hash_16(std::u16string_view path, uint32_t& crc) {
+bool file_hash_16(std::u16string_view path, uint32_t& crc) {
   platform::File file;
-  if (!file.open(path, platform::OpenMode::read)) return 1;
   uint8_t head[kHeadCrcBytes];
   size_t got = 0;
-  if (!file.read(head, sizeof head, got)) return 2;
+  if (!file.open(path, platform::OpenMode::read) || !file.read(head, sizeof head, got))
+    return false;
   crc = ~crc32_update(0xFFFFFFFF, head, got);
-  return 0;
+  return true;
 }
 
 namespace {
@@ -36,7 +36,7 @@ bool matches_plan(const create_plan& plan, const SizeTotals& found) {
 
 }  // namespace
 
-int collect_file_info(const create_plan& plan, file_entry* files) {
+run_status collect_file_info(const create_plan& plan, file_entry* files) {
   const NameList& names = plan.names;
   const uint32_t slice = plan.slice_size;
   SizeTotals found;
@@ -47,7 +47,8 @@ int collect_file_info(const create_plan& plan, file_entry* files) {
     file.name = offset;
     const std::u16string path = input_path(plan, file);
     platform::FileInfo attributes;
-    if (input_file_info(plan, input_name(plan, file), attributes) != 0) return 1;
+    if (input_file_info(plan, input_name(plan, file), attributes) != run_status::ok)
+      return run_status::error;
     if (attributes.is_directory) continue;
     file.size = attributes.size;
     found.total += file.size;
@@ -56,17 +57,17 @@ int collect_file_info(const create_plan& plan, file_entry* files) {
       found.slices += static_cast<int64_t>(slice_count(static_cast<uint64_t>(file.size), slice));
       found.full_slices += file.size / slice;
     }
-    if (file_hash_16(path, file.head_crc) != 0) {
+    if (!file_hash_16(path, file.head_crc)) {
       print_system_error();
       print_with_path("file_hash_16, %s\n", input_name(plan, file));
-      return 1;
+      return run_status::error;
     }
   }
   // A file that changed size since the plan would get slices, source blocks
   // and packets the plan has no room for.
   if (!matches_plan(plan, found)) {
     print("input file size has changed\n");
-    return 1;
+    return run_status::error;
   }
-  return 0;
+  return run_status::ok;
 }

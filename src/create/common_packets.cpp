@@ -10,7 +10,6 @@
 #include <string>
 
 #include "common/console.h"
-#include "common/exit_codes.h"
 #include "common/hashing_crew.h"
 #include "common/progress.h"
 #include "common/test_hook.h"
@@ -43,8 +42,8 @@ Array<T> allocate(size_t count, size_t& bytes) {
 // stores them, packed in one buffer.
 class Utf8Names {
  public:
-  // 0, or 1 after "malloc, %d\n".
-  int build(const create_plan& plan, const file_entry* files, int32_t count) {
+  // An error after "malloc, %d\n".
+  run_status build(const create_plan& plan, const file_entry* files, int32_t count) {
     size_t bytes = 0;
     for (int32_t i = 0; i < count; ++i) bytes += utf8_length(input_name(plan, files[i]));
     size_t asked = 0;
@@ -52,7 +51,7 @@ class Utf8Names {
     views_ = allocate<std::string_view>(static_cast<size_t>(count), asked);
     if (!text_ || !views_) {
       print("malloc, %d\n", static_cast<int>(bytes + asked));
-      return 1;
+      return run_status::error;
     }
     char* at = text_.get();
     std::string utf8;
@@ -64,7 +63,7 @@ class Utf8Names {
       views_[i] = std::string_view(at, utf8.size());
       at += utf8.size();
     }
-    return 0;
+    return run_status::ok;
   }
   std::string_view operator[](int32_t i) const { return views_[i]; }
 
@@ -82,8 +81,8 @@ struct Par2Output {
   Array<uint64_t> sizes;          // file sizes in index order, for the main packet
 };
 
-int prepare_par2(const create_plan& plan, Par2Output& par2, const file_entry* files,
-                 int32_t count) {
+run_status prepare_par2(const create_plan& plan, Par2Output& par2, const file_entry* files,
+                        int32_t count) {
   size_t first_bytes = 0, size_bytes = 0, block_bytes = 0;
   par2.first_block = allocate<uint64_t>(static_cast<size_t>(count), first_bytes);
   par2.sizes = allocate<uint64_t>(static_cast<size_t>(count), size_bytes);
@@ -95,9 +94,9 @@ int prepare_par2(const create_plan& plan, Par2Output& par2, const file_entry* fi
   par2.blocks = allocate<par2_block_hash>(static_cast<size_t>(all), block_bytes);
   if (!par2.blocks || !par2.sizes || !par2.first_block) {
     print("malloc, %d\n", static_cast<int>(block_bytes + size_bytes + first_bytes));
-    return 1;
+    return run_status::error;
   }
-  return 0;
+  return run_status::ok;
 }
 
 // The PAR2 description and slice checksums of file i, hashed already.
@@ -154,17 +153,17 @@ void lay_out_files(const create_plan& plan, FilePackets* packets, const file_ent
 }
 
 // The packets of file i once it is hashed: the description with its MD5,
-// the slice checksum packet's header over the sums in place. 0, or the
-// result of the file's failure after its messages.
-int put_file_packets(const create_plan& plan, uint8_t* out, uint32_t set_id, uint32_t width,
-                     int32_t i, const file_entry& info, std::string_view name, const FilePackets& p,
-                     Par2Output* par2) {
-  if (const int result = p.failure.result(); result != 0) {
+// the slice checksum packet's header over the sums in place. A file whose
+// hashing failed gives the failure's status after its messages.
+run_status put_file_packets(const create_plan& plan, uint8_t* out, uint32_t set_id,
+                            uint32_t width, int32_t i, const file_entry& info,
+                            std::string_view name, const FilePackets& p, Par2Output* par2) {
+  if (const run_status hashed = p.failure.status(); hashed != run_status::ok) {
     report_hash_failure(p.failure);
-    if (result == 1)
+    if (hashed == run_status::error)
       print_with_path(par2 != nullptr ? "file_md5_checksum, %s\n" : "file_hash_crc, %s\n",
                       input_name(plan, info));
-    return result;
+    return hashed;
   }
   const uint64_t size = static_cast<uint64_t>(info.size);
   file_description desc;
@@ -182,25 +181,26 @@ int put_file_packets(const create_plan& plan, uint8_t* out, uint32_t set_id, uin
   }
   put_packet(out + p.at, set_id, packet_file_description, p.body, description);
   if (par2 != nullptr) put_par2_file(plan, *par2, set_id, i, info, name, p.md5_head);
-  return 0;
+  return run_status::ok;
 }
 
 // Hashes the files with content, several at once, writing the slice
-// checksums in place, and builds the packets of each in index order.
-// Returns their byte length, or -1 / -2 for an error or a cancel.
-int64_t hash_files(const create_plan& plan, uint8_t* out, uint32_t set_id, file_entry* files,
-                   int32_t count, const Utf8Names& names, Par2Output* par2) {
+// checksums in place, and builds the packets of each in index order, their
+// byte length to length.
+run_status hash_files(const create_plan& plan, uint8_t* out, uint32_t set_id, file_entry* files,
+                      int32_t count, const Utf8Names& names, Par2Output* par2,
+                      uint64_t& length) {
   const uint32_t width = index_width(static_cast<uint32_t>(count));
   std::unique_ptr<FilePackets[]> packets(new (std::nothrow) FilePackets[count > 0 ? count : 1]);
   if (!packets) {
     print("malloc, %d\n", static_cast<int>(sizeof(FilePackets) * static_cast<size_t>(count)));
-    return -1;
+    return run_status::error;
   }
   lay_out_files(plan, packets.get(), files, count, width, names);
 
   hash_progress progress;
   progress.total = plan.total_size > 0 ? plan.total_size : 1;
-  const auto job = [&](size_t i, const std::function<int()>& stop) {
+  const auto job = [&](size_t i, const std::function<run_status()>& stop) {
     file_entry& info = files[i];
     FilePackets& p = packets[i];
     if (info.size <= 0) return;
@@ -217,16 +217,17 @@ int64_t hash_files(const create_plan& plan, uint8_t* out, uint32_t set_id, file_
                             packets[i], par2);
   };
   const auto tick = [&](size_t) {
-    return exit_code(progress.pace.update(static_cast<int>(progress.done * 100 / progress.total)));
+    return progress.pace.update(static_cast<int>(progress.done * 100 / progress.total));
   };
-  const int result =
+  const run_status hashed =
       hash_in_order(static_cast<size_t>(count), plan.run->machine.cpu_count, job, finished, tick);
-  if (result != 0) return -result;
-  return count > 0 ? static_cast<int64_t>(packets[count - 1].end()) : 0;
+  if (hashed != run_status::ok) return hashed;
+  length = count > 0 ? packets[count - 1].end() : 0;
+  return run_status::ok;
 }
 
-int64_t build_packets(const create_plan& plan, uint8_t* out, uint32_t& set_id, file_entry* files,
-                      Par2Output* par2) {
+run_status build_packets(const create_plan& plan, uint8_t* out, uint32_t& set_id,
+                         file_entry* files, Par2Output* par2, uint64_t& length) {
   const int32_t count = plan.file_count;
   print("\n");
   progress_start(0, "calculate checksum");
@@ -235,8 +236,9 @@ int64_t build_packets(const create_plan& plan, uint8_t* out, uint32_t& set_id, f
   });
 
   Utf8Names names;
-  if (names.build(plan, files, count) != 0) return 1;
-  if (par2 != nullptr && prepare_par2(plan, *par2, files, count) != 0) return 1;
+  if (names.build(plan, files, count) != run_status::ok) return run_status::error;
+  if (par2 != nullptr && prepare_par2(plan, *par2, files, count) != run_status::ok)
+    return run_status::error;
 
   main_body main;
   main.slice_size = plan.slice_size;
@@ -249,7 +251,7 @@ int64_t build_packets(const create_plan& plan, uint8_t* out, uint32_t& set_id, f
     Array<set_file> identity = allocate<set_file>(static_cast<size_t>(count), asked);
     if (!identity) {
       print("malloc, %d\n", static_cast<int>(asked));
-      return 1;
+      return run_status::error;
     }
     for (int32_t i = 0; i < count; ++i) {
       identity[i].size = static_cast<uint64_t>(files[i].size);
@@ -260,9 +262,9 @@ int64_t build_packets(const create_plan& plan, uint8_t* out, uint32_t& set_id, f
                             std::span(main_bytes, main_length));
   }
 
-  const int64_t hashed = hash_files(plan, out, set_id, files, count, names, par2);
-  if (hashed < 0) return -hashed;
-  uint64_t length = static_cast<uint64_t>(hashed);
+  if (const run_status hashed = hash_files(plan, out, set_id, files, count, names, par2, length);
+      hashed != run_status::ok)
+    return hashed;
   progress_end();
   uint8_t* main_packet = out + length;
   std::memcpy(main_packet + packet_header_size(static_cast<uint32_t>(main_length)), main_bytes,
@@ -271,21 +273,22 @@ int64_t build_packets(const create_plan& plan, uint8_t* out, uint32_t& set_id, f
                        main_packet + packet_header_size(static_cast<uint32_t>(main_length)));
   length += main_length;
   if (par2 != nullptr) put_par2_set(plan, *par2, set_id, count);
-  return static_cast<int64_t>(length);
+  return run_status::ok;
 }
 
 }  // namespace
 
-int64_t build_common_packets(const create_plan& plan, uint8_t* out, uint32_t& set_id,
-                             file_entry* files) {
-  return build_packets(plan, out, set_id, files, nullptr);
+run_status build_common_packets(const create_plan& plan, uint8_t* out, uint32_t& set_id,
+                                file_entry* files, uint64_t& length) {
+  return build_packets(plan, out, set_id, files, nullptr, length);
 }
 
-int64_t build_common_packets_par2(const create_plan& plan, uint8_t* out, uint32_t& set_id,
-                                  uint8_t* par2, uint64_t& par2_length, file_entry* files) {
+run_status build_common_packets_par2(const create_plan& plan, uint8_t* out, uint32_t& set_id,
+                                     uint8_t* par2, uint64_t& par2_length, file_entry* files,
+                                     uint64_t& length) {
   Par2Output output;
   output.out = par2;
-  const int64_t length = build_packets(plan, out, set_id, files, &output);
+  const run_status built = build_packets(plan, out, set_id, files, &output, length);
   par2_length = output.length;
-  return length;
+  return built;
 }

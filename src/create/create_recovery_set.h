@@ -1,10 +1,11 @@
 #pragma once
 
-#include <string>
+#include <string_view>
+
+#include "common/run_status.h"
 #include "create/create_plan.h"
 
 // The create command: hashes the input files, writes the index file and the
-// recovery files; with flag 4 (/o) it then removes the replaced set's other
-// recovery files. Returns the exit code: 0, 1 error, 2 cancelled.
-int create_recovery_set(const create_plan& plan, std::u16string& comment, int repetition_limit,
-                        int layout, int flags);
+// recovery files; with /o it then removes the replaced set's other recovery
+// files. An error after its message, or cancelled.
+run_status create_recovery_set(const create_plan& plan, std::u16string_view comment);

@@ -15,14 +15,15 @@
 namespace {
 
 // The recovery files of the plan, full paths.
-std::vector<std::u16string> planned_recovery_files(const create_plan& plan, int layout) {
+std::vector<std::u16string> planned_recovery_files(const create_plan& plan) {
   std::vector<std::u16string> paths;
   if (plan.recovery_count <= 0) return paths;
-  const RecoverySpread spread = planned_spread(plan, layout);
-  const NameWidths widths = name_widths(spread, layout);
+  const bool index_names = plan.options.index_names;
+  const RecoverySpread spread = planned_spread(plan);
+  const NameWidths widths = name_widths(spread, index_names);
   std::u16string name;
   walk_recovery_files(spread, [&](const RecoveryFile& file) {
-    recovery_file_name(plan.run->recovery_path, layout, widths, file, name);
+    recovery_file_name(plan.run->recovery_path, index_names, widths, file, name);
     paths.push_back(name);
   });
   return paths;
@@ -75,33 +76,35 @@ bool holds_packets(std::u16string_view path) {
 
 }  // namespace
 
-int refuse_existing_set(const create_plan& plan, int layout, bool no_index) {
+run_status refuse_existing_set(const create_plan& plan) {
   // The index and recovery files of the plan, those of the name that are
   // there now, the split pieces.
-  std::vector<std::u16string> paths = planned_recovery_files(plan, layout), present, pieces;
-  if (!no_index) paths.insert(paths.begin(), plan.run->recovery_path);
-  if (!recovery_files_present(plan, present) || planned_split_pieces(plan, pieces) != 0) return 1;
+  std::vector<std::u16string> paths = planned_recovery_files(plan), present, pieces;
+  if (!plan.options.no_index) paths.insert(paths.begin(), plan.run->recovery_path);
+  if (!recovery_files_present(plan, present) ||
+      planned_split_pieces(plan, pieces) != run_status::ok)
+    return run_status::error;
   paths.insert(paths.end(), present.begin(), present.end());
   paths.insert(paths.end(), pieces.begin(), pieces.end());
   for (const std::u16string& path : paths) {
     if (!exists(path)) continue;
     print_with_path("file exists, %s (replace it with /o)\n", display_path(path));
-    return 1;
+    return run_status::error;
   }
-  return 0;
+  return run_status::ok;
 }
 
-int remove_replaced_files(const create_plan& plan, int layout) {
-  const std::vector<std::u16string> written = planned_recovery_files(plan, layout);
+run_status remove_replaced_files(const create_plan& plan) {
+  const std::vector<std::u16string> written = planned_recovery_files(plan);
   std::vector<std::u16string> present;
-  if (!recovery_files_present(plan, present)) return 1;
+  if (!recovery_files_present(plan, present)) return run_status::error;
   for (const std::u16string& path : present) {
     if (holds(written, path) || !holds_packets(path)) continue;
     if (!platform::delete_file(path)) {
       print_system_error();
       print_with_path("cannot delete file, %s\n", display_path(path));
-      return 1;
+      return run_status::error;
     }
   }
-  return 0;
+  return run_status::ok;
 }

@@ -9,7 +9,6 @@
 #include "checksum/crc.h"
 #include "checksum/md5.h"
 #include "common/console.h"
-#include "common/exit_codes.h"
 #include "common/progress.h"
 #include "create/create_plan.h"
 #include "create/piece_ring.h"
@@ -191,7 +190,7 @@ hash_failure failed(hash_fault fault, int error_code = 0, int bytes = 0) {
 
 hash_failure hash_file(int cpu_count, std::u16string_view path, int64_t size, uint32_t slice_size,
                        uint8_t md5[16], uint8_t* slice_sums, std::atomic<int64_t>& done,
-                       const std::function<int()>& stop, par2_hashes* par2) {
+                       const std::function<run_status()>& stop, par2_hashes* par2) {
   platform::File file;
   if (!file.open(path, platform::OpenMode::read))
     return failed(hash_fault::system_only, platform::last_error());
@@ -225,9 +224,10 @@ hash_failure hash_file(int cpu_count, std::u16string_view path, int64_t size, ui
   for (size_t n = 0; n <= block.last; ++n) {
     const size_t length = piece_length(size, n);
     if (n > 0) {
-      const int waited = block.ring.wait_filled(n, stop);
-      if (waited == 1) return failed(hash_fault::short_read, block.error, static_cast<int>(length));
-      if (waited != 0) return failed(hash_fault::cancelled);
+      const run_status waited = block.ring.wait_filled(n, stop);
+      if (waited == run_status::error)
+        return failed(hash_fault::short_read, block.error, static_cast<int>(length));
+      if (waited != run_status::ok) return failed(hash_fault::cancelled);
     }
     const uint8_t* data = block.buffers[n % kRing];
     done += static_cast<int64_t>(length);
@@ -235,7 +235,7 @@ hash_failure hash_file(int cpu_count, std::u16string_view path, int64_t size, ui
     sums.add(data, length);
     if (par2 != nullptr) blocks.add(data, length);
     if (threaded) block.ring.release(n);
-    if (stop() != 0) return failed(hash_fault::cancelled);
+    if (stop() != run_status::ok) return failed(hash_fault::cancelled);
   }
   // Bytes past the planned size: the file grew while it was read.
   reader.finish();
@@ -272,30 +272,29 @@ void report_hash_failure(const hash_failure& failure) {
 namespace {
 
 // On the calling thread, with the progress line and the keys.
-int hash_here(int cpu_count, std::u16string_view path, int64_t size, uint32_t slice_size,
-              uint8_t md5[16], uint8_t* slice_sums, hash_progress& progress, par2_hashes* par2) {
+run_status hash_here(int cpu_count, std::u16string_view path, int64_t size, uint32_t slice_size,
+                     uint8_t md5[16], uint8_t* slice_sums, hash_progress& progress,
+                     par2_hashes* par2) {
   const hash_failure failure = hash_file(
       cpu_count, path, size, slice_size, md5, slice_sums, progress.done,
-      [&] {
-        return exit_code(
-            progress.pace.update(static_cast<int>(progress.done * 100 / progress.total)));
-      },
+      [&] { return progress.pace.update(static_cast<int>(progress.done * 100 / progress.total)); },
       par2);
   report_hash_failure(failure);
-  return failure.result();
+  return failure.status();
 }
 
 }  // namespace
 
 void set_hashing_read_hook(hashing_read_hook hook) { read_hook = hook; }
 
-int file_hash_crc(int cpu_count, std::u16string_view path, int64_t size, uint32_t slice_size,
-                  uint8_t md5[16], uint8_t* slice_sums, hash_progress& progress) {
+run_status file_hash_crc(int cpu_count, std::u16string_view path, int64_t size,
+                         uint32_t slice_size, uint8_t md5[16], uint8_t* slice_sums,
+                         hash_progress& progress) {
   return hash_here(cpu_count, path, size, slice_size, md5, slice_sums, progress, nullptr);
 }
 
-int file_md5_checksum(int cpu_count, std::u16string_view path, int64_t size, uint32_t slice_size,
-                      uint8_t md5[16], uint8_t* slice_sums, hash_progress& progress,
-                      par2_hashes& par2) {
+run_status file_md5_checksum(int cpu_count, std::u16string_view path, int64_t size,
+                             uint32_t slice_size, uint8_t md5[16], uint8_t* slice_sums,
+                             hash_progress& progress, par2_hashes& par2) {
   return hash_here(cpu_count, path, size, slice_size, md5, slice_sums, progress, &par2);
 }

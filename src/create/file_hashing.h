@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "common/progress.h"
+#include "common/run_status.h"
 #include "format/par2.h"
 
 // Bytes read so far over all files of the set, and their total, for the
@@ -31,14 +32,15 @@ struct par2_hashes {
 // Hashes the file: its MD5, and one 12-byte slice checksum per slice written
 // to slice_sums in slice order. A file that is shorter or longer than size
 // by the time it is read is an error. With two processors or more
-// (cpu_count) the reader thread advances the MD5. 0; 1 error (message
-// printed); 2 cancelled.
-int file_hash_crc(int cpu_count, std::u16string_view path, int64_t size, uint32_t slice_size,
-                  uint8_t md5[16], uint8_t* slice_sums, hash_progress& progress);
+// (cpu_count) the reader thread advances the MD5. An error after its
+// message, or cancelled.
+run_status file_hash_crc(int cpu_count, std::u16string_view path, int64_t size,
+                         uint32_t slice_size, uint8_t md5[16], uint8_t* slice_sums,
+                         hash_progress& progress);
 // The same, and the PAR2 hashes.
-int file_md5_checksum(int cpu_count, std::u16string_view path, int64_t size, uint32_t slice_size,
-                      uint8_t md5[16], uint8_t* slice_sums, hash_progress& progress,
-                      par2_hashes& par2);
+run_status file_md5_checksum(int cpu_count, std::u16string_view path, int64_t size,
+                             uint32_t slice_size, uint8_t md5[16], uint8_t* slice_sums,
+                             hash_progress& progress, par2_hashes& par2);
 
 // What ended the hashing of a file, kept so that the main thread can print
 // it: the system's error text first when system_error is set, then the
@@ -49,19 +51,21 @@ struct hash_failure {
   bool system_error = false;
   int error_code = 0;
   int bytes = 0;   // asked for (memory), or the piece that came up short
-  int result() const {
-    return fault == hash_fault::none ? 0 : fault == hash_fault::cancelled ? 2 : 1;
+  run_status status() const {
+    return fault == hash_fault::none        ? run_status::ok
+           : fault == hash_fault::cancelled ? run_status::cancelled
+                                            : run_status::error;
   }
 };
 // Prints the failure as file_hash_crc does. Main thread only.
 void report_hash_failure(const hash_failure& failure);
 
 // The hashing itself, printing nothing, on any thread: done counts the bytes
-// read; stop() is asked now and then, and a non-zero answer cancels. par2
-// may be null.
+// read; stop() is asked now and then, and an answer other than ok cancels.
+// par2 may be null.
 hash_failure hash_file(int cpu_count, std::u16string_view path, int64_t size, uint32_t slice_size,
                        uint8_t md5[16], uint8_t* slice_sums, std::atomic<int64_t>& done,
-                       const std::function<int()>& stop, par2_hashes* par2);
+                       const std::function<run_status()>& stop, par2_hashes* par2);
 
 // For tests: called on the reading thread just before piece n of a file
 // (the 65536 bytes from n * 65536 on) is read, so that a test can change the

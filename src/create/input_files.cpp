@@ -4,11 +4,12 @@
 #include "common/name_list.h"
 #include "create/create_plan.h"
 
-int input_file_info(const create_plan& plan, std::u16string_view name, platform::FileInfo& info) {
-  if (platform::file_info(plan.run->base_dir + std::u16string(name), info)) return 0;
+run_status input_file_info(const create_plan& plan, std::u16string_view name,
+                           platform::FileInfo& info) {
+  if (platform::file_info(plan.run->base_dir + std::u16string(name), info)) return run_status::ok;
   print_system_error();
   print_with_path("GetFileAttributesEx, %s\n", name);
-  return 1;
+  return run_status::error;
 }
 
 std::u16string_view input_name(const create_plan& plan, const file_entry& file) {

@@ -4,14 +4,15 @@
 #include <string>
 #include <string_view>
 
+#include "common/run_status.h"
 #include "create/create_plan.h"
 #include "platform/platform.h"
 #include "set/file_entry.h"
 
 // What the system reports about the input file named (relative to the base
-// directory) in the name table. 0, or 1 after printing the system's message
-// and the name.
-int input_file_info(const create_plan& plan, std::u16string_view name, platform::FileInfo& info);
+// directory) in the name table. An error after printing the system's
+// message and the name.
+run_status input_file_info(const create_plan& plan, std::u16string_view name, platform::FileInfo& info);
 
 // The name of an input file's record in the name table (relative to the
 // base directory).

@@ -16,14 +16,17 @@ void report_not_created(std::u16string_view path) {
 
 }  // namespace
 
-new_set_files::new_set_files(const create_plan& plan, int layout, bool no_index)
-    : recovery_path_(plan.run->recovery_path), token_(run_token()), has_index_(!no_index) {
+new_set_files::new_set_files(const create_plan& plan)
+    : recovery_path_(plan.run->recovery_path),
+      token_(run_token()),
+      has_index_(!plan.options.no_index) {
   if (plan.recovery_count > 0) {
-    const RecoverySpread spread = planned_spread(plan, layout);
-    const NameWidths widths = name_widths(spread, layout);
+    const bool index_names = plan.options.index_names;
+    const RecoverySpread spread = planned_spread(plan);
+    const NameWidths widths = name_widths(spread, index_names);
     walk_recovery_files(spread, [&](const RecoveryFile& file) {
       std::u16string name;
-      recovery_file_name(plan.run->recovery_path, layout, widths, file, name);
+      recovery_file_name(plan.run->recovery_path, index_names, widths, file, name);
       paths_.push_back(std::move(name));
     });
   }
@@ -45,7 +48,7 @@ new_set_files::~new_set_files() {
   }
 }
 
-int new_set_files::claim(set_lock& lock) {
+run_status new_set_files::claim(set_lock& lock) {
   // A file of the set is replaced only where it could have been written
   // over: a read-only one stays, as it did when create wrote in place.
   for (const std::u16string& path : paths_) {
@@ -53,18 +56,19 @@ int new_set_files::claim(set_lock& lock) {
     if (!old.open(path, platform::OpenMode::read_write) &&
         platform::error_kind(platform::last_error()) != platform::ErrorKind::not_found) {
       report_not_created(path);
-      return 1;
+      return run_status::error;
     }
   }
   const size_t count = paths_.size();
   files_.reset(new (std::nothrow) platform::File[count > 0 ? count : 1]);
   if (!files_) {
     print("calloc, %d\n", static_cast<int>(count * sizeof(platform::File)));
-    return 1;
+    return run_status::error;
   }
   // The first file written: the index file, else the first recovery file.
-  if (count > 0 && !make(has_index_ ? count - 1 : 0)) return 1;
-  return lock_recovery_set(recovery_path_, token_, lock);
+  if (count > 0 && !make(has_index_ ? count - 1 : 0)) return run_status::error;
+  if (lock_recovery_set(recovery_path_, token_, lock) != 0) return run_status::error;
+  return run_status::ok;
 }
 
 bool new_set_files::make(size_t i) {
@@ -93,24 +97,24 @@ platform::File* new_set_files::make_recovery_file(int32_t i) {
   return nullptr;
 }
 
-int new_set_files::install(set_lock& lock) {
+run_status new_set_files::install(set_lock& lock) {
   for (size_t i = 0; i < paths_.size(); ++i) files_[i].start_writeback();
   for (size_t i = 0; i < paths_.size(); ++i) {
     if (!files_[i].flush()) {
       print_system_error();
       print_with_path("file_write_data, %s\n", display_path(paths_[i]));
-      return 1;
+      return run_status::error;
     }
   }
   for (size_t i = 0; i < paths_.size(); ++i) {
     release_set_file(lock, paths_[i]);
     if (!platform::move_file_over(temporary_path(paths_[i], token_), paths_[i])) {
       report_not_created(paths_[i]);
-      return 1;
+      return run_status::error;
     }
     ++installed_;
   }
   platform::flush_folder_of(recovery_path_);
   complete_ = true;
-  return 0;
+  return run_status::ok;
 }

@@ -11,14 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "common/run_status.h"
 #include "create/create_plan.h"
 #include "platform/platform.h"
 #include "set/set_lock.h"
 
 class new_set_files {
  public:
-  // The names follow the plan and the layout argument.
-  new_set_files(const create_plan& plan, int layout, bool no_index);
+  // The names follow the plan and its options.
+  explicit new_set_files(const create_plan& plan);
   ~new_set_files();
   new_set_files(const new_set_files&) = delete;
   new_set_files& operator=(const new_set_files&) = delete;
@@ -26,8 +27,8 @@ class new_set_files {
   // Before anything is hashed: checks that every file the set will replace
   // could be written, makes the run's first file, which tells any other
   // writer of the set that this run is at work, and takes the set's lock.
-  // 0, or 1 after the message.
-  int claim(set_lock& lock);
+  // An error after the message.
+  run_status claim(set_lock& lock);
 
   // The index file, open (unless there is none).
   platform::File& index() { return files_[paths_.size() - 1]; }
@@ -39,9 +40,9 @@ class new_set_files {
   // The name recovery file i will have, for messages.
   const std::u16string& recovery_path(int32_t i) const { return paths_[size_t(i)]; }
 
-  // Flushes every file and moves it into place. 0, or 1 after the message
+  // Flushes every file and moves it into place. An error after the message
   // (what was moved into place is then removed too).
-  int install(set_lock& lock);
+  run_status install(set_lock& lock);
 
  private:
   bool make(size_t i);

@@ -15,7 +15,7 @@ uint64_t sized_packet(uint64_t body) { return packet_size(static_cast<uint32_t>(
 
 }  // namespace
 
-int estimate_common_packets(const create_plan& plan, bool par2, CommonPackets& out) {
+run_status estimate_common_packets(const create_plan& plan, bool par2, CommonPackets& out) {
   const uint32_t files = static_cast<uint32_t>(plan.file_count);
   const uint32_t width = index_width(files);
   out = CommonPackets();
@@ -25,7 +25,7 @@ int estimate_common_packets(const create_plan& plan, bool par2, CommonPackets& o
   for (int offset = 0; offset < names.length; offset = next_name(names, offset)) {
     const std::u16string_view name = name_at(names, offset);
     platform::FileInfo info;
-    if (input_file_info(plan, name, info) != 0) return 1;
+    if (input_file_info(plan, name, info) != run_status::ok) return run_status::error;
     // A file that gained content after a plan without slices has none to describe.
     const uint64_t size =
         info.is_directory || plan.slice_size == 0 ? 0 : static_cast<uint64_t>(info.size);
@@ -39,7 +39,7 @@ int estimate_common_packets(const create_plan& plan, bool par2, CommonPackets& o
     if (par2) out.par2_length += par2_file_packets_size(size, name_bytes, plan.slice_size);
   }
   if (par2) out.par2_length += par2_set_packets_size(files);
-  return 0;
+  return run_status::ok;
 }
 
 uint64_t estimate_closing_packets(std::u16string_view comment, bool par2, uint64_t par2_length) {

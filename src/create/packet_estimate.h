@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include "common/run_status.h"
 #include "create/create_plan.h"
 
 struct CommonPackets {
@@ -15,9 +16,9 @@ struct CommonPackets {
 
 // The common packets of the input files in the name table: per file its
 // file description and, with content, its slice checksums; then the Main
-// packet. With par2 also the PAR2 packets. 0, or 1 after printing the
+// packet. With par2 also the PAR2 packets. An error after printing the
 // message when a file cannot be examined.
-int estimate_common_packets(const create_plan& plan, bool par2, CommonPackets& out);
+run_status estimate_common_packets(const create_plan& plan, bool par2, CommonPackets& out);
 
 // Bytes of the closing packets: the PAR2 container (with par2), the comment
 // packet (when there is a comment) and the creator packet.

@@ -23,20 +23,21 @@ void piece_ring::put(size_t n, bool ok) {
   if (!ok || n == last_ || (n + 1) % kBatch == 0) filled_event_.set();
 }
 
-int piece_ring::wait_filled(size_t n, const std::function<int()>& tick, uint32_t tick_ms) {
-  if (filled_.load() > n) return 0;
+run_status piece_ring::wait_filled(size_t n, const std::function<run_status()>& tick,
+                                   uint32_t tick_ms) {
+  if (filled_.load() > n) return run_status::ok;
   // The last piece of n's batch: the reader wakes this side when it is in.
   const size_t batch_end = std::min(last_, (n / kBatch + 1) * kBatch - 1);
   const auto ended = [&] { return filled_.load() > batch_end || failed_.load(); };
   for (;;) {
     if (ended()) {
       // After a failure the count stays where the failed piece begins.
-      return filled_.load() > n ? 0 : 1;
+      return filled_.load() > n ? run_status::ok : run_status::error;
     }
     filled_event_.reset();
     if (ended()) continue;
     if (!filled_event_.wait_for(tick_ms)) {
-      if (const int result = tick(); result != 0) return result;
+      if (const run_status result = tick(); result != run_status::ok) return result;
     }
   }
 }

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "common/run_status.h"
 #include "platform/platform.h"
 
 class piece_ring {
@@ -36,10 +37,11 @@ class piece_ring {
   // Reader: piece n is in (ok), or its read failed, which ends the reading.
   void put(size_t n, bool ok);
 
-  // Main thread: waits for piece n. 0 when it is in, 1 when its read
-  // failed; while waiting, tick runs about every tick_ms milliseconds and a
-  // result other than 0 ends the wait with that result.
-  int wait_filled(size_t n, const std::function<int()>& tick, uint32_t tick_ms = 100);
+  // Main thread: waits for piece n. ok when it is in, an error when its
+  // read failed; while waiting, tick runs about every tick_ms milliseconds
+  // and a result other than ok (a cancel) ends the wait with that result.
+  run_status wait_filled(size_t n, const std::function<run_status()>& tick,
+                         uint32_t tick_ms = 100);
   // Main thread: done with piece n; its buffer may be filled again.
   void release(size_t n);
   // Main thread: no more pieces are wanted; the reader ends.

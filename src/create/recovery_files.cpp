@@ -12,21 +12,21 @@
 
 namespace {
 
-int write_or_report(platform::File& file, uint64_t offset, const uint8_t* data, uint64_t length,
-                    std::u16string_view name) {
+run_status write_or_report(platform::File& file, uint64_t offset, const uint8_t* data,
+                           uint64_t length, std::u16string_view name) {
   if (file_write_data(file, static_cast<int64_t>(offset), data, static_cast<size_t>(length)) == 0)
-    return 0;
+    return run_status::ok;
   print_with_path("file_write_data, %s\n", display_path(name));
-  return 1;
+  return run_status::error;
 }
 
 // Creates recovery file `file` and lays it out.
-int create_one(new_set_files& output, int repetition_limit, const set_packets& packets,
-               const PacketSizes& sizes, uint32_t header, const RecoveryFile& file,
-               block_slot* slots) {
+run_status create_one(new_set_files& output, int repetition_limit, const set_packets& packets,
+                      const PacketSizes& sizes, uint32_t header, const RecoveryFile& file,
+                      block_slot* slots) {
   reach_step("writing");
   platform::File* handle = output.make_recovery_file(file.index);
-  if (handle == nullptr) return 1;
+  if (handle == nullptr) return run_status::error;
   const std::u16string& name = output.recovery_path(file.index);
   FileShape shape;
   shape.blocks = file.blocks;
@@ -35,8 +35,8 @@ int create_one(new_set_files& output, int repetition_limit, const set_packets& p
   // it keeps ending with a creator packet, which tells a killed run's file
   // from a user's.
   if (write_or_report(*handle, closing_offset(shape, sizes), packets.closing,
-                      packets.closing_length, name) != 0)
-    return 1;
+                      packets.closing_length, name) != run_status::ok)
+    return run_status::error;
   for (int32_t j = 0; j < file.blocks; ++j) {
     block_slot& slot = slots[file.first + j];
     slot.offset = block_packet_offset(shape, sizes, j) + header;
@@ -44,18 +44,18 @@ int create_one(new_set_files& output, int repetition_limit, const set_packets& p
   }
   for (int32_t k = 1; k <= shape.repetition; ++k) {
     if (write_or_report(*handle, common_copy_offset(shape, sizes, k), packets.common,
-                        packets.common_length, name) != 0)
-      return 1;
+                        packets.common_length, name) != run_status::ok)
+      return run_status::error;
   }
-  return 0;
+  return run_status::ok;
 }
 
 }  // namespace
 
-int create_recovery_files(const create_plan& plan, int repetition_limit, int layout,
-                          const set_packets& packets, new_set_files& output, block_slot* slots) {
+run_status create_recovery_files(const create_plan& plan, const set_packets& packets,
+                                 new_set_files& output, block_slot* slots) {
   progress_start(0, "create recovery file");
-  const RecoverySpread spread = planned_spread(plan, layout);
+  const RecoverySpread spread = planned_spread(plan);
   const uint32_t body =
       static_cast<uint32_t>(recovery_block_body_size(plan.slice_size, plan.replace_range));
   PacketSizes sizes;
@@ -65,17 +65,15 @@ int create_recovery_files(const create_plan& plan, int repetition_limit, int lay
   const uint32_t header = static_cast<uint32_t>(packet_header_size(body));
 
   progress_pace pace;
-  int result = 0;
+  run_status result = run_status::ok;
   walk_recovery_files(spread, [&](const RecoveryFile& file) {
-    if (result != 0) return;
+    if (result != run_status::ok) return;
     const int percent = static_cast<int>(int64_t{file.index} * 100 / spread.files);
-    if (pace.update(percent) != run_status::ok) {
-      result = 2;
-      return;
-    }
-    result = create_one(output, repetition_limit, packets, sizes, header, file, slots);
+    result = pace.update(percent);
+    if (result != run_status::ok) return;
+    result = create_one(output, plan.options.repetition_limit, packets, sizes, header, file, slots);
   });
-  if (result != 0) return result;
+  if (result != run_status::ok) return result;
   progress_end();
-  return 0;
+  return run_status::ok;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "codec/coding_records.h"
+#include "common/run_status.h"
 #include "create/create_plan.h"
 #include "create/new_set_files.h"
 
@@ -20,6 +21,6 @@ struct set_packets {
 
 // Creates the recovery_file_count recovery files among the new set's files
 // and fills one slot per recovery block with the offset of its packet body
-// and its file. 0; 1 error; 2 cancelled.
-int create_recovery_files(const create_plan& plan, int repetition_limit, int layout,
-                          const set_packets& packets, new_set_files& output, block_slot* slots);
+// and its file. An error after its message, or cancelled.
+run_status create_recovery_files(const create_plan& plan, const set_packets& packets,
+                          new_set_files& output, block_slot* slots);

@@ -31,9 +31,9 @@ int digits(int64_t value) {
 int64_t uncapped_blocks(const RecoverySpread& spread, int32_t i, const BlockWalk& walk) {
   const int64_t f = spread.blocks;
   switch (spread.distribution) {
-    case kDistributionUniform:
+    case slice_distribution::uniform:
       return f / spread.files + (i < f % spread.files ? 1 : 0);
-    case kDistributionVariable: {
+    case slice_distribution::variable: {
       if (i == spread.files - 1) return f - walk.first;
       const int64_t limit = spread.limit > 0 ? spread.limit : 1;
       // The planned file count keeps i below 15; the cap only guards the shift.
@@ -47,9 +47,10 @@ int64_t uncapped_blocks(const RecoverySpread& spread, int32_t i, const BlockWalk
 
 }  // namespace
 
-int64_t next_block_weight(int distribution, int32_t i, int64_t weight, int32_t limit) {
+int64_t next_block_weight(slice_distribution distribution, int32_t i, int64_t weight,
+                          int32_t limit) {
   if (weight >= limit) return weight;
-  if (distribution == kDistributionPowerOfTwo) return weight * 2;
+  if (distribution == slice_distribution::power_of_two) return weight * 2;
   switch (i % 4) {
     case 1:
     case 3:
@@ -61,12 +62,12 @@ int64_t next_block_weight(int distribution, int32_t i, int64_t weight, int32_t l
   }
 }
 
-RecoverySpread planned_spread(const create_plan& plan, int layout) {
+RecoverySpread planned_spread(const create_plan& plan) {
   RecoverySpread spread;
   spread.blocks = plan.recovery_count;
   spread.files = plan.recovery_file_count;
   spread.limit = plan.file_block_limit;
-  spread.distribution = layout_distribution(layout);
+  spread.distribution = plan.options.distribution;
   return spread;
 }
 
@@ -80,9 +81,9 @@ int32_t blocks_in_file(const RecoverySpread& spread, int32_t i, BlockWalk& walk)
   return static_cast<int32_t>(count);
 }
 
-NameWidths name_widths(const RecoverySpread& spread, int layout) {
+NameWidths name_widths(const RecoverySpread& spread, bool index_names) {
   NameWidths widths;
-  if ((layout & kLayoutIndexNames) != 0) {
+  if (index_names) {
     widths.first = digits(spread.files);
     return widths;
   }
@@ -96,11 +97,11 @@ NameWidths name_widths(const RecoverySpread& spread, int layout) {
   return widths;
 }
 
-void recovery_file_name(std::u16string_view index_path, int layout, const NameWidths& widths,
-                        const RecoveryFile& file, std::u16string& name) {
+void recovery_file_name(std::u16string_view index_path, bool index_names,
+                        const NameWidths& widths, const RecoveryFile& file, std::u16string& name) {
   const size_t stem_end = index_stem_end(index_path);
   char number[64];
-  if ((layout & kLayoutIndexNames) != 0) {
+  if (index_names) {
     std::snprintf(number, sizeof number, ".vol_%0*d", widths.first, file.index + 1);
   } else {
     std::snprintf(number, sizeof number, ".vol%0*d+%0*d", widths.first, file.first, widths.second,

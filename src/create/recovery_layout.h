@@ -9,29 +9,21 @@
 #include <string_view>
 #include "create/create_plan.h"
 
-// The layout argument of create and trial: distribution in bits 0-1, /ri in bit 2.
-inline constexpr int kDistributionUniform = 0;
-inline constexpr int kDistributionVariable = 1;
-inline constexpr int kDistributionPowerOfTwo = 2;
-inline constexpr int kDistributionDecimal = 3;
-inline constexpr int kLayoutIndexNames = 4;
-
-inline int layout_distribution(int layout) { return layout & 3; }
-
 // Size of recovery file i + 1 in the power-of-two (doubling) and decimal
 // (1, 1, 2, 5, 10, 10, 20, 50, ...) distributions from that of file i, before
 // the cap at the file block limit. It stops growing once it reaches the limit,
 // which changes no capped size and keeps it from overflowing.
-int64_t next_block_weight(int distribution, int32_t i, int64_t weight, int32_t limit);
+int64_t next_block_weight(slice_distribution distribution, int32_t i, int64_t weight,
+                          int32_t limit);
 
 // The planned spread of the recovery blocks over the recovery files.
 struct RecoverySpread {
   int32_t blocks = 0;   // recovery_count
   int32_t files = 0;    // recovery_file_count
   int32_t limit = 0;    // file_block_limit as the distribution left it
-  int distribution = kDistributionUniform;
+  slice_distribution distribution = slice_distribution::uniform;
 };
-RecoverySpread planned_spread(const create_plan& plan, int layout);
+RecoverySpread planned_spread(const create_plan& plan);
 
 // What blocks_in_file carries from one recovery file to the next.
 struct BlockWalk {
@@ -60,19 +52,19 @@ void walk_recovery_files(const RecoverySpread& spread, Visit visit) {
   }
 }
 
-// Digit widths of the numbers in recovery file names: with /ri only `first`
-// is used (digits of the file count); otherwise the digits of the last
-// file's first block and of the largest block count.
+// Digit widths of the numbers in recovery file names: with index_names (/ri)
+// only `first` is used (digits of the file count); otherwise the digits of
+// the last file's first block and of the largest block count.
 struct NameWidths {
   int first = 1;
   int second = 1;
 };
-NameWidths name_widths(const RecoverySpread& spread, int layout);
+NameWidths name_widths(const RecoverySpread& spread, bool index_names);
 
 // The name of a recovery file: the index file's path with ".volU+N" (or with
-// /ri ".vol_I") put before an extension of up to five characters.
-void recovery_file_name(std::u16string_view index_path, int layout, const NameWidths& widths,
-                        const RecoveryFile& file, std::u16string& name);
+// index_names ".vol_I") put before an extension of up to five characters.
+void recovery_file_name(std::u16string_view index_path, bool index_names,
+                        const NameWidths& widths, const RecoveryFile& file, std::u16string& name);
 
 // True when path has the form of a recovery file of the index file: the
 // index file's path with ".vol" and a recovery-file number (.vol12+34,

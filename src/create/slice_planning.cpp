@@ -200,7 +200,7 @@ SliceChoice choose_slice_size(int64_t total, uint32_t multiple, uint32_t given_s
       });
 }
 
-int plan_slices(create_plan& plan, int32_t rate) {
+run_status plan_slices(create_plan& plan, int32_t rate) {
   const SliceChoice choice = choose_slice_size(plan.total_size, plan.slice_multiple,
                                                plan.slice_size, plan.source_count, rate);
   plan.slice_size = choice.size;
@@ -211,7 +211,7 @@ int plan_slices(create_plan& plan, int32_t rate) {
   for (int offset = 0; offset < names.length; offset = next_name(names, offset)) {
     const std::u16string_view name = name_at(names, offset);
     platform::FileInfo info;
-    if (input_file_info(plan, name, info) != 0) return 1;
+    if (input_file_info(plan, name, info) != run_status::ok) return run_status::error;
     if (info.is_directory) continue;
     const int64_t size = info.size;
     const int64_t of_file = (size + plan.slice_size - 1) / plan.slice_size;
@@ -222,5 +222,5 @@ int plan_slices(create_plan& plan, int32_t rate) {
   plan.slice_count = static_cast<int32_t>(slices);
   plan.full_slice_count = static_cast<int32_t>(full);
   if (plan.file_block_limit < 0) plan.file_block_limit = static_cast<int32_t>(-most);
-  return 0;
+  return run_status::ok;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include "common/run_status.h"
 #include "create/create_plan.h"
 
 // The most source blocks the code takes.
@@ -23,5 +24,5 @@ SliceChoice choose_slice_size(int64_t total, uint32_t multiple, uint32_t given_s
 // /sm multiple, /ss size and /sn count, and rate), then counts
 // the input file slices and full slices from the files' current sizes and
 // turns a negative file_block_limit into minus the most slices of one file.
-// 0, or 1 after printing the message when a file cannot be examined.
-int plan_slices(create_plan& plan, int32_t rate);
+// An error after printing the message when a file cannot be examined.
+run_status plan_slices(create_plan& plan, int32_t rate);

@@ -72,8 +72,8 @@ void add_block_spans(const create_plan& plan, const source_block* map, const fil
 
 }  // namespace
 
-int source_block_spans(const create_plan& plan, const source_block* map, const file_entry* files,
-                       block_spans& spans) {
+run_status source_block_spans(const create_plan& plan, const source_block* map,
+                              const file_entry* files, block_spans& spans) {
   // A packed block has a piece per tail it touches; each tail starts at most
   // one piece besides the first piece of every block.
   const size_t span_count =
@@ -88,7 +88,7 @@ int source_block_spans(const create_plan& plan, const source_block* map, const f
                               span_count * sizeof(block_span) +
                                   static_cast<size_t>(plan.file_count) * sizeof(span_file),
                               0x7FFFFFFF)));
-    return 1;
+    return run_status::error;
   }
-  return 0;
+  return run_status::ok;
 }

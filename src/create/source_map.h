@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "codec/block_spans.h"
+#include "common/run_status.h"
 #include "create/create_plan.h"
 #include "set/file_entry.h"
 
@@ -20,6 +21,6 @@ void map_source_blocks(const create_plan& plan, source_block* map, const file_en
 
 // The spans the encoder reads the source blocks from: a full-slice block is
 // its slice of its file, a packed block the pieces of the tails it packs.
-// File i of the list is input file i. 0, or 1 after "malloc, %d\n".
-int source_block_spans(const create_plan& plan, const source_block* map, const file_entry* files,
+// File i of the list is input file i. An error after "malloc, %d\n".
+run_status source_block_spans(const create_plan& plan, const source_block* map, const file_entry* files,
                        block_spans& spans);

@@ -33,9 +33,9 @@ int32_t piece_count(const create_plan& plan, const file_entry& file) {
   return pieces_of(plan, file.size);
 }
 
-int report_too_many_pieces(int32_t index) {
+run_status report_too_many_pieces(int32_t index) {
   print("too many split file, %d\n", index);
-  return 1;
+  return run_status::error;
 }
 
 void piece_path(std::u16string_view input, int32_t piece, std::u16string& out) {
@@ -60,14 +60,14 @@ struct FreeIndexes {
 };
 
 // An input file named like a piece of another input file ("a.001" beside a
-// split "a") would be overwritten by that piece. 0, or 1 after a message.
-int check_piece_names(const create_plan& plan, const file_entry* files) {
+// split "a") would be overwritten by that piece. An error after a message.
+run_status check_piece_names(const create_plan& plan, const file_entry* files) {
   const int32_t count = plan.file_count;
   std::unique_ptr<int32_t, FreeIndexes> split(
       static_cast<int32_t*>(std::malloc(sizeof(int32_t) * static_cast<size_t>(count))));
   if (!split) {
     print("malloc, %d\n", static_cast<int>(sizeof(int32_t) * static_cast<size_t>(count)));
-    return 1;
+    return run_status::error;
   }
   int32_t* const first = split.get();
   int32_t* last = first;
@@ -92,10 +92,10 @@ int check_piece_names(const create_plan& plan, const file_entry* files) {
     if (found != last && compare_names(name_of(*found), stem) == 0 &&
         piece <= piece_count(plan, files[*found])) {
       print_with_path("filename is invalid, %s\n", name);
-      return 1;
+      return run_status::error;
     }
   }
-  return 0;
+  return run_status::ok;
 }
 
 struct FreeBuffer {
@@ -107,7 +107,7 @@ class Splitter {
   Splitter(const create_plan& plan, const file_entry* files, int32_t all_pieces, uint8_t* buffer)
       : plan_(plan), files_(files), all_(all_pieces), buffer_(buffer) {}
 
-  int split(int32_t i, split_stop& stop) {
+  run_status split(int32_t i, split_stop& stop) {
     const file_entry& file = files_[i];
     stop.file = i;
     stop.pieces = 0;
@@ -115,7 +115,7 @@ class Splitter {
     if (!input.open(input_path(plan_, file), platform::OpenMode::read)) {
       print_system_error();
       print_with_path("cannot open file, %s\n", input_name(plan_, file));
-      return 1;
+      return run_status::error;
     }
     const int32_t pieces = piece_count(plan_, file);
     int64_t left = file.size;
@@ -126,20 +126,20 @@ class Splitter {
       if (!piece.open(name, platform::OpenMode::create_always)) {
         print_system_error();
         print_with_path("cannot create file, %s\n", display_path(name));
-        return 1;
+        return run_status::error;
       }
       stop.pieces = j;
       const int64_t bytes = std::min<int64_t>(left, plan_.split_size);
-      const int result = copy(input, piece, bytes, i, j);
-      if (result != 0) return result;
+      if (const run_status copied = copy(input, piece, bytes, i, j); copied != run_status::ok)
+        return copied;
       left -= bytes;
       ++done_;
     }
-    return 0;
+    return run_status::ok;
   }
 
  private:
-  int copy(platform::File& input, platform::File& piece, int64_t bytes, int32_t i, int32_t j) {
+  run_status copy(platform::File& input, platform::File& piece, int64_t bytes, int32_t i, int32_t j) {
     for (int64_t left = bytes; left > 0;) {
       const size_t want = static_cast<size_t>(std::min<int64_t>(left, kPiece));
       size_t got = 0;
@@ -147,18 +147,19 @@ class Splitter {
       if (!read || got < want) {
         if (!read) print_system_error();
         print("ReadFile, input file %d\n", i);
-        return 1;
+        return run_status::error;
       }
       if (!piece.write(buffer_, want)) {
         print_system_error();
         print("WriteFile, split file %d.%03d", i, j);
-        return 1;
+        return run_status::error;
       }
       left -= static_cast<int64_t>(want);
-      if (pace_.update(static_cast<int>(int64_t{done_} * 100 / all_)) != run_status::ok)
-        return 2;
+      if (const run_status shown = pace_.update(static_cast<int>(int64_t{done_} * 100 / all_));
+          shown != run_status::ok)
+        return shown;
     }
-    return 0;
+    return run_status::ok;
   }
 
   const create_plan& plan_;
@@ -171,7 +172,8 @@ class Splitter {
 
 }  // namespace
 
-int split_input_files(const create_plan& plan, const file_entry* files, split_stop& stop) {
+run_status split_input_files(const create_plan& plan, const file_entry* files,
+                             split_stop& stop) {
   stop = split_stop();
   const int32_t count = plan.file_count;
   int32_t all = 0;
@@ -180,37 +182,38 @@ int split_input_files(const create_plan& plan, const file_entry* files, split_st
     if (pieces > kMostPieces) return report_too_many_pieces(i);
     all += pieces;
   }
-  if (all == 0) return 0;
-  if (check_piece_names(plan, files) != 0) return 1;
+  if (all == 0) return run_status::ok;
+  if (check_piece_names(plan, files) != run_status::ok) return run_status::error;
   std::unique_ptr<uint8_t, FreeBuffer> buffer(static_cast<uint8_t*>(std::malloc(kPiece)));
   if (!buffer) {
     print("malloc, %d\n", static_cast<int>(kPiece));
-    return 1;
+    return run_status::error;
   }
   print("\n");
   progress_start(0, "split file");
   Splitter splitter(plan, files, all, buffer.get());
   for (int32_t i = 0; i < count; ++i) {
     if (piece_count(plan, files[i]) == 0) continue;
-    const int result = splitter.split(i, stop);
-    if (result != 0) return result;
+    if (const run_status result = splitter.split(i, stop); result != run_status::ok)
+      return result;
   }
   progress_end();
-  return 0;
+  return run_status::ok;
 }
 
-int check_split_pieces(const create_plan& plan) {
-  if (plan.split_size == 0) return 0;
+run_status check_split_pieces(const create_plan& plan) {
+  if (plan.split_size == 0) return run_status::ok;
   const NameList& names = plan.names;
   // The file that needs too many pieces and comes first in the set's order.
   int first = -1;
   for (int offset = 0; offset < names.length; offset = next_name(names, offset)) {
     platform::FileInfo info;
-    if (input_file_info(plan, name_at(names, offset), info) != 0) return 1;
+    if (input_file_info(plan, name_at(names, offset), info) != run_status::ok)
+      return run_status::error;
     if (info.is_directory || pieces_of(plan, info.size) <= kMostPieces) continue;
     if (first < 0 || set_name_less(name_at(names, offset), name_at(names, first))) first = offset;
   }
-  if (first < 0) return 0;
+  if (first < 0) return run_status::ok;
   // Its index: the names sorted before it; equal sort keys keep their order.
   const std::u16string_view name = name_at(names, first);
   int32_t index = 0;
@@ -221,14 +224,15 @@ int check_split_pieces(const create_plan& plan) {
   return report_too_many_pieces(index);
 }
 
-int planned_split_pieces(const create_plan& plan, std::vector<std::u16string>& paths) {
+run_status planned_split_pieces(const create_plan& plan, std::vector<std::u16string>& paths) {
   paths.clear();
-  if (plan.split_size == 0) return 0;
+  if (plan.split_size == 0) return run_status::ok;
   const NameList& names = plan.names;
   std::u16string path;
   for (int offset = 0; offset < names.length; offset = next_name(names, offset)) {
     platform::FileInfo info;
-    if (input_file_info(plan, name_at(names, offset), info) != 0) return 1;
+    if (input_file_info(plan, name_at(names, offset), info) != run_status::ok)
+      return run_status::error;
     if (info.is_directory) continue;
     const std::u16string input = plan.run->base_dir + std::u16string(name_at(names, offset));
     for (int32_t j = 1; j <= pieces_of(plan, info.size); ++j) {
@@ -236,7 +240,7 @@ int planned_split_pieces(const create_plan& plan, std::vector<std::u16string>& p
       paths.push_back(path);
     }
   }
-  return 0;
+  return run_status::ok;
 }
 
 void remove_split_files(const create_plan& plan, const file_entry* files, const split_stop& stop) {

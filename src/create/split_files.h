@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/run_status.h"
 #include "create/create_plan.h"
 #include "set/file_entry.h"
 
@@ -19,16 +20,16 @@ struct split_stop {
 
 // Refuses, while the set is planned, a split size that would cut an input
 // file of the name table into more than 999 pieces; the message names the
-// file by its index in the set. 0, or 1 after the message.
-int check_split_pieces(const create_plan& plan);
+// file by its index in the set. An error after the message.
+run_status check_split_pieces(const create_plan& plan);
 
 // The full paths of the pieces the split will write, from the name table of
-// a planned set (that check_split_pieces accepted). 0, or 1 after the message
-// of an input file that cannot be examined.
-int planned_split_pieces(const create_plan& plan, std::vector<std::u16string>& paths);
+// a planned set (that check_split_pieces accepted). An error after the
+// message of an input file that cannot be examined.
+run_status planned_split_pieces(const create_plan& plan, std::vector<std::u16string>& paths);
 
-// 0; 1 error (message printed); 2 cancelled. stop tells remove_split_files
-// what exists.
-int split_input_files(const create_plan& plan, const file_entry* files, split_stop& stop);
+// Writes the pieces; an error after its message, or cancelled. stop tells
+// remove_split_files what exists.
+run_status split_input_files(const create_plan& plan, const file_entry* files, split_stop& stop);
 // Deletes the pieces written before the split stopped.
 void remove_split_files(const create_plan& plan, const file_entry* files, const split_stop& stop);

@@ -14,9 +14,6 @@
 
 namespace {
 
-constexpr int kFlagNoIndex = 1;
-constexpr int kFlagPar2 = 2;
-
 // One line of the listing: size, packets, recovery blocks and the name
 // without its folder.
 void print_file_line(uint64_t size, int64_t packets, int32_t blocks, std::u16string_view path) {
@@ -75,12 +72,11 @@ int64_t efficiency_rate(const create_plan& plan, uint64_t par_total) {
 
 }  // namespace
 
-int trial_recovery_set(const create_plan& plan, std::u16string& comment, int repetition_limit,
-                       int layout, int flags) {
-  const bool no_index = (flags & kFlagNoIndex) != 0;
-  const bool par2 = (flags & kFlagPar2) != 0;
+run_status trial_recovery_set(const create_plan& plan, std::u16string_view comment) {
+  const bool no_index = plan.options.no_index;
+  const bool par2 = plan.options.par2;
   CommonPackets common;
-  if (estimate_common_packets(plan, par2, common) != 0) return 1;
+  if (estimate_common_packets(plan, par2, common) != run_status::ok) return run_status::error;
   PacketSizes sizes;
   sizes.common = common.length;
   sizes.closing = estimate_closing_packets(comment, par2, common.par2_length);
@@ -98,17 +94,18 @@ int trial_recovery_set(const create_plan& plan, std::u16string& comment, int rep
   if (recovery_files > 0) {
     sizes.block = packet_size(
         static_cast<uint32_t>(recovery_block_body_size(plan.slice_size, plan.replace_range)));
-    const RecoverySpread spread = planned_spread(plan, layout);
-    const NameWidths widths = name_widths(spread, layout);
+    const bool index_names = plan.options.index_names;
+    const RecoverySpread spread = planned_spread(plan);
+    const NameWidths widths = name_widths(spread, index_names);
     std::u16string name;
     walk_recovery_files(spread, [&](const RecoveryFile& file) {
       FileShape shape;
       shape.blocks = file.blocks;
-      shape.repetition = repetition_count(file.blocks, repetition_limit);
+      shape.repetition = repetition_count(file.blocks, plan.options.repetition_limit);
       const uint64_t size = recovery_file_size(shape, sizes);
       const int64_t packets =
           file.blocks + int64_t{shape.repetition} * common.count + closing_count;
-      recovery_file_name(plan.run->recovery_path, layout, widths, file, name);
+      recovery_file_name(plan.run->recovery_path, index_names, widths, file, name);
       print_file_line(size, packets, file.blocks, name);
       par_total += size;
     });
@@ -117,5 +114,5 @@ int trial_recovery_set(const create_plan& plan, std::u16string& comment, int rep
   const int64_t rate = efficiency_rate(plan, par_total);
   print("Efficiency rate\t\t: %d.%d%%\n", static_cast<int>(rate / 10), static_cast<int>(rate % 10));
   print("\nTrial end\n");
-  return 0;
+  return run_status::ok;
 }

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <string>
+#include <string_view>
+
+#include "common/run_status.h"
 #include "create/create_plan.h"
 
 // The trial command: the files and sizes create would write, without writing.
-// Takes what create takes; returns 0, or 1 when a file cannot be examined.
-int trial_recovery_set(const create_plan& plan, std::u16string& comment, int repetition_limit,
-                       int layout, int flags);
+// Takes what create takes; an error when a file cannot be examined.
+run_status trial_recovery_set(const create_plan& plan, std::u16string_view comment);

@@ -195,7 +195,7 @@ run_status report_decoder(const coding_status& status, const decoder_spans& span
   if (status.fault == coding_fault::cancelled) return run_status::cancelled;
   const uint32_t full = static_cast<uint32_t>(parameters.full_slice_count);
   const uint32_t k = static_cast<uint32_t>(parameters.source_count);
-  report_coding_status(status, spans.sources, &spans.destinations, [&](const coding_status& failed) {
+  return report_coding_status(status, spans.sources, &spans.destinations, [&](const coding_status& failed) {
     const int block = static_cast<int>(failed.block);
     if (failed.fault == coding_fault::read_block) {
       if (failed.block >= k) {
@@ -214,5 +214,4 @@ run_status report_decoder(const coding_status& status, const decoder_spans& span
       }
     }
   });
-  return run_status::error;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/reporter.h"
+#include "common/run_status.h"
 
 // A slice a search counted, as the verification cache keeps it; counted
 // is false for the leading slices, which the search takes as they are.
@@ -23,11 +24,10 @@ struct found_note {
 
 // What a search made ahead keeps besides what it says: the position it
 // reached, which the main thread shows while it waits, and what it
-// counted, handed on in turn. It ends (as cancelled) once stop() is
-// non-zero.
+// counted, handed on in turn. It ends once stop() is not ok.
 struct ahead_notes {
   std::atomic<int64_t>& done;
-  const std::function<int()>& stop;
+  const std::function<run_status()>& stop;
   std::vector<found_note>& notes;
 };
 

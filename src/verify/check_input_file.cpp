@@ -258,7 +258,7 @@ void give_back(ahead_search& ahead, input_check& check) {
 // file's turn. Without a buffer or a work file nothing is searched here:
 // the turn searches, and says why when it cannot either.
 void search_ahead(ahead_check& failed, platform::File& input, int flags,
-                  work_file_maker make_work, const std::function<int()>& stop,
+                  work_file_maker make_work, const std::function<run_status()>& stop,
                   ahead_search& ahead, recovery_set& set) {
   ahead_notes notes{failed.done, stop, ahead.notes};
   input_check check =
@@ -310,7 +310,7 @@ void plan_input_check(int32_t file, int flags, work_file_maker make_work, bool s
   if (!searches_ahead) return;
   check.after_failure = [&set, &search, flags, make_work](ahead_check& failed,
                                                           platform::File& opened,
-                                                          const std::function<int()>& stop) {
+                                                          const std::function<run_status()>& stop) {
     search_ahead(failed, opened, flags, make_work, stop, search, set);
   };
 }

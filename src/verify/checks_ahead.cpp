@@ -58,7 +58,7 @@ class checker {
         }
         l.check->done.store(l.bytes->done(), std::memory_order_relaxed);
       }
-      if (hands_.stop() != 0) return;
+      if (hands_.stop() != run_status::ok) return;
     }
   }
 
@@ -115,26 +115,16 @@ class checker {
 run_status check_ahead(const recovery_set& set, std::span<ahead_check> checks,
                        const std::function<run_status(size_t)>& finished) {
   const auto worker = [&](const crew_hands& hands) { checker(set, checks, hands).run(); };
-  // The crew stops on any non-zero result; what stopped it is kept here.
-  run_status ended = run_status::ok;
-  const auto stop_unless_ok = [&ended](run_status status) {
-    ended = status;
-    return status == run_status::ok ? 0 : 1;
-  };
   progress_pace pace;
   size_t shown = checks.size();
   const auto tick = [&](size_t i) {
     const ahead_check& check = checks[i];
-    if (check.file < 0 || !pace.due()) return 0;
+    if (check.file < 0 || !pace.due()) return run_status::ok;
     const int percent = percent_done(check.done.load(), set.files[size_t(check.file)].size);
     const run_status result =
         shown == i ? progress_update(percent) : progress_file(percent, check.title);
     shown = i;
-    return stop_unless_ok(result);
+    return result;
   };
-  const auto finish = [&](size_t i) { return stop_unless_ok(finished(i)); };
-  if (work_in_order(checks.size(), set.run->machine.cpu_count, worker, finish, tick) == 0)
-    return run_status::ok;
-  // Stopped by a result, else no thread could be started (its message printed).
-  return ended != run_status::ok ? ended : run_status::error;
+  return work_in_order(checks.size(), set.run->machine.cpu_count, worker, finished, tick);
 }

@@ -38,15 +38,15 @@ struct ahead_check {
   // the file still open and stop() as the checks' own: the search of a
   // damaged input file, made ahead of its turn too. It may change that
   // file's slice entries, nothing else of the set.
-  std::function<void(ahead_check&, platform::File&, const std::function<int()>& stop)>
+  std::function<void(ahead_check&, platform::File&, const std::function<run_status()>& stop)>
       after_failure;
 };
 
 // Runs the checks on up to the run's cpu_count threads and finished(i) on
 // the calling thread for each entry in order once its check has ended. The
 // checks read the set's descriptions only (and after_failure what it says);
-// finished may change the rest. The first result of finished that is not
-// ok ends the checks and is returned; an error too when no thread can be
-// started.
+// finished may change the rest.
+// Cancelled when the user cancelled; else the first result of finished
+// other than ok, or an error after the message when no thread can be started.
 run_status check_ahead(const recovery_set& set, std::span<ahead_check> checks,
                        const std::function<run_status(size_t)>& finished);

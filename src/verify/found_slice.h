@@ -63,7 +63,7 @@ class search_progress {
     reach_step("searching");
     if (ahead_ != nullptr) {
       ahead_->done.store(done, std::memory_order_relaxed);
-      return ahead_->stop() != 0 ? run_status::cancelled : run_status::ok;
+      return ahead_->stop();
     }
     if (!pace_.due()) return run_status::ok;
     const int percent = percent_done(done, whole);

@@ -129,21 +129,26 @@ TEST_F(Options, NumericValues) {
 TEST_F(Options, OneDigitFieldsKeepTheirFirstNonZeroValue) {
   struct Case {
     std::vector<std::u16string> args;
-    int repetition, distribution, level;
+    int repetition;
+    slice_distribution distribution;
+    int level;
   };
+  constexpr slice_distribution uniform = slice_distribution::uniform;
   const Case cases[] = {
-      {{u"/lp"}, 4, 0, 0},
-      {{u"/lp3", u"/lp5"}, 3, 0, 0},
-      {{u"/lp0", u"/lp5"}, 5, 0, 0},
-      {{u"/rd2", u"/rd1"}, 0, 2, 0},
-      {{u"/vl3", u"/vl1"}, 0, 0, 3},
+      {{u"/lp"}, 4, uniform, 0},
+      {{u"/lp3", u"/lp5"}, 3, uniform, 0},
+      {{u"/lp0", u"/lp5"}, 5, uniform, 0},
+      {{u"/rd2", u"/rd1"}, 0, slice_distribution::power_of_two, 0},
+      {{u"/rd0", u"/rd3"}, 0, slice_distribution::decimal, 0},
+      {{u"/vl3", u"/vl1"}, 0, uniform, 3},
   };
   for (const Case& c : cases) {
+    SetUp();
     std::vector<std::u16string> args = c.args;
     args.push_back(u"x.pa3");
     ASSERT_EQ(parse(args), 0);
-    EXPECT_EQ(line.repetition_limit, c.repetition);
-    EXPECT_EQ(line.distribution, c.distribution);
+    EXPECT_EQ(plan.options.repetition_limit, c.repetition);
+    EXPECT_EQ(plan.options.distribution, c.distribution);
     EXPECT_EQ(line.verification_level, c.level);
   }
 }
@@ -162,8 +167,8 @@ TEST_F(Options, MalformedNumbers) {
   auto slice = [this] { return int64_t{plan.slice_size}; };
   auto limit = [this] { return int64_t{plan.file_block_limit}; };
   auto level = [this] { return int64_t{line.verification_level}; };
-  auto repetition = [this] { return int64_t{line.repetition_limit}; };
-  auto distribution = [this] { return int64_t{line.distribution}; };
+  auto repetition = [this] { return int64_t{plan.options.repetition_limit}; };
+  auto distribution = [this] { return static_cast<int64_t>(plan.options.distribution); };
   const Case cases[] = {
       {u"-rrabc", recovery, 0},      {u"-rr1O", recovery, -1},     {u"-rr-5", recovery, 0},
       {u"-rr+5", recovery, 0},       {u"-rr 5", recovery, 0},      {u"-m512", memory, 5},
@@ -195,7 +200,7 @@ TEST_F(Options, LongNumbersAreCappedOnLinux) {
   ASSERT_EQ(parse({u"/rn99999999", u"x"}), 0);
   EXPECT_EQ(plan.recovery_count, 32767);
   ASSERT_EQ(parse({u"/lp", u"/vl", u"/rd", u"/ld", u"/m", u"/ss", u"x"}), 0) << printed;
-  EXPECT_EQ(line.repetition_limit, 4);
+  EXPECT_EQ(plan.options.repetition_limit, 4);
 }
 
 TEST_F(Options, CommandLetterOrWord) {
@@ -244,16 +249,16 @@ TEST_F(Options, PathsAndTheEndOfTheOptions) {
 }
 
 TEST_F(Options, Flags) {
-  ASSERT_EQ(parse({u"/fu", u"/fo", u"/ri", u"/in", u"/p2", u"/h", u"/rd3", u"x"}), 0);
-  EXPECT_TRUE(line.file_list && line.file_list_utf8 && line.files_only && line.no_index &&
-              line.par2 && line.list_hashes && line.index_names);
-  EXPECT_FALSE(line.replace_set);
-  EXPECT_EQ(line.layout(), 7);
-  EXPECT_EQ(line.create_flags(), 3);
+  ASSERT_EQ(parse({u"/fu", u"/fo", u"/ri", u"/in", u"/p2", u"/h", u"x"}), 0);
+  const create_options& options = plan.options;
+  EXPECT_TRUE(line.file_list && line.file_list_utf8 && line.files_only && line.list_hashes);
+  EXPECT_TRUE(options.no_index && options.par2 && options.index_names);
+  EXPECT_FALSE(options.replace_set);
+  SetUp();
   ASSERT_EQ(parse({u"/f", u"x"}), 0);
   EXPECT_TRUE(line.file_list);
-  EXPECT_FALSE(line.file_list_utf8 || line.files_only || line.no_index || line.par2 ||
-               line.list_hashes || line.index_names);
+  EXPECT_FALSE(line.file_list_utf8 || line.files_only || line.list_hashes);
+  EXPECT_FALSE(options.no_index || options.par2 || options.index_names);
   set_console_code_page(437);
   ASSERT_EQ(parse({u"/uo", u"x"}), 0);
   EXPECT_EQ(console_code_page(), platform::kCodePageUtf8);
@@ -272,8 +277,8 @@ TEST_F(Options, Flags) {
   }
   // Replacing an existing set is asked for on Linux only.
   EXPECT_EQ(parse({u"-o", u"x"}), platform::kWindows ? 1 : 0);
-  EXPECT_EQ(line.replace_set, !platform::kWindows);
-  EXPECT_EQ(line.create_flags(), platform::kWindows ? 0 : 4);
+  EXPECT_EQ(plan.options.replace_set, !platform::kWindows);
+  EXPECT_FALSE(plan.options.no_index || plan.options.par2 || plan.options.index_names);
 }
 
 TEST_F(Options, Errors) {

@@ -34,7 +34,7 @@ class FileInfo : public create_test::InputFolder {
 
 TEST_F(FileInfo, SizesAndHeadCrcs) {
   std::vector<file_entry> files(3);
-  ASSERT_EQ(collect_file_info(plan, files.data()), 0) << console_.text();
+  ASSERT_EQ(collect_file_info(plan, files.data()), run_status::ok) << console_.text();
   EXPECT_EQ(files[0].size, 20000);
   EXPECT_EQ(files[0].head_crc, ~crc32_update(0xFFFFFFFF, head_.data(), 16384));
   EXPECT_EQ(files[1].size, 4);
@@ -48,7 +48,7 @@ TEST_F(FileInfo, SizesAndHeadCrcs) {
 TEST_F(FileInfo, FileChangedSincePlanning) {
   create_test::write_file(dir_.path() / "b.bin", std::string(4100, 'b'));
   std::vector<file_entry> files(3);
-  EXPECT_EQ(collect_file_info(plan, files.data()), 1);
+  EXPECT_EQ(collect_file_info(plan, files.data()), run_status::error);
   EXPECT_EQ(console_.text(), "input file size has changed\n");
 }
 
@@ -57,13 +57,13 @@ TEST_F(FileInfo, SameTotalOtherSlices) {
   create_test::write_file(dir_.path() / "a.bin", std::string(16000, 'a'));
   create_test::write_file(dir_.path() / "b.bin", std::string(4004, 'b'));
   std::vector<file_entry> files(3);
-  EXPECT_EQ(collect_file_info(plan, files.data()), 1);
+  EXPECT_EQ(collect_file_info(plan, files.data()), run_status::error);
 }
 
 TEST_F(FileInfo, MissingFile) {
   std::filesystem::remove(dir_.path() / "b.bin");
   std::vector<file_entry> files(3);
-  EXPECT_EQ(collect_file_info(plan, files.data()), 1);
+  EXPECT_EQ(collect_file_info(plan, files.data()), run_status::error);
   EXPECT_NE(console_.text().find("GetFileAttributesEx, b.bin\n"), std::string::npos)
       << console_.text();
 }

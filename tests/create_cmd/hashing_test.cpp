@@ -55,7 +55,7 @@ TEST_P(Hashing, PiecesGiveTheChecksumsOfTheWholeFile) {
   hash_progress progress;
   ASSERT_EQ(file_hash_crc(run.machine.cpu_count, input_path(plan, info), info.size, c.slice, md5,
                           sums.data(), progress),
-            0);
+            run_status::ok);
 
   uint8_t expected_md5[16];
   md5_compute(data.data(), data.size(), expected_md5);
@@ -89,7 +89,7 @@ TEST_F(InputFolder, Par2BlocksArePaddedWithZeros) {
   hash_progress progress;
   ASSERT_EQ(file_md5_checksum(run.machine.cpu_count, input_path(plan, info), info.size, slice, md5,
                               sums.data(), progress, par2),
-            0);
+            run_status::ok);
   EXPECT_EQ(sums, slice_sums_of(data, slice));
 
   std::string padded = data;
@@ -126,7 +126,7 @@ TEST_P(ShortFile, IsAnError) {
   hash_progress progress;
   EXPECT_EQ(file_hash_crc(run.machine.cpu_count, input_path(plan, info), c.planned, 65536, md5,
                           sums.data(), progress),
-            1);
+            run_status::error);
   EXPECT_NE(console_.text().find(c.message), std::string::npos) << console_.text();
 }
 
@@ -177,7 +177,7 @@ TEST_P(ChangedWhileRead, IsAnError) {
   hash_progress progress;
   EXPECT_EQ(file_hash_crc(run.machine.cpu_count, input_path(plan, info), size, 4096, md5,
                           sums.data(), progress),
-            1);
+            run_status::error);
   EXPECT_EQ(console_.text(), GetParam().message);
 }
 
@@ -245,11 +245,11 @@ TEST_F(InputFolder, CancelWhileWaitingForTheReader) {
   set_hashing_read_hook(SlowReader::stuck_at_piece_five);
   std::vector<uint8_t> sums(slice_count(size, 4096) * kSliceChecksumBytes);
   uint8_t md5[16];
-  const int result = file_hash_crc(run.machine.cpu_count, input_path(plan, info), size, 4096, md5,
+  const run_status result = file_hash_crc(run.machine.cpu_count, input_path(plan, info), size, 4096, md5,
                                    sums.data(), progress);
   set_hashing_read_hook(nullptr);
   set_key_source(nullptr);
-  EXPECT_EQ(result, 2);
+  EXPECT_EQ(result, run_status::cancelled);
   EXPECT_TRUE(SlowReader::cancel_seen);
   EXPECT_LE(progress.done, 5 * kPieceBytes) << "hashed past the piece that never came";
   EXPECT_TRUE(console_.text().ends_with("\ncancel\n")) << console_.text();
@@ -260,7 +260,8 @@ TEST_F(InputFolder, MissingFileIsAnError) {
   uint8_t md5[16];
   hash_progress progress;
   EXPECT_EQ(
-      file_hash_crc(run.machine.cpu_count, dir_ / u"none", 10, 16, md5, sums.data(), progress), 1);
+      file_hash_crc(run.machine.cpu_count, dir_ / u"none", 10, 16, md5, sums.data(), progress),
+      run_status::error);
 }
 
 // The cancel key stops the hashing; the reader thread is ended and joined
@@ -279,7 +280,7 @@ TEST_F(InputFolder, CancelEndsHashing) {
   progress.total = size;
   EXPECT_EQ(file_hash_crc(run.machine.cpu_count, path.u16string(), size, slice, md5, sums.data(),
                           progress),
-            2);
+            run_status::cancelled);
   EXPECT_LT(progress.done, size);
   EXPECT_NE(console_.text().find("cancel\n"), std::string::npos);
 }

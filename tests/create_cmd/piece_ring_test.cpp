@@ -20,9 +20,8 @@
 namespace {
 
 constexpr size_t kRing = piece_ring::kRing;
-constexpr int kWouldSleep = 7;
-
-int would_sleep() { return kWouldSleep; }
+// A tick ends the wait with its result: the test sees the cancel.
+run_status would_sleep() { return run_status::cancelled; }
 
 struct FailCase {
   size_t last;      // the file's last piece
@@ -41,7 +40,7 @@ TEST_P(FailedRead, EndsTheMainThreadsWaits) {
   // The main thread reads piece 0 itself; it waits for the others.
   size_t n = 0;
   const auto take = [&] {
-    ASSERT_EQ(n == 0 ? 0 : ring.wait_filled(n, would_sleep), 0) << n;
+    ASSERT_EQ(n == 0 ? run_status::ok : ring.wait_filled(n, would_sleep), run_status::ok) << n;
     ring.release(n++);
   };
   for (size_t read = 1; read < c.failed; ++read) {
@@ -54,8 +53,8 @@ TEST_P(FailedRead, EndsTheMainThreadsWaits) {
   while (c.failed >= kRing && n <= c.failed - kRing) take();
   ASSERT_TRUE(ring.wait_free(c.failed));
   ring.put(c.failed, false);
-  for (; n < c.failed; ++n) ASSERT_EQ(ring.wait_filled(n, would_sleep), 0) << n;
-  EXPECT_EQ(ring.wait_filled(c.failed, would_sleep), 1);
+  for (; n < c.failed; ++n) ASSERT_EQ(ring.wait_filled(n, would_sleep), run_status::ok) << n;
+  EXPECT_EQ(ring.wait_filled(c.failed, would_sleep), run_status::error);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -76,13 +75,14 @@ TEST(PieceRing, AllPiecesInEndTheWaitsWithoutSleeping) {
     ASSERT_TRUE(ring.wait_free(n));
     ring.put(n, true);
   }
-  for (size_t n = 1; n <= 9; ++n) EXPECT_EQ(ring.wait_filled(n, would_sleep), 0) << n;
+  for (size_t n = 1; n <= 9; ++n) EXPECT_EQ(ring.wait_filled(n, would_sleep), run_status::ok) << n;
 }
 
 TEST(PieceRing, WaitingMainThreadLooksAtTheKeys) {
   piece_ring ring(40);
   int ticks = 0;
-  EXPECT_EQ(ring.wait_filled(1, [&] { return ++ticks == 3 ? 2 : 0; }, 1), 2);
+  const auto third_cancels = [&] { return ++ticks == 3 ? run_status::cancelled : run_status::ok; };
+  EXPECT_EQ(ring.wait_filled(1, third_cancels, 1), run_status::cancelled);
   EXPECT_EQ(ticks, 3);
 }
 
@@ -138,10 +138,10 @@ TEST(PieceRing, FailureWakesASleepingMainThread) {
     ring.put(1, true);
     ring.put(2, false);
   });
-  const std::function<int()> by_the_clock = [] { return kWouldSleep; };
+  const std::function<run_status()> by_the_clock = would_sleep;
   waiting = true;
-  EXPECT_EQ(ring.wait_filled(1, by_the_clock, 60000), 0);
-  EXPECT_EQ(ring.wait_filled(2, by_the_clock, 60000), 1);
+  EXPECT_EQ(ring.wait_filled(1, by_the_clock, 60000), run_status::ok);
+  EXPECT_EQ(ring.wait_filled(2, by_the_clock, 60000), run_status::error);
   reader.join();
 }
 

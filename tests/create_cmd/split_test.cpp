@@ -25,7 +25,7 @@ TEST_F(Split, PiecesHoldTheFileInOrder) {
   files_ = {add("a.bin", std::string(1000, 'a')), add("b.bin", big), add("c.bin", "")};
   create_test::write_file(dir_.path() / "b.bin.002", "an old piece, replaced");
   split_stop stop;
-  ASSERT_EQ(split_input_files(plan, files_.data(), stop), 0) << console_.text();
+  ASSERT_EQ(split_input_files(plan, files_.data(), stop), run_status::ok) << console_.text();
   // A file of exactly the split size is not split.
   EXPECT_FALSE(exists("a.bin.001"));
   EXPECT_EQ(read_file(dir_.path() / "b.bin.001"), big.substr(0, 1000));
@@ -40,7 +40,7 @@ TEST_F(Split, TooManyPiecesWritesNothing) {
   plan.split_size = 4;
   files_ = {add("a.bin", std::string(12, 'a')), add("b.bin", std::string(4000, 'b'))};
   split_stop stop;
-  EXPECT_EQ(split_input_files(plan, files_.data(), stop), 1);
+  EXPECT_EQ(split_input_files(plan, files_.data(), stop), run_status::error);
   EXPECT_EQ(console_.text(), "too many split file, 1\n");
   EXPECT_FALSE(exists("a.bin.001"));
   EXPECT_EQ(stop.file, -1);
@@ -52,7 +52,7 @@ TEST_F(Split, NineHundredNinetyNinePieces) {
   plan.split_size = 4;
   files_ = {add("a.bin", std::string(3996, 'a'))};
   split_stop stop;
-  ASSERT_EQ(split_input_files(plan, files_.data(), stop), 0);
+  ASSERT_EQ(split_input_files(plan, files_.data(), stop), run_status::ok);
   EXPECT_TRUE(exists("a.bin.999"));
   EXPECT_EQ(read_file(dir_.path() / "a.bin.999"), "aaaa");
 }
@@ -62,7 +62,7 @@ TEST_F(Split, PieceNamedLikeAnInputFileIsRefused) {
   plan.split_size = 100;
   files_ = {add("d", std::string(250, 'd')), add("d.003", "input"), add("d.002", "input too")};
   split_stop stop;
-  EXPECT_EQ(split_input_files(plan, files_.data(), stop), 1);
+  EXPECT_EQ(split_input_files(plan, files_.data(), stop), run_status::error);
   EXPECT_EQ(console_.text(), "filename is invalid, d.003\n");
   EXPECT_EQ(read_file(dir_.path() / "d.003"), "input");
   EXPECT_FALSE(exists("d.001"));
@@ -72,7 +72,7 @@ TEST_F(Split, InputNamedBeyondThePiecesIsKept) {
   plan.split_size = 100;
   files_ = {add("e", std::string(150, 'e')), add("e.003", "x")};
   split_stop stop;
-  ASSERT_EQ(split_input_files(plan, files_.data(), stop), 0) << console_.text();
+  ASSERT_EQ(split_input_files(plan, files_.data(), stop), run_status::ok) << console_.text();
   EXPECT_EQ(read_file(dir_.path() / "e.003"), "x");
   EXPECT_EQ(read_file(dir_.path() / "e.002"), std::string(50, 'e'));
 }
@@ -84,7 +84,7 @@ TEST_F(Split, RemoveDeletesWhatWasWritten) {
   files_ = {add("a", std::string(25, 'a')), add("b", std::string(5, 'b')),
             add("c", std::string(35, 'c')), add("d", std::string(15, 'd'))};
   split_stop stop;
-  ASSERT_EQ(split_input_files(plan, files_.data(), stop), 0);
+  ASSERT_EQ(split_input_files(plan, files_.data(), stop), run_status::ok);
   create_test::write_file(dir_.path() / "keep.txt", "k");
   stop.file = 2;
   stop.pieces = 2;
@@ -101,7 +101,7 @@ TEST_F(Split, CreateFailureReportsThePieces) {
   files_ = {add("a", std::string(25, 'a'))};
   std::filesystem::create_directories(dir_.path() / "a.002");
   split_stop stop;
-  EXPECT_EQ(split_input_files(plan, files_.data(), stop), 1);
+  EXPECT_EQ(split_input_files(plan, files_.data(), stop), run_status::error);
   EXPECT_EQ(stop.file, 0);
   EXPECT_EQ(stop.pieces, 1);
   const std::string expected = "cannot create file, " + (dir_.path() / "a.002").string() + "\n";

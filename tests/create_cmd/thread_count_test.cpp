@@ -21,13 +21,13 @@ using create_test::InputFolder;
 class ThreadCount : public InputFolder {
  protected:
   // Every file of the set by name, with its bytes.
-  std::map<std::string, std::string> created(int cpus, int flags) {
+  std::map<std::string, std::string> created(int cpus, bool par2) {
     std::map<std::string, std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
       if (entry.path().extension() != ".bin") std::filesystem::remove(entry.path());
     run.machine.cpu_count = cpus;
-    std::u16string comment;
-    EXPECT_EQ(create_recovery_set(plan, comment, 0, 0, flags), 0) << cpus << " threads";
+    plan.options.par2 = par2;
+    EXPECT_EQ(create_recovery_set(plan, u""), run_status::ok) << cpus << " threads";
     for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
       if (entry.path().extension() != ".bin")
         files[entry.path().filename().string()] = create_test::read_file(entry.path());
@@ -44,11 +44,11 @@ TEST_F(ThreadCount, SameSetOnOneToEightThreads) {
         create_test::random_bytes(sizes[i], 100 + i));
   plan.source_count = 60;
   plan.recovery_count = -40;
-  ASSERT_EQ(plan_recovery_set(plan, 0, 0), 0);
-  for (int flags : {0, 2}) {   // 2: with the PAR2 packets
-    const std::map<std::string, std::string> one = created(1, flags);
+  ASSERT_EQ(plan_recovery_set(plan), run_status::ok);
+  for (bool par2 : {false, true}) {
+    const std::map<std::string, std::string> one = created(1, par2);
     ASSERT_GE(one.size(), 2u);
-    for (int cpus : {2, 3, 8}) EXPECT_TRUE(created(cpus, flags) == one) << cpus << " threads";
+    for (int cpus : {2, 3, 8}) EXPECT_TRUE(created(cpus, par2) == one) << cpus << " threads";
   }
 }
 
@@ -67,7 +67,8 @@ TEST_F(ThreadCount, FirstFailingFileInIndexOrderIsReported) {
     run.machine.cpu_count = cpus;
     std::vector<uint8_t> out(static_cast<size_t>(common_packets_bound(plan)));
     uint32_t set_id = 0;
-    EXPECT_EQ(build_common_packets(plan, out.data(), set_id, files), 1);
+    uint64_t length = 0;
+    EXPECT_EQ(build_common_packets(plan, out.data(), set_id, files, length), run_status::error);
     EXPECT_EQ(console_.text(), "\n  0% : calculate checksum\rthread_read 65536\nfile_hash_crc, a.bin\n")
         << cpus << " threads";
   }

@@ -9,18 +9,24 @@
 
 namespace {
 
+constexpr slice_distribution kUniform = slice_distribution::uniform;
+constexpr slice_distribution kVariable = slice_distribution::variable;
+constexpr slice_distribution kPowerOfTwo = slice_distribution::power_of_two;
+constexpr slice_distribution kDecimal = slice_distribution::decimal;
+
 struct Listed {
   int32_t first, blocks;
   std::u16string name;
   bool operator==(const Listed&) const = default;
 };
 
-std::vector<Listed> list_files(const RecoverySpread& spread, int layout, std::u16string_view path) {
-  const NameWidths widths = name_widths(spread, layout);
+std::vector<Listed> list_files(const RecoverySpread& spread, bool index_names,
+                               std::u16string_view path) {
+  const NameWidths widths = name_widths(spread, index_names);
   std::vector<Listed> out;
   walk_recovery_files(spread, [&](const RecoveryFile& file) {
     std::u16string name;
-    recovery_file_name(path, layout, widths, file, name);
+    recovery_file_name(path, index_names, widths, file, name);
     out.push_back({file.first, file.blocks, name});
   });
   return out;
@@ -33,8 +39,8 @@ std::vector<int32_t> counts(const RecoverySpread& spread) {
 }
 
 TEST(Layout, TenBlocksUniformOverThreeFiles) {
-  const RecoverySpread spread{10, 3, 10, kDistributionUniform};
-  EXPECT_EQ(list_files(spread, 0, u"/d/x.pa3"),
+  const RecoverySpread spread{10, 3, 10, kUniform};
+  EXPECT_EQ(list_files(spread, false, u"/d/x.pa3"),
             (std::vector<Listed>{{0, 4, u"/d/x.vol0+4.pa3"},
                                  {4, 3, u"/d/x.vol4+3.pa3"},
                                  {7, 3, u"/d/x.vol7+3.pa3"}}));
@@ -47,26 +53,26 @@ TEST(Layout, BlocksPerFileOfEveryDistribution) {
   };
   const Case cases[] = {
       // The last file of a weighted distribution gets only what remains.
-      {{10, 4, 8, kDistributionPowerOfTwo}, {1, 2, 4, 3}},
-      {{100, 7, 64, kDistributionPowerOfTwo}, {1, 2, 4, 8, 16, 32, 37}},
-      {{10, 5, 3, kDistributionPowerOfTwo}, {1, 2, 3, 3, 1}},
-      {{30, 7, 20, kDistributionDecimal}, {1, 1, 2, 5, 10, 10, 1}},
-      {{300, 13, 100, kDistributionDecimal}, {1, 1, 2, 5, 10, 10, 20, 50, 100, 100, 1, 0, 0}},
-      {{20, 5, 31, kDistributionVariable}, {1, 2, 3, 5, 9}},
-      {{5, 2, 3, kDistributionVariable}, {2, 3}},
-      {{9, 3, 7, kDistributionVariable}, {1, 3, 5}},
-      {{7, 3, 7, kDistributionUniform}, {3, 2, 2}},
-      {{6, 3, 7, kDistributionUniform}, {2, 2, 2}},
+      {{10, 4, 8, kPowerOfTwo}, {1, 2, 4, 3}},
+      {{100, 7, 64, kPowerOfTwo}, {1, 2, 4, 8, 16, 32, 37}},
+      {{10, 5, 3, kPowerOfTwo}, {1, 2, 3, 3, 1}},
+      {{30, 7, 20, kDecimal}, {1, 1, 2, 5, 10, 10, 1}},
+      {{300, 13, 100, kDecimal}, {1, 1, 2, 5, 10, 10, 20, 50, 100, 100, 1, 0, 0}},
+      {{20, 5, 31, kVariable}, {1, 2, 3, 5, 9}},
+      {{5, 2, 3, kVariable}, {2, 3}},
+      {{9, 3, 7, kVariable}, {1, 3, 5}},
+      {{7, 3, 7, kUniform}, {3, 2, 2}},
+      {{6, 3, 7, kUniform}, {2, 2, 2}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(counts(c.spread), c.blocks) << c.spread.blocks << " blocks, distribution "
-                                          << c.spread.distribution;
+                                          << static_cast<int>(c.spread.distribution);
   }
 }
 
 TEST(Layout, WidthsFollowTheLastFirstBlockAndTheLargestCount) {
-  const RecoverySpread spread{100, 7, 64, kDistributionPowerOfTwo};
-  const std::vector<Listed> files = list_files(spread, kDistributionPowerOfTwo, u"data.pa3");
+  const RecoverySpread spread{100, 7, 64, kPowerOfTwo};
+  const std::vector<Listed> files = list_files(spread, false, u"data.pa3");
   ASSERT_EQ(files.size(), 7u);
   EXPECT_EQ(files[0].name, u"data.vol00+01.pa3");
   EXPECT_EQ(files[1].name, u"data.vol01+02.pa3");
@@ -75,18 +81,17 @@ TEST(Layout, WidthsFollowTheLastFirstBlockAndTheLargestCount) {
 }
 
 TEST(Layout, IndexNamesTakeTheDigitsOfTheFileCount) {
-  const int layout = kLayoutIndexNames | kDistributionUniform;
-  const std::vector<Listed> nine = list_files({9, 9, 1, kDistributionUniform}, layout, u"x.pa3");
+  const std::vector<Listed> nine = list_files({9, 9, 1, kUniform}, true, u"x.pa3");
   EXPECT_EQ(nine.front().name, u"x.vol_1.pa3");
   EXPECT_EQ(nine.back().name, u"x.vol_9.pa3");
-  const std::vector<Listed> ten = list_files({10, 10, 1, kDistributionUniform}, layout, u"x.pa3");
+  const std::vector<Listed> ten = list_files({10, 10, 1, kUniform}, true, u"x.pa3");
   EXPECT_EQ(ten.front().name, u"x.vol_01.pa3");
   EXPECT_EQ(ten.back().name, u"x.vol_10.pa3");
-  EXPECT_EQ(name_widths({10, 10, 1, kDistributionUniform}, layout).first, 2);
+  EXPECT_EQ(name_widths({10, 10, 1, kUniform}, true).first, 2);
 }
 
 TEST(Layout, ExtensionsOfUpToFiveCharactersStayAtTheEnd) {
-  const RecoverySpread spread{2, 1, 2, kDistributionUniform};
+  const RecoverySpread spread{2, 1, 2, kUniform};
   const std::pair<std::u16string, std::u16string> cases[] = {
       {u"/d/set.par2", u"/d/set.vol0+2.par2"},
       {u"/d/set.pa3", u"/d/set.vol0+2.pa3"},
@@ -95,7 +100,7 @@ TEST(Layout, ExtensionsOfUpToFiveCharactersStayAtTheEnd) {
       {u"/d.x/set", u"/d.x/set.vol0+2"},
       {u"/d/a.b.par3", u"/d/a.b.vol0+2.par3"},
   };
-  for (const auto& [index, name] : cases) EXPECT_EQ(list_files(spread, 0, index)[0].name, name);
+  for (const auto& [index, name] : cases) EXPECT_EQ(list_files(spread, false, index)[0].name, name);
 }
 
 // The names create's refusal and /o look for beside the index file.

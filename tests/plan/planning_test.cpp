@@ -23,7 +23,8 @@ struct Options {
   int32_t file_limit = 0;    // /lr (-1 for a value below 1)
   int32_t files = 0;         // /rf
   uint32_t split = 0;        // /ls
-  int distribution = 0;      // /rd
+  slice_distribution distribution = slice_distribution::uniform;  // /rd
+  int repetition = 0;        // /lp
 };
 
 struct Plan {
@@ -65,10 +66,15 @@ class Planning : public plan_test::Tree {
     plan.file_block_limit = o.file_limit;
     plan.recovery_file_count = o.files;
     plan.split_size = o.split;
+    plan.options.distribution = o.distribution;
+    plan.options.repetition_limit = o.repetition;
   }
 };
 
 constexpr uint64_t M = 1000000;
+constexpr slice_distribution kVariable = slice_distribution::variable;
+constexpr slice_distribution kPowerOfTwo = slice_distribution::power_of_two;
+constexpr slice_distribution kDecimal = slice_distribution::decimal;
 
 const Case kCases[] = {
     {"three files at the default rate", {M, M, M}, {}, {17964, 168, 168, 165, 0, 0, 0, 0, 8982}},
@@ -89,22 +95,22 @@ const Case kCases[] = {
      {17964, 168, 168, 165, 1680, 1, 1680, 0, 8982}},
     {"/rd2 /rn10: 1, 2, 4, 8",
      {M, M, M},
-     {.recovery = 10, .distribution = 2},
+     {.recovery = 10, .distribution = kPowerOfTwo},
      {17964, 168, 168, 165, 10, 4, 8, 0, 8982}},
     {"/rd2 /rn10 /lr3: 1, 2, 3, 3, 3",
      {M, M, M},
-     {.recovery = 10, .file_limit = 3, .distribution = 2},
+     {.recovery = 10, .file_limit = 3, .distribution = kPowerOfTwo},
      {17964, 168, 168, 165, 10, 5, 3, 0, 8982}},
     {"/rd3 /rn30: 1, 1, 2, 5, 10, 10, 20",
      {M, M, M},
-     {.recovery = 30, .distribution = 3},
+     {.recovery = 30, .distribution = kDecimal},
      {17964, 168, 168, 165, 30, 7, 20, 0, 8982}},
-    {"/rd1 /rn5", {M, M, M}, {.recovery = 5, .distribution = 1}, {17964, 168, 168, 165, 5, 2, 3, 0, 8982}},
-    {"/rd1 /rn9", {M, M, M}, {.recovery = 9, .distribution = 1}, {17964, 168, 168, 165, 9, 3, 7, 0, 8982}},
-    {"/rd1 /rn20", {M, M, M}, {.recovery = 20, .distribution = 1}, {17964, 168, 168, 165, 20, 5, 31, 0, 8982}},
+    {"/rd1 /rn5", {M, M, M}, {.recovery = 5, .distribution = kVariable}, {17964, 168, 168, 165, 5, 2, 3, 0, 8982}},
+    {"/rd1 /rn9", {M, M, M}, {.recovery = 9, .distribution = kVariable}, {17964, 168, 168, 165, 9, 3, 7, 0, 8982}},
+    {"/rd1 /rn20", {M, M, M}, {.recovery = 20, .distribution = kVariable}, {17964, 168, 168, 165, 20, 5, 31, 0, 8982}},
     {"/rd1 /rn20 /rf3",
      {M, M, M},
-     {.recovery = 20, .files = 3, .distribution = 1},
+     {.recovery = 20, .files = 3, .distribution = kVariable},
      {17964, 168, 168, 165, 20, 3, 7, 0, 8982}},
     {"/rn10 /lr4", {M, M, M}, {.recovery = 10, .file_limit = 4}, {17964, 168, 168, 165, 10, 3, 4, 0, 8982}},
     {"/rn10 /rf3", {M, M, M}, {.recovery = 10, .files = 3}, {17964, 168, 168, 165, 10, 3, 10, 0, 8982}},
@@ -132,7 +138,7 @@ TEST_F(Planning, Examples) {
     SetUp();
     inputs(c.sizes, c.options);
     ConsoleCapture capture;
-    ASSERT_EQ(plan_recovery_set(plan, c.options.distribution, 0), 0) << capture.text();
+    ASSERT_EQ(plan_recovery_set(plan), run_status::ok) << capture.text();
     const Plan& p = c.plan;
     EXPECT_EQ(plan.slice_size, p.slice_size);
     EXPECT_EQ(plan.source_count, p.source_count);
@@ -147,9 +153,10 @@ TEST_F(Planning, Examples) {
 }
 
 TEST_F(Planning, PrintedPlan) {
-  inputs({M, M, M}, {.recovery = 10, .split = 50000, .distribution = 2});
+  inputs({M, M, M},
+         {.recovery = 10, .split = 50000, .distribution = kPowerOfTwo, .repetition = 3});
   ConsoleCapture capture;
-  ASSERT_EQ(plan_recovery_set(plan, 2, 3), 0);
+  ASSERT_EQ(plan_recovery_set(plan), run_status::ok);
   EXPECT_EQ(capture.text(),
             "Input File count\t: 3\n"
             "Input File total size\t: 3000000\n"
@@ -166,17 +173,17 @@ TEST_F(Planning, PrintedPlan) {
 }
 
 TEST_F(Planning, PrintedDistributionLines) {
-  const std::pair<int, std::string> lines[] = {
-      {0, "Slice distribution\t: 0, uniform\n"},
-      {1, "Slice distribution\t: 1, variable\n"},
-      {3, "Slice distribution\t: 3, decimal weights (until 20)\n"},
+  const std::pair<slice_distribution, std::string> lines[] = {
+      {slice_distribution::uniform, "Slice distribution\t: 0, uniform\n"},
+      {kVariable, "Slice distribution\t: 1, variable\n"},
+      {kDecimal, "Slice distribution\t: 3, decimal weights (until 20)\n"},
   };
   for (const auto& [distribution, line] : lines) {
     TearDown();
     SetUp();
     inputs({M, M, M}, {.recovery = 30, .distribution = distribution});
     ConsoleCapture capture;
-    ASSERT_EQ(plan_recovery_set(plan, distribution, 0), 0);
+    ASSERT_EQ(plan_recovery_set(plan), run_status::ok);
     EXPECT_NE(capture.text().find(line), std::string::npos) << capture.text();
     // 30 of 168 is 17.857...%, rounded up to a tenth.
     EXPECT_NE(capture.text().find("Redundancy rate\t\t: 17.9%\n"), std::string::npos);
@@ -186,7 +193,7 @@ TEST_F(Planning, PrintedDistributionLines) {
 TEST_F(Planning, OnlyEmptyFilesPlanNothingAndPassTheChecks) {
   inputs({0, 0}, {.recovery = 5});
   ConsoleCapture capture;
-  ASSERT_EQ(plan_recovery_set(plan, 0, 0), 0);
+  ASSERT_EQ(plan_recovery_set(plan), run_status::ok);
   EXPECT_NE(capture.text().find("Redundancy rate\t\t: 0.0%\n"), std::string::npos);
   EXPECT_TRUE(capture.text().ends_with("Replace range\t\t: 0\n"));
 }
@@ -194,7 +201,7 @@ TEST_F(Planning, OnlyEmptyFilesPlanNothingAndPassTheChecks) {
 TEST_F(Planning, OneSourceBlockCannotBeProtected) {
   inputs({4}, {.recovery = 1});
   ConsoleCapture capture;
-  EXPECT_EQ(plan_recovery_set(plan, 0, 0), 1);
+  EXPECT_EQ(plan_recovery_set(plan), run_status::error);
   EXPECT_TRUE(capture.text().ends_with("Packet Repetition limit\t: 0\nthere is only one block\n"))
       << capture.text();
 }
@@ -202,7 +209,7 @@ TEST_F(Planning, OneSourceBlockCannotBeProtected) {
 TEST_F(Planning, TooManyBlocksInAll) {
   inputs({uint64_t{1} << 26}, {.source_count = 65536, .recovery = 100});
   ConsoleCapture capture;
-  EXPECT_EQ(plan_recovery_set(plan, 0, 0), 1);
+  EXPECT_EQ(plan_recovery_set(plan), run_status::error);
   EXPECT_EQ(plan.source_count, 65536);
   EXPECT_TRUE(capture.text().ends_with("too many total blocks 65636\n")) << capture.text();
 }
@@ -223,7 +230,7 @@ TEST_F(Planning, SplitIntoTooManyPiecesIsRefused) {
     plan.total_size += static_cast<int64_t>(input.size);
   }
   ConsoleCapture capture;
-  EXPECT_EQ(plan_recovery_set(plan, 0, 0), 1);
+  EXPECT_EQ(plan_recovery_set(plan), run_status::error);
   EXPECT_TRUE(capture.text().ends_with("Split size\t\t: 1024\ntoo many split file, 1\n"))
       << capture.text();
 }
@@ -231,14 +238,14 @@ TEST_F(Planning, SplitIntoTooManyPiecesIsRefused) {
 TEST_F(Planning, SplitIntoNineHundredNinetyNinePiecesIsPlanned) {
   inputs({999 * 1024, 1000}, {.slice_size = 1024, .recovery = 1, .split = 1024});
   ConsoleCapture capture;
-  EXPECT_EQ(plan_recovery_set(plan, 0, 0), 0) << capture.text();
+  EXPECT_EQ(plan_recovery_set(plan), run_status::ok) << capture.text();
 }
 
 TEST_F(Planning, FileThatVanishedBeforeCountingSlices) {
   inputs({1000, 1000}, {});
   std::filesystem::remove(at("f1"));
   ConsoleCapture capture;
-  EXPECT_EQ(plan_recovery_set(plan, 0, 0), 1);
+  EXPECT_EQ(plan_recovery_set(plan), run_status::error);
   EXPECT_TRUE(capture.text().ends_with("GetFileAttributesEx, f1\n")) << capture.text();
 }
 
@@ -302,7 +309,8 @@ TEST(Distribution, VariableFileCounts) {
     create_plan plan;
     plan.recovery_count = blocks;
     plan.file_block_limit = blocks;
-    distribute_recovery_files(plan, kDistributionVariable);
+    plan.options.distribution = kVariable;
+    distribute_recovery_files(plan);
     EXPECT_EQ(plan.recovery_file_count, files) << blocks;
     EXPECT_EQ(plan.file_block_limit, (1 << files) - 1) << blocks;
   }

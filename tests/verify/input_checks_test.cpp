@@ -311,7 +311,7 @@ TEST_F(InputChecks, ASearchAheadCalledOffIsNotMadeAgainInTurn) {
   ASSERT_EQ(early[0].result, kFileCheckFailed);
   platform::File opened;
   ASSERT_TRUE(opened.open(path("a.bin"), platform::OpenMode::read));
-  search(early[0], opened, [] { return 1; });
+  search(early[0], opened, [] { return run_status::cancelled; });
   opened.close();
   EXPECT_EQ(searches[0].status, run_status::cancelled);
   ConsoleCapture console;
