@@ -97,7 +97,8 @@ run_status search_file(std::u16string_view path, uint8_t* buffer, int flags, Mai
 
 }  // namespace
 
-run_status read_main_packet(recovery_set& set, uint8_t* buffer, int flags) {
+run_status read_main_packet(recovery_set& set, uint8_t* buffer, int flags, bool& found_one) {
+  found_one = false;
   const ParFileList& par = set.par;
   const std::u16string& named = set.run->recovery_path;
   MainSearch found;
@@ -118,10 +119,8 @@ run_status read_main_packet(recovery_set& set, uint8_t* buffer, int flags) {
   // A cancel has closed the progress line already.
   if (result == run_status::cancelled) return result;
   progress_end();
-  if (!found.found) {
-    print("valid file is not found\n");
-    return run_status::error;
-  }
+  if (!found.found) return run_status::ok;
+  found_one = true;
 
   set_parameters& parameters = set.parameters;
   parameters = set_parameters();

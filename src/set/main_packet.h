@@ -19,5 +19,5 @@ inline constexpr int kMainSearchAll = 2;   // search every PAR file, not only tw
 // Found: the set's parameters become those of the packet (set ID, slice
 // size, file count, recovery count, replace range; the counts of the layout
 // are 0 until layout_slices) and are printed. buffer is the shared read
-// buffer. An error when none is found.
-run_status read_main_packet(recovery_set& set, uint8_t* buffer, int flags);
+// buffer. found tells whether one was; the caller says so when none was.
+run_status read_main_packet(recovery_set& set, uint8_t* buffer, int flags, bool& found);

@@ -38,8 +38,13 @@ using buffer_ptr = std::unique_ptr<uint8_t[]>;
 // lays out the tables.
 run_status read_set(recovery_set& set, uint8_t* buffer, std::u16string& comment, int flags,
                     const repair_steps* repair) {
-  if (const run_status found = read_main_packet(set, buffer, flags); found != run_status::ok)
-    return found;
+  bool found = false;
+  if (const run_status read = read_main_packet(set, buffer, flags, found); read != run_status::ok)
+    return read;
+  if (!found) {
+    print("valid file is not found\n");
+    return run_status::error;
+  }
   if (allocate_file_table(set) != 0) return run_status::error;
   verification_cache& cache = cache_of(set);
   // A recent result of the cache replaces reading the packets.

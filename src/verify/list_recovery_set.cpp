@@ -1,6 +1,5 @@
 #include "verify/list_recovery_set.h"
 
-#include <cinttypes>
 #include <memory>
 #include <new>
 #include <string>
@@ -10,45 +9,32 @@
 #include "common/exit_codes.h"
 #include "common/progress.h"
 #include "common/run_context.h"
-#include "common/text.h"
 #include "format/bodies.h"
-#include "set/main_packet.h"
 #include "set/recovery_set.h"
 #include "set/set_file_reading.h"
 #include "set/set_packets.h"
-#include "set/set_texts.h"
+#include "verify/list_par2_set.h"
+#include "verify/list_table.h"
+#include "verify/set_format.h"
 
 namespace {
 
 // One row; false when the file has no usable description.
 bool print_row(const recovery_set& set, const file_entry& file, bool show_hashes) {
   if (file.name < 0) {
-    print(show_hashes ? "            ?      ?                 ?                : Unknown\n"
-                      : "            ?      ? : Unknown\n");
+    print_unknown_row(show_hashes);
     return false;
   }
-  std::u16string name(name_at(set.names, file.name));
-  blank_controls(name);
-  std::string shown;
-  to_console(name, shown, console_code_page());
-  if (file.size == 0) {
-    print(show_hashes ? "            0      0                                  : \"%s\"\n"
-                      : "            0      0 : \"%s\"\n",
-          shown.c_str());
-    return true;
-  }
-  const uint64_t slices = slice_count(uint64_t(file.size), set.parameters.slice_size);
-  print("%13" PRId64 " %6" PRIu64 " ", file.size, slices);
-  if (show_hashes) {
-    print_hex16(file.md5);
-    print(" ");
-  }
-  print(": \"%s\"\n", shown.c_str());
+  const uint64_t slices =
+      file.size == 0 ? 0 : slice_count(uint64_t(file.size), set.parameters.slice_size);
+  print_file_row(name_at(set.names, file.name), file.size, slices, file.md5, show_hashes);
   return true;
 }
 
-// Reads the set from the named file only.
-run_status read_set(std::u16string& comment, recovery_set& set) {
+// Reads the set from the named file only: trelka's into set, a PAR2 one
+// into par2.
+run_status read_set(std::u16string& comment, recovery_set& set, set_format& format,
+                    par2_collection& par2) {
   std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kReadBufferBytes]);
   if (!buffer) {
     print("malloc, %d\n", static_cast<int>(kReadBufferBytes));
@@ -59,8 +45,14 @@ run_status read_set(std::u16string& comment, recovery_set& set) {
     return run_status::error;
   }
   set.par.par_count = 1;
-  if (const run_status found = read_main_packet(set, buffer.get(), 0); found != run_status::ok)
-    return found;
+  if (const run_status told = tell_set_format(set, buffer.get(), 0, format, par2);
+      told != run_status::ok)
+    return told;
+  if (format == set_format::none) {
+    print("valid file is not found\n");
+    return run_status::error;
+  }
+  if (format == set_format::par2) return run_status::ok;
   if (allocate_file_table(set) != 0) return run_status::error;
   std::string creator;
   return read_set_packets(set, buffer.get(), creator, comment, 0);
@@ -72,16 +64,17 @@ int list_recovery_set(const run_context& run, std::u16string& comment, bool show
   crc_tables_init();
   recovery_set set;
   set.run = &run;
-  if (const run_status read = read_set(comment, set); read != run_status::ok)
+  set_format format = set_format::none;
+  par2_collection par2;
+  if (const run_status read = read_set(comment, set, format, par2); read != run_status::ok)
     return exit_code(read);
+  if (format == set_format::par2) return list_par2_set(par2, comment, show_hashes);
   if (layout_slices(set) != 0) {
     print("slice count is too large\n");
     return kExitError;
   }
   const set_parameters& parameters = set.parameters;
-  print("\nInput File count: %d\n", parameters.file_count);
-  print(show_hashes ? "         size  slice               hash               :  file name\n"
-                    : "         size  slice :  file name\n");
+  print_list_heading(uint64_t(parameters.file_count), show_hashes);
   int result = kExitSuccess;
   progress_pace pace(true);
   for (const file_entry& file : set.files.span()) {
@@ -90,8 +83,7 @@ int list_recovery_set(const run_context& run, std::u16string& comment, bool show
     }
     if (!print_row(set, file, show_hashes)) result = kExitSomeMissing;
   }
-  print("\nInput File Slice count\t: %d\n", parameters.slice_count);
-  print("Source Block count\t: %d\n", parameters.source_count);
-  print(result == kExitSomeMissing ? "\nSome packets are missing.\n" : "\nListed successfully\n");
+  print_list_end(uint64_t(parameters.slice_count), uint64_t(parameters.source_count),
+                 result != kExitSomeMissing);
   return result;
 }

@@ -1,5 +1,6 @@
 // libFuzzer target for the PAR2 packet reader: the input is one recovery
-// file, scanned, its packets grouped and the sets laid out. Besides the
+// file, scanned, its packets grouped, the sets laid out and the file's set
+// listed as the list command does (printed nowhere). Besides the
 // sanitizers' checks it traps when the scan's result depends on the size of
 // its read window, or a result points outside the file. Seeds: the files of
 // a small set made by Debian's par2 and hand-built packets of the types it
@@ -9,8 +10,10 @@
 #include <span>
 #include <vector>
 
+#include "common/console.h"
 #include "par2/par2_layout.h"
 #include "par2/par2_set.h"
+#include "verify/list_par2_set.h"
 
 namespace {
 
@@ -70,5 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const int owner = par2_set_of_file(sets, 0);
   require(sets.sets.empty() ? owner == -1 : owner >= 0 && size_t(owner) < sets.sets.size());
+
+  // Hostile names and comments go through the conversions for the console.
+  set_console_sink([](std::string_view) {});
+  std::u16string comment;
+  const int listed = list_par2_set(sets, comment, true);
+  require(listed == 0 || listed == 1 || listed == 4);
   return 0;
 }

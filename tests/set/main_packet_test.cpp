@@ -30,7 +30,10 @@ class MainPacket : public ::testing::Test {
       ++par.par_count;
     }
     if (count >= 0) par.par_count = count;
-    return read_main_packet(read, buffer.get(), flags);
+    bool found = false;
+    const run_status status = read_main_packet(read, buffer.get(), flags, found);
+    // None found is the error the commands make of it.
+    return status == run_status::ok && !found ? run_status::error : status;
   }
 
   TempDir dir;
@@ -223,8 +226,9 @@ TEST_F(MainPacket, TruncatedAndTinyFiles) {
   EXPECT_EQ(search({main.substr(0, 6)}, 0), run_status::error);
   EXPECT_EQ(search({""}, 0), run_status::error);
   read = recovery_set{};
-  EXPECT_EQ(read_main_packet(read, buffer.get(), kMainSearchAll), run_status::error);
-  EXPECT_TRUE(console.text().ends_with("valid file is not found\n"));
+  bool found = true;
+  EXPECT_EQ(read_main_packet(read, buffer.get(), kMainSearchAll, found), run_status::ok);
+  EXPECT_FALSE(found);
 }
 
 }  // namespace

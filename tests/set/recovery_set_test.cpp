@@ -32,7 +32,9 @@ TEST(RecoverySet, ReadingFillsTheSet) {
   std::string creator;
   std::u16string comment;
   ASSERT_EQ(search_par_files(set.par, run), run_status::ok);
-  ASSERT_EQ(read_main_packet(set, buffer.get(), 0), run_status::ok);
+  bool found = false;
+  ASSERT_EQ(read_main_packet(set, buffer.get(), 0, found), run_status::ok);
+  ASSERT_TRUE(found);
   ASSERT_EQ(allocate_file_table(set), 0);
   ASSERT_EQ(read_set_packets(set, buffer.get(), creator, comment, kSanitizeNames), run_status::ok);
   ASSERT_EQ(layout_slices(set), 0);

@@ -187,9 +187,10 @@ inline bool run(Workspace& work, const uint8_t* data, size_t size) {
   uint32_t set_id = get_le32(data + 1);
   // Small tables keep the runs fast; 1024 files still take 2-byte indexes.
   uint32_t file_count = get_le16(data + 5) & 0x3FF;
-  const run_status found = read_main_packet(set, work.buffer(), control & 3);
-  if (found == run_status::cancelled) return false;
-  if (found == run_status::ok) {
+  bool found = false;
+  if (read_main_packet(set, work.buffer(), control & 3, found) == run_status::cancelled)
+    return false;
+  if (found) {
     const set_parameters& p = set.parameters;
     // Slice size 0: a set of only empty files, without recovery blocks.
     if (p.slice_size % 4 != 0 || p.file_count <= 0 || p.file_count > int32_t(kMaxInputFiles) ||

@@ -92,8 +92,9 @@ inline bool tree_intact(const std::filesystem::path& folder) {
 inline bool small_enough(const run_context& run, reader_exercise::Workspace& work, int level) {
   recovery_set probe;
   probe.run = &run;
+  bool found = false;
   if (search_par_files(probe.par, run) != run_status::ok ||
-      read_main_packet(probe, work.buffer(), level) != run_status::ok)
+      read_main_packet(probe, work.buffer(), level, found) != run_status::ok || !found)
     return true;   // verify stops as early
   if (probe.parameters.file_count > kLargestFileCount || allocate_file_table(probe) != 0)
     return false;
