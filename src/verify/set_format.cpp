@@ -2,6 +2,7 @@
 
 #include "common/progress.h"
 #include "common/run_context.h"
+#include "common/test_hook.h"
 #include "platform/platform.h"
 #include "set/main_packet.h"
 #include "set/recovery_set.h"
@@ -17,7 +18,8 @@ run_status read_par2_packets(std::u16string_view path, par2_collection& par2) {
   progress_pace pace;
   run_status status = run_status::ok;
   const par2_read_fn read = [&](uint64_t offset, uint8_t* out, size_t count) {
-    status = pace.update(percent_done(int64_t(offset), size));
+    reach_step("scanning");
+    if (status == run_status::ok) status = pace.update(percent_done(int64_t(offset), size));
     size_t got = 0;
     if (status != run_status::ok || !file.seek(int64_t(offset)) || !file.read(out, count, got))
       return size_t(0);

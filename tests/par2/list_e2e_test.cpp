@@ -168,6 +168,18 @@ TEST_F(ListPar2Made, FileWithOnlySomeOfThePackets) {
   EXPECT_EQ(list(dir_.path(), "part.par2", true, 4), expected);
 }
 
+// A cancel while the named file's PAR2 packets are read ends the list
+// before anything of the set is printed.
+TEST_F(ListPar2Made, CancelWhileReading) {
+  for (const char* signal : {"INT", "TERM"}) {
+    const RunResult result =
+        run_trelka_hooked(dir_.path(), {u"l", u"set.par2"}, std::string("scanning:") + signal);
+    EXPECT_EQ(result.exit_code, 2) << result.output;
+    EXPECT_TRUE(result.output.ends_with("cancel\n")) << result.output;
+    EXPECT_EQ(result.output.find("Recovery Set ID"), std::string::npos) << result.output;
+  }
+}
+
 // Recovery files of other tools: an empty file and a file only checked
 // (after the recovery set's), a Unicode name that wins over the ASCII one,
 // a Unicode comment that stands for the ASCII one, a file the Main packet
