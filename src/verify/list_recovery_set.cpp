@@ -61,7 +61,7 @@ run_status read_set(std::u16string& comment, recovery_set& set) {
   set.par.par_count = 1;
   if (const run_status found = read_main_packet(set, buffer.get(), 0); found != run_status::ok)
     return found;
-  if (allocate_file_table(set) != 0) return run_status::error;
+  if (allocate_file_table(set) != run_status::ok) return run_status::error;
   std::string creator;
   return read_set_packets(set, buffer.get(), creator, comment, 0);
 }

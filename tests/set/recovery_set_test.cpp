@@ -33,10 +33,10 @@ TEST(RecoverySet, ReadingFillsTheSet) {
   std::u16string comment;
   ASSERT_EQ(search_par_files(set.par, run), run_status::ok);
   ASSERT_EQ(read_main_packet(set, buffer.get(), 0), run_status::ok);
-  ASSERT_EQ(allocate_file_table(set), 0);
+  ASSERT_EQ(allocate_file_table(set), run_status::ok);
   ASSERT_EQ(read_set_packets(set, buffer.get(), creator, comment, kSanitizeNames), run_status::ok);
   ASSERT_EQ(layout_slices(set), 0);
-  ASSERT_EQ(allocate_slice_tables(set), 0);
+  ASSERT_EQ(allocate_slice_tables(set), run_status::ok);
   build_slice_tables(set);
 
   const set_parameters& p = set.parameters;
