@@ -16,18 +16,18 @@ bool allocate_table(OwnedTable<T>& table, int64_t count) {
 
 }  // namespace
 
-int allocate_file_table(recovery_set& set) {
+run_status allocate_file_table(recovery_set& set) {
   return allocate_table(set.files, set.parameters.file_count) &&
                  allocate_table(set.work_names, set.parameters.file_count)
-             ? 0
-             : 1;
+             ? run_status::ok
+             : run_status::error;
 }
 
-int allocate_slice_tables(recovery_set& set) {
+run_status allocate_slice_tables(recovery_set& set) {
   const set_parameters& parameters = set.parameters;
   if (!allocate_table(set.slices, parameters.slice_count) ||
       !allocate_table(set.blocks, parameters.source_count) ||
       !allocate_table(set.recovery, parameters.recovery_count))
-    return 1;
-  return 0;
+    return run_status::error;
+  return run_status::ok;
 }

@@ -8,6 +8,7 @@
 
 #include "common/name_list.h"
 #include "common/run_context.h"
+#include "common/run_status.h"
 #include "set/file_table.h"
 #include "set/owned_table.h"
 #include "set/par_files.h"
@@ -37,10 +38,11 @@ struct recovery_set {
 };
 
 // Allocates the file table for file_count entries, each as file_entry's
-// defaults leave it (no name, no description), and no work file names. 0, or 1 after "malloc, %d".
-int allocate_file_table(recovery_set& set);
+// defaults leave it (no name, no description), and no work file names. An
+// error after "malloc, %d".
+run_status allocate_file_table(recovery_set& set);
 
 // Allocates the slice, source block and recovery block tables for the
 // counts of layout_slices, every entry as its defaults leave it (nothing
-// found yet). 0, or 1 after "malloc, %d".
-int allocate_slice_tables(recovery_set& set);
+// found yet). An error after "malloc, %d".
+run_status allocate_slice_tables(recovery_set& set);

@@ -45,7 +45,7 @@ run_status read_set(recovery_set& set, uint8_t* buffer, std::u16string& comment,
     print("valid file is not found\n");
     return run_status::error;
   }
-  if (allocate_file_table(set) != 0) return run_status::error;
+  if (allocate_file_table(set) != run_status::ok) return run_status::error;
   verification_cache& cache = cache_of(set);
   // A recent result of the cache replaces reading the packets.
   const bool cached = cache_open(cache, set) == 1 && cache_load_set(cache, set, comment) == 0;
@@ -80,7 +80,7 @@ run_status read_set(recovery_set& set, uint8_t* buffer, std::u16string& comment,
   if (repair != nullptr) {
     if (const run_status opened = repair->open_sink(set); opened != run_status::ok) return opened;
   }
-  if (allocate_slice_tables(set) != 0) return run_status::error;
+  if (allocate_slice_tables(set) != run_status::ok) return run_status::error;
   build_slice_tables(set);
   return run_status::ok;
 }

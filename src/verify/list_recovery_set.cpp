@@ -53,7 +53,7 @@ run_status read_set(std::u16string& comment, recovery_set& set, set_format& form
     return run_status::error;
   }
   if (format == set_format::par2) return run_status::ok;
-  if (allocate_file_table(set) != 0) return run_status::error;
+  if (allocate_file_table(set) != run_status::ok) return run_status::error;
   std::string creator;
   return read_set_packets(set, buffer.get(), creator, comment, 0);
 }

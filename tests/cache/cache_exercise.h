@@ -217,7 +217,7 @@ class Workspace {
   }
   // false when the sizes give no layout (the command would end there).
   bool lay_out(recovery_set& set) const {
-    if (layout_slices(set) != 0 || allocate_slice_tables(set) != 0) return false;
+    if (layout_slices(set) != 0 || allocate_slice_tables(set) != run_status::ok) return false;
     build_slice_tables(set);
     return true;
   }

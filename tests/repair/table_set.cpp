@@ -44,7 +44,7 @@ table_set::table_set(const std::vector<std::vector<uint8_t>>& contents, uint32_t
   }
   EXPECT_EQ(layout_slices(set), 0);
   EXPECT_EQ(parameters.source_count, static_cast<int32_t>(codec.blocks.size()));
-  EXPECT_EQ(allocate_slice_tables(set), 0);
+  EXPECT_EQ(allocate_slice_tables(set), run_status::ok);
   build_slice_tables(set);
   for (size_t f = 0; f < contents.size(); ++f)
     for (uint64_t at = 0; at < contents[f].size(); at += slice) {

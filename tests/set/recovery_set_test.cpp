@@ -35,10 +35,10 @@ TEST(RecoverySet, ReadingFillsTheSet) {
   bool found = false;
   ASSERT_EQ(read_main_packet(set, buffer.get(), 0, found), run_status::ok);
   ASSERT_TRUE(found);
-  ASSERT_EQ(allocate_file_table(set), 0);
+  ASSERT_EQ(allocate_file_table(set), run_status::ok);
   ASSERT_EQ(read_set_packets(set, buffer.get(), creator, comment, kSanitizeNames), run_status::ok);
   ASSERT_EQ(layout_slices(set), 0);
-  ASSERT_EQ(allocate_slice_tables(set), 0);
+  ASSERT_EQ(allocate_slice_tables(set), run_status::ok);
   build_slice_tables(set);
 
   const set_parameters& p = set.parameters;

@@ -53,7 +53,7 @@ class SetPackets : public ::testing::Test {
     }
     read_set.parameters.set_id = set_id;
     read_set.parameters.file_count = int32_t(file_count);
-    EXPECT_EQ(allocate_file_table(read_set), 0);
+    EXPECT_EQ(allocate_file_table(read_set), run_status::ok);
     return read_set_packets(read_set, buffer.get(), creator, comment, flags);
   }
   Seen seen(size_t i) const {

@@ -12,7 +12,7 @@ namespace {
 void described(recovery_set& set, const std::vector<int64_t>& sizes, uint32_t slice_size) {
   set.parameters.slice_size = slice_size;
   set.parameters.file_count = int32_t(sizes.size());
-  ASSERT_EQ(allocate_file_table(set), 0);
+  ASSERT_EQ(allocate_file_table(set), run_status::ok);
   for (size_t i = 0; i < sizes.size(); ++i) {
     set.files[i].size = sizes[i];
     set.files[i].description = packet_read::intact;
@@ -30,7 +30,7 @@ struct Layout {
   Layout(const std::vector<int64_t>& sizes, uint32_t slice_size) {
     described(set, sizes, slice_size);
     EXPECT_EQ(layout_slices(set), 0);
-    EXPECT_EQ(allocate_slice_tables(set), 0);
+    EXPECT_EQ(allocate_slice_tables(set), run_status::ok);
     build_slice_tables(set);
     files = set.files.span();
     slices = set.slices.span();
@@ -108,7 +108,7 @@ TEST(SliceLayout, RecoveryBlocksTheSetCannotUse) {
     set.parameters.recovery_count = c.recovery;
     ASSERT_EQ(layout_slices(set), 0);
     EXPECT_EQ(set.parameters.recovery_count, c.kept) << c.recovery << " " << c.sizes[0];
-    ASSERT_EQ(allocate_slice_tables(set), 0);
+    ASSERT_EQ(allocate_slice_tables(set), run_status::ok);
     EXPECT_EQ(set.recovery.size(), size_t(c.kept));
   }
 }

@@ -205,7 +205,7 @@ inline bool run(Workspace& work, const uint8_t* data, size_t size) {
 
   set.parameters.set_id = set_id;
   set.parameters.file_count = int32_t(file_count);
-  if (allocate_file_table(set) != 0) return false;
+  if (allocate_file_table(set) != run_status::ok) return false;
   std::string creator;
   std::u16string comment;
   const int flags = ((control & 4) ? kSkipLongPackets : 0) | ((control & 8) ? kSanitizeNames : 0);

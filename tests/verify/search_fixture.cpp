@@ -24,10 +24,10 @@ SearchSet::SearchSet(const std::vector<int64_t>& sizes, uint32_t slice_size) {
   set.run = &run;
   set.parameters.slice_size = slice_size;
   set.parameters.file_count = int32_t(sizes.size());
-  EXPECT_EQ(allocate_file_table(set), 0);
+  EXPECT_EQ(allocate_file_table(set), run_status::ok);
   for (size_t i = 0; i < sizes.size(); ++i) set.files[i].size = sizes[i];
   EXPECT_EQ(layout_slices(set), 0);
-  EXPECT_EQ(allocate_slice_tables(set), 0);
+  EXPECT_EQ(allocate_slice_tables(set), run_status::ok);
   build_slice_tables(set);
 }
 

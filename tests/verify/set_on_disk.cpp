@@ -53,9 +53,9 @@ bool SetOnDisk::read_set(recovery_set& set) const {
   std::u16string comment;
   bool found = false;
   if (search_par_files(set.par, run) != run_status::ok ||
-      read_main_packet(set, buffer, 0, found) != run_status::ok || !found || allocate_file_table(set) != 0 ||
+      read_main_packet(set, buffer, 0, found) != run_status::ok || !found || allocate_file_table(set) != run_status::ok ||
       read_set_packets(set, buffer, creator, comment, kSanitizeNames) != run_status::ok ||
-      layout_slices(set) != 0 || allocate_slice_tables(set) != 0)
+      layout_slices(set) != 0 || allocate_slice_tables(set) != run_status::ok)
     return false;
   build_slice_tables(set);
   return true;

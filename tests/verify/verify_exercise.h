@@ -96,7 +96,7 @@ inline bool small_enough(const run_context& run, reader_exercise::Workspace& wor
   if (search_par_files(probe.par, run) != run_status::ok ||
       read_main_packet(probe, work.buffer(), level, found) != run_status::ok || !found)
     return true;   // verify stops as early
-  if (probe.parameters.file_count > kLargestFileCount || allocate_file_table(probe) != 0)
+  if (probe.parameters.file_count > kLargestFileCount || allocate_file_table(probe) != run_status::ok)
     return false;
   std::string creator;
   std::u16string comment;
