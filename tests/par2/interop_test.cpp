@@ -24,17 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 using par2_test::bytes;
 using par2_test::md5_of;
+using par2_test::pseudo_random;
 
 const fs::path kPar2 = "/usr/bin/par2";
-
-bytes pseudo_random(size_t n, uint32_t seed) {
-  bytes out(n);
-  for (uint8_t& b : out) {
-    seed = seed * 1103515245u + 12345u;
-    b = uint8_t(seed >> 16);
-  }
-  return out;
-}
 
 bytes read_all(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -38,15 +38,6 @@ std::string hex(const par2_hash& h) {
   return out;
 }
 
-bytes pseudo_random(size_t n, uint32_t seed) {
-  bytes out(n);
-  for (uint8_t& b : out) {
-    seed = seed * 1103515245u + 12345u;
-    b = uint8_t(seed >> 16);
-  }
-  return out;
-}
-
 // The listing of the named file from the set ID on, with its exit code.
 std::string list(const fs::path& dir, const fs::path& name, bool hashes, int expected_exit) {
   std::vector<std::u16string> args{u"l", u"/uo"};

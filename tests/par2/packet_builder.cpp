@@ -122,4 +122,13 @@ bytes concat(std::initializer_list<std::span<const uint8_t>> parts) {
   return out;
 }
 
+bytes pseudo_random(size_t n, uint32_t seed) {
+  bytes out(n);
+  for (uint8_t& b : out) {
+    seed = seed * 1103515245u + 12345u;
+    b = uint8_t(seed >> 16);
+  }
+  return out;
+}
+
 }  // namespace par2_test

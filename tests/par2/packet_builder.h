@@ -53,4 +53,7 @@ body main_body(uint64_t slice_size, std::span<const par2_hash> recovery,
 
 bytes concat(std::initializer_list<std::span<const uint8_t>> parts);
 
+// n bytes that differ from run to run of seed but not between runs.
+bytes pseudo_random(size_t n, uint32_t seed);
+
 }  // namespace par2_test
