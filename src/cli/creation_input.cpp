@@ -2,10 +2,10 @@
 
 #include "create/existing_set.h"
 #include "cli/input_gathering.h"
-#include "cli/input_names.h"
 #include "cli/input_paths.h"
 #include "cli/options.h"
 #include "common/console.h"
+#include "common/name_index.h"
 #include "common/paths.h"
 #include "create/create_plan.h"
 #include "create/block_planning.h"
@@ -20,7 +20,8 @@ constexpr int kArgumentPathLimit = 1014;
 constexpr size_t kArgumentRelativeLimit = 1013;
 
 // Searches one input-file argument: a file, a folder or a pattern.
-int search_argument(create_plan& plan, const std::u16string& argument, bool files_only) {
+int search_argument(create_plan& plan, NameIndex& known, const std::u16string& argument,
+                    bool files_only) {
   std::u16string path;
   if (input_path_in_base(plan, argument, kArgumentPathLimit, kArgumentRelativeLimit, path) != 0)
     return 1;
@@ -29,7 +30,7 @@ int search_argument(create_plan& plan, const std::u16string& argument, bool file
   const std::u16string relative = path.substr(plan.run->base_dir.size());
   const int32_t before = plan.file_count;
   int64_t found = 0;
-  if (search_files(plan, path, file_name_part(path), files_only, found) != 0) return 1;
+  if (search_files(plan, known, path, file_name_part(path), files_only, found) != 0) return 1;
   // A name the shell's "*" gave already counts as found on Linux; Windows
   // wants every name to add a file.
   const bool nothing = kShellCommandLine ? found == 0 : plan.file_count == before;
@@ -42,7 +43,7 @@ int search_argument(create_plan& plan, const std::u16string& argument, bool file
 
 // Without input-file arguments the input is the file the recovery file is
 // named after: data.txt for data.txt.pa3.
-int search_default_input(create_plan& plan) {
+int search_default_input(create_plan& plan, NameIndex& known) {
   std::u16string path = plan.run->recovery_path;
   const size_t dot = path.rfind(u'.');
   if (dot != path.npos && dot >= file_name_part(path)) path.resize(dot);
@@ -52,7 +53,7 @@ int search_default_input(create_plan& plan) {
   }
   const std::u16string relative = path.substr(plan.run->base_dir.size());
   int64_t found = 0;
-  if (search_files(plan, path, file_name_part(path), true, found) != 0) return 1;
+  if (search_files(plan, known, path, file_name_part(path), true, found) != 0) return 1;
   if (plan.file_count != 1) {
     print_with_path("input file is not found, %s\n", relative);
     return 1;
@@ -60,18 +61,21 @@ int search_default_input(create_plan& plan) {
   return 0;
 }
 
+// The index of the name table lives as long as the gathering: the table
+// only grows until the gathering ends.
 int gather_input_files(create_plan& plan, const CommandLine& line,
                        const std::vector<std::u16string>& args) {
+  NameIndex known(plan.names);
   const size_t first = line.recovery_arg + 1;
-  if (first >= args.size()) return search_default_input(plan);
+  if (first >= args.size()) return search_default_input(plan, known);
   if (line.file_list) {
     const bool utf8 = line.file_list_utf8;
-    return read_file_list(plan, args[first],
+    return read_file_list(plan, known, args[first],
                           utf8 ? platform::kCodePageUtf8 : platform::kCodePageOem);
   }
   const bool files_only = line.files_only;
   for (size_t i = first; i < args.size(); ++i)
-    if (search_argument(plan, args[i], files_only) != 0) return 1;
+    if (search_argument(plan, known, args[i], files_only) != 0) return 1;
   return 0;
 }
 
@@ -80,9 +84,7 @@ int gather_input_files(create_plan& plan, const CommandLine& line,
 run_status prepare_creation(create_plan& plan, const CommandLine& line,
                             const std::vector<std::u16string>& args) {
   const bool no_index = plan.options.no_index;
-  const int gathered = gather_input_files(plan, line, args);
-  input_names_done();
-  if (gathered != 0) return run_status::error;
+  if (gather_input_files(plan, line, args) != 0) return run_status::error;
   // Linux skips the set's own files before counting what is left.
   if (kShellCommandLine && check_name_collision(plan, no_index) != 0) return run_status::error;
   if (plan.file_count < 1) {

@@ -4,6 +4,7 @@
 #include "cli/input_names.h"
 #include "cli/input_paths.h"
 #include "common/console.h"
+#include "common/name_index.h"
 #include "common/paths.h"
 #include "create/create_plan.h"
 #include "common/text.h"
@@ -60,7 +61,7 @@ int relative_name(create_plan& plan, const std::u16string& line, std::u16string&
   return 0;
 }
 
-int add_list_entry(create_plan& plan, const std::u16string& line) {
+int add_list_entry(create_plan& plan, NameIndex& known, const std::u16string& line) {
   std::u16string relative;
   if (relative_name(plan, line, relative) != 0) return 1;
   platform::FileInfo info;
@@ -71,24 +72,20 @@ int add_list_entry(create_plan& plan, const std::u16string& line) {
   }
   // The folder form first, so that "sub" and "sub/" count as one name.
   if (info.is_directory && !is_separator(relative.back())) relative += platform::kSeparator;
-  if (input_name_known(plan, relative)) return 0;
+  if (known.contains(relative)) return 0;
   if (info.is_directory) {
     plan.split_size = 0;
   } else {
     plan.total_size += info.size;
     if (relative.find(platform::kSeparator) != std::u16string::npos) plan.split_size = 0;
   }
-  if (input_name_add(plan, relative) != 0) {
-    print("add_file_path\n");
-    return 1;
-  }
-  ++plan.file_count;
-  return 0;
+  return add_input_name(plan, known, relative);
 }
 
 }  // namespace
 
-int read_file_list(create_plan& plan, std::u16string_view list_path, uint32_t code_page) {
+int read_file_list(create_plan& plan, NameIndex& known, std::u16string_view list_path,
+                   uint32_t code_page) {
   platform::File file;
   if (!file.open(list_path, platform::OpenMode::read)) {
     print_with_path("cannot open file-list, %s\n", list_path);
@@ -106,7 +103,7 @@ int read_file_list(create_plan& plan, std::u16string_view list_path, uint32_t co
       print("MultiByteToWideChar, %s\n", piece.c_str());
       return 1;
     }
-    if (add_list_entry(plan, line) != 0) return 1;
+    if (add_list_entry(plan, known, line) != 0) return 1;
   }
   return 0;
 }

@@ -4,6 +4,7 @@
 #include "cli/input_gathering.h"
 #include "cli/input_names.h"
 #include "common/console.h"
+#include "common/name_index.h"
 #include "common/paths.h"
 #include "create/create_plan.h"
 #include "platform/platform.h"
@@ -12,15 +13,6 @@ namespace {
 
 // The longest path a match may make.
 constexpr size_t kSearchPathLimit = 1013;
-
-int add_entry(create_plan& plan, std::u16string_view relative) {
-  if (input_name_add(plan, relative) != 0) {
-    print("add_file_path\n");
-    return 1;
-  }
-  ++plan.file_count;
-  return 0;
-}
 
 // Names that are not UTF-8 cannot be carried in a recovery set; they are
 // passed over, each with a line saying so.
@@ -74,30 +66,30 @@ int find_entries(const std::u16string& dir, const std::u16string& pattern,
 }
 
 // A folder given with a trailing separator: recorded alone, without content.
-int add_folder_alone(create_plan& plan, const std::u16string& path) {
+int add_folder_alone(create_plan& plan, NameIndex& known, const std::u16string& path) {
   platform::FileInfo info;
   if (!platform::file_info(path, info) || !info.is_directory) return 0;
   const std::u16string_view relative = std::u16string_view(path).substr(plan.run->base_dir.size());
-  if (input_name_known(plan, relative)) return 0;
-  return add_entry(plan, relative);
+  if (known.contains(relative)) return 0;
+  return add_input_name(plan, known, relative);
 }
 
-int search_tree(create_plan& plan, std::u16string& path, size_t dir_len, bool files_only,
-                int64_t& taken);
+int search_tree(create_plan& plan, NameIndex& known, std::u16string& path, size_t dir_len,
+                bool files_only, int64_t& taken);
 
 // A folder found by a search: its whole tree, or a folder entry when the
 // tree holds nothing to take (an empty folder). path holds the folder's path.
-int add_folder_tree(create_plan& plan, std::u16string& path, int64_t& taken) {
+int add_folder_tree(create_plan& plan, NameIndex& known, std::u16string& path, int64_t& taken) {
   path += platform::kSeparator;
   const size_t folder_len = path.size();
-  if (input_name_known(plan, std::u16string_view(path).substr(plan.run->base_dir.size()))) {
+  if (known.contains(std::u16string_view(path).substr(plan.run->base_dir.size()))) {
     ++taken;
     return 0;
   }
   plan.split_size = 0;
   int64_t inside = 0;
   path += u'*';
-  if (search_tree(plan, path, folder_len, false, inside) != 0) {
+  if (search_tree(plan, known, path, folder_len, false, inside) != 0) {
     print("cannot search inner folder\n");
     return 1;
   }
@@ -105,13 +97,13 @@ int add_folder_tree(create_plan& plan, std::u16string& path, int64_t& taken) {
   // A tree whose files were all named before is not empty either.
   if (inside != 0) return 0;
   path.resize(folder_len);
-  return add_entry(plan, std::u16string_view(path).substr(plan.run->base_dir.size()));
+  return add_input_name(plan, known, std::u16string_view(path).substr(plan.run->base_dir.size()));
 }
 
 // taken counts the names the search found, whether new or already held.
-int search_tree(create_plan& plan, std::u16string& path, size_t dir_len, bool files_only,
-                int64_t& taken) {
-  if (!path.empty() && is_separator(path.back())) return add_folder_alone(plan, path);
+int search_tree(create_plan& plan, NameIndex& known, std::u16string& path, size_t dir_len,
+                bool files_only, int64_t& taken) {
+  if (!path.empty() && is_separator(path.back())) return add_folder_alone(plan, known, path);
 
   std::vector<platform::DirEntry> entries;
   const std::u16string dir = path.substr(0, dir_len);
@@ -128,14 +120,14 @@ int search_tree(create_plan& plan, std::u16string& path, size_t dir_len, bool fi
     if (entry.is_directory) {
       // A link to a folder could loop or lead out of the base directory.
       if (files_only || entry.is_link) continue;
-      if (add_folder_tree(plan, path, taken) != 0) return 1;
+      if (add_folder_tree(plan, known, path, taken) != 0) return 1;
       continue;
     }
     ++taken;
     const std::u16string_view relative =
         std::u16string_view(path).substr(plan.run->base_dir.size());
-    if (input_name_known(plan, relative)) continue;
-    if (add_entry(plan, relative) != 0) return 1;
+    if (known.contains(relative)) continue;
+    if (add_input_name(plan, known, relative) != 0) return 1;
     plan.total_size += entry.size;
     if (plan.split_size != 0 && relative.find(platform::kSeparator) != relative.npos)
       plan.split_size = 0;
@@ -145,7 +137,7 @@ int search_tree(create_plan& plan, std::u16string& path, size_t dir_len, bool fi
 
 }  // namespace
 
-int search_files(create_plan& plan, std::u16string& path, size_t dir_len, bool files_only,
-                 int64_t& found) {
-  return search_tree(plan, path, dir_len, files_only, found);
+int search_files(create_plan& plan, NameIndex& known, std::u16string& path, size_t dir_len,
+                 bool files_only, int64_t& found) {
+  return search_tree(plan, known, path, dir_len, files_only, found);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/input_gathering.h"
+#include "common/name_index.h"
 #include "common/paths.h"
 #include "plan_support.h"
 
@@ -22,11 +23,13 @@ class Gathering : public plan_test::Tree {
     std::u16string buffer = path(relative);
     const size_t dir_len = file_name_part(buffer);
     int64_t found = 0;
-    return search_files(plan, buffer, dir_len, files_only, found);
+    NameIndex known(plan.names);
+    return search_files(plan, known, buffer, dir_len, files_only, found);
   }
   int read_list(std::string_view content) {
     text_file("list.txt", content);
-    return read_file_list(plan, at("list.txt").u16string(), platform::kCodePageUtf8);
+    NameIndex known(plan.names);
+    return read_file_list(plan, known, at("list.txt").u16string(), platform::kCodePageUtf8);
   }
   static std::string utf8_of(std::u16string_view name) {
     std::string out;
@@ -124,7 +127,8 @@ TEST_F(Gathering, ListLineNamingAMissingFileEndsTheGathering) {
 TEST_F(Gathering, ListThatCannotBeOpenedIsReported) {
   ConsoleCapture capture;
   const std::u16string list = path(u"no-list.txt");
-  EXPECT_EQ(read_file_list(plan, list, platform::kCodePageUtf8), 1);
+  NameIndex known(plan.names);
+  EXPECT_EQ(read_file_list(plan, known, list, platform::kCodePageUtf8), 1);
   std::string shown;
   platform::utf16_to_utf8(list, shown);
   EXPECT_EQ(capture.text(), "cannot open file-list, " + shown + "\n");
