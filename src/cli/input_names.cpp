@@ -5,13 +5,13 @@
 #include "common/name_list.h"
 #include "create/create_plan.h"
 
-int add_input_name(create_plan& plan, NameIndex& known, std::u16string_view name) {
+run_status add_input_name(create_plan& plan, NameIndex& known, std::u16string_view name) {
   const int offset = plan.names.length;
   if (add_file_path(plan.names, name) != 0) {
     print("add_file_path\n");
-    return 1;
+    return run_status::error;
   }
   known.add(offset);
   ++plan.file_count;
-  return 0;
+  return run_status::ok;
 }

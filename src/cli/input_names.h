@@ -6,10 +6,12 @@
 
 #include <string_view>
 
+#include "common/run_status.h"
+
 class NameIndex;
 struct create_plan;
 
 // Appends name to the name table and to known, the table's index, and
-// counts the file; 0, or 1 after printing the message when the table
+// counts the file; an error after printing the message when the table
 // cannot grow.
-int add_input_name(create_plan& plan, NameIndex& known, std::u16string_view name);
+run_status add_input_name(create_plan& plan, NameIndex& known, std::u16string_view name);
