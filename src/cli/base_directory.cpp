@@ -27,16 +27,16 @@ bool input_argument_folder(const CommandLine& line, const std::vector<std::u16st
 
 }  // namespace
 
-int settle_base_directory(run_context& run, const CommandLine& line,
-                          const std::vector<std::u16string>& args) {
+run_status settle_base_directory(run_context& run, const CommandLine& line,
+                                 const std::vector<std::u16string>& args) {
   if (run.base_dir.empty()) {
     std::u16string folder;
     if (!input_argument_folder(line, args, folder)) {
       print("base-directory is invalid\n");
-      return 1;
+      return run_status::error;
     }
     if (folder.empty()) dir_part(run.recovery_path, folder);
     run.base_dir = std::move(folder);
   }
-  return 0;
+  return run_status::ok;
 }

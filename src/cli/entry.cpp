@@ -64,6 +64,22 @@ int run_command(CommandLine& line, const std::vector<std::u16string>& args, cons
   }
 }
 
+// The command line made into the run: the options, the recovery file, the
+// base directory and, for verify and repair, the external files. The
+// settings are printed once the folders are known.
+run_status settle_run(const std::vector<std::u16string>& args, CommandLine& line, run_context& run,
+                      create_plan& plan) {
+  run_status status = parse_options(args, line, run, plan);
+  if (status == run_status::ok)
+    status = settle_recovery_name(run, line.command, args[line.recovery_arg]);
+  if (status == run_status::ok) status = settle_base_directory(run, line, args);
+  if (status != run_status::ok) return status;
+  print_run_settings(run);
+  if (line.command == u'v' || line.command == u'r')
+    return collect_external_files(run, args, line.recovery_arg + 1);
+  return run_status::ok;
+}
+
 // "trelka --version", "-h" and "--help" on Linux; Windows takes them for
 // command letters it does not know. true when the run ends here with 0.
 bool answered_question(const std::vector<std::u16string>& args) {
@@ -119,12 +135,7 @@ int trelka_main(int argc, char** argv) {
   constexpr int kMostThreads = sizeof(void*) == 4 ? 16 : 1024;
   run.machine.cpu_count = std::min(platform::processor_count(), kMostThreads);
 
-  if (parse_options(args, line, run, plan) != 0) return kExitError;
-  if (settle_recovery_name(run, line.command, args[line.recovery_arg]) != 0) return kExitError;
-  if (settle_base_directory(run, line, args) != 0) return kExitError;
-  print_run_settings(run);
-  if ((line.command == u'v' || line.command == u'r') &&
-      collect_external_files(run, args, line.recovery_arg + 1) != 0)
-    return kExitError;
+  if (const run_status settled = settle_run(args, line, run, plan); settled != run_status::ok)
+    return exit_code(settled);
   return run_command(line, args, run, plan);
 }

@@ -7,30 +7,30 @@
 
 namespace {
 
-int default_cache_dir(run_context& run) {
+run_status default_cache_dir(run_context& run) {
   std::u16string dir;
   if (!platform::program_data_dir(dir) || dir.size() >= static_cast<size_t>(kPathLimit)) {
     print("GetModuleFileName\n");
-    return 1;
+    return run_status::error;
   }
   if (dir.size() >= static_cast<size_t>(kCacheDirLimit)) {
     print("save-directory is invalid\n");
-    return 1;
+    return run_status::error;
   }
   run.cache_dir = std::move(dir);
-  return 0;
+  return run_status::ok;
 }
 
-int add_external_file(run_context& run, const std::u16string& argument) {
+run_status add_external_file(run_context& run, const std::u16string& argument) {
   std::u16string path;
   if (full_path(path, kPathLimit, argument) < 0) {
     print_with_path("filename is invalid, %s\n", argument);
-    return 1;
+    return run_status::error;
   }
   platform::FileInfo info;
   if (!platform::file_info(path, info) || info.is_directory) {
     print_with_path("external file is not found, %s\n", path);
-    return 1;
+    return run_status::error;
   }
   NameList& list = run.external_files;
   const int capacity = list.capacity;
@@ -40,17 +40,18 @@ int add_external_file(run_context& run, const std::u16string& argument) {
     } else {
       print("realloc, %d\n", capacity + kNameListStep);
     }
-    return 1;
+    return run_status::error;
   }
-  return 0;
+  return run_status::ok;
 }
 
 }  // namespace
 
-int collect_external_files(run_context& run, const std::vector<std::u16string>& args,
-                           size_t first) {
-  if (run.cache_skip != 0 && run.cache_dir.empty() && default_cache_dir(run) != 0) return 1;
+run_status collect_external_files(run_context& run, const std::vector<std::u16string>& args,
+                                  size_t first) {
+  if (run.cache_skip != 0 && run.cache_dir.empty() && default_cache_dir(run) != run_status::ok)
+    return run_status::error;
   for (size_t i = first; i < args.size(); ++i)
-    if (add_external_file(run, args[i]) != 0) return 1;
-  return 0;
+    if (add_external_file(run, args[i]) != run_status::ok) return run_status::error;
+  return run_status::ok;
 }

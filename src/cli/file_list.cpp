@@ -4,6 +4,7 @@
 #include "cli/input_names.h"
 #include "cli/input_paths.h"
 #include "common/console.h"
+#include "common/name_index.h"
 #include "common/paths.h"
 #include "create/create_plan.h"
 #include "common/text.h"
@@ -47,52 +48,49 @@ class LineReader {
   size_t filled_ = 0;
 };
 
-// The name of a list line relative to base_dir; 0, or 1 after the message.
-int relative_name(create_plan& plan, const std::u16string& line, std::u16string& relative) {
+// The name of a list line relative to base_dir; an error after the message.
+run_status relative_name(create_plan& plan, const std::u16string& line, std::u16string& relative) {
   std::u16string full;
-  if (input_path_in_base(plan, line, kListPathLimit, kListRelativeLimit, full) != 0) return 1;
+  if (input_path_in_base(plan, line, kListPathLimit, kListRelativeLimit, full) != run_status::ok)
+    return run_status::error;
   relative = full.substr(plan.run->base_dir.size());
   // A list names files and folders in the base, never the base itself.
   if (relative.empty()) {
     print_with_path("out of base-directory, %s\n", line);
-    return 1;
+    return run_status::error;
   }
-  return 0;
+  return run_status::ok;
 }
 
-int add_list_entry(create_plan& plan, const std::u16string& line) {
+run_status add_list_entry(create_plan& plan, NameIndex& known, const std::u16string& line) {
   std::u16string relative;
-  if (relative_name(plan, line, relative) != 0) return 1;
+  if (relative_name(plan, line, relative) != run_status::ok) return run_status::error;
   platform::FileInfo info;
   if (!platform::file_info(plan.run->base_dir + relative, info)) {
     print_system_error();
     print_with_path("input file is not found, %s\n", relative);
-    return 1;
+    return run_status::error;
   }
   // The folder form first, so that "sub" and "sub/" count as one name.
   if (info.is_directory && !is_separator(relative.back())) relative += platform::kSeparator;
-  if (input_name_known(plan, relative)) return 0;
+  if (known.contains(relative)) return run_status::ok;
   if (info.is_directory) {
     plan.split_size = 0;
   } else {
     plan.total_size += info.size;
     if (relative.find(platform::kSeparator) != std::u16string::npos) plan.split_size = 0;
   }
-  if (input_name_add(plan, relative) != 0) {
-    print("add_file_path\n");
-    return 1;
-  }
-  ++plan.file_count;
-  return 0;
+  return add_input_name(plan, known, relative);
 }
 
 }  // namespace
 
-int read_file_list(create_plan& plan, std::u16string_view list_path, uint32_t code_page) {
+run_status read_file_list(create_plan& plan, NameIndex& known, std::u16string_view list_path,
+                          uint32_t code_page) {
   platform::File file;
   if (!file.open(list_path, platform::OpenMode::read)) {
     print_with_path("cannot open file-list, %s\n", list_path);
-    return 1;
+    return run_status::error;
   }
   LineReader reader(file);
   std::string piece;
@@ -104,9 +102,9 @@ int read_file_list(create_plan& plan, std::u16string_view list_path, uint32_t co
     if (piece.empty()) continue;
     if (!platform::from_code_page(piece, code_page, line) || line.size() >= kWideNameChars) {
       print("MultiByteToWideChar, %s\n", piece.c_str());
-      return 1;
+      return run_status::error;
     }
-    if (add_list_entry(plan, line) != 0) return 1;
+    if (add_list_entry(plan, known, line) != run_status::ok) return run_status::error;
   }
-  return 0;
+  return run_status::ok;
 }

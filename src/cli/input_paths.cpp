@@ -27,53 +27,53 @@ bool needs_resolving(std::u16string_view name) {
 
 // The full path of text (at most limit characters) into full, when it lies
 // inside the base directory and is not the base itself; messages name shown.
-int full_path_in_base(create_plan& plan, std::u16string_view text, int limit,
-                      std::u16string_view shown, std::u16string& full) {
+run_status full_path_in_base(create_plan& plan, std::u16string_view text, int limit,
+                             std::u16string_view shown, std::u16string& full) {
   if (full_path(full, limit, text) < 0) {
     print_with_path("filename is invalid, %s\n", shown);
-    return 1;
+    return run_status::error;
   }
   if (!starts_with_dir(full, plan.run->base_dir) || full.size() == plan.run->base_dir.size()) {
     print_with_path("out of base-directory, %s\n", shown);
-    return 1;
+    return run_status::error;
   }
-  return 0;
+  return run_status::ok;
 }
 
 // Linux: the path from the current folder, without a trailing separator;
 // the base directory itself is given back as base_dir.
-int shell_path_in_base(create_plan& plan, const std::u16string& text, int limit,
-                       std::u16string& path) {
+run_status shell_path_in_base(create_plan& plan, const std::u16string& text, int limit,
+                              std::u16string& path) {
   const std::u16string_view base = plan.run->base_dir;
   if (full_path(path, limit, text) < 0) {
     print_with_path("filename is invalid, %s\n", text);
-    return 1;
+    return run_status::error;
   }
   while (path.size() > 1 && is_separator(path.back())) path.pop_back();
   if (path == base || path == base.substr(0, base.size() - 1)) {
     path = base;
-    return 0;
+    return run_status::ok;
   }
   if (!starts_with_dir(path, base)) {
     print_with_path("out of base-directory, %s\n", text);
-    return 1;
+    return run_status::error;
   }
-  return 0;
+  return run_status::ok;
 }
 
 }  // namespace
 
-int input_path_in_base(create_plan& plan, const std::u16string& text, int path_limit,
-                       size_t relative_limit, std::u16string& path) {
+run_status input_path_in_base(create_plan& plan, const std::u16string& text, int path_limit,
+                              size_t relative_limit, std::u16string& path) {
   if (kShellCommandLine) return shell_path_in_base(plan, text, path_limit, path);
   if (path_kind(text) != 0) return full_path_in_base(plan, text, path_limit, text, path);
   if (text.size() + plan.run->base_dir.size() > relative_limit) {
     print("filename is too long\n");
-    return 1;
+    return run_status::error;
   }
   path = plan.run->base_dir + text;
   if constexpr (platform::kWindows) to_backslashes(path);
-  if (!needs_resolving(text)) return 0;
+  if (!needs_resolving(text)) return run_status::ok;
   const std::u16string joined = std::move(path);
   return full_path_in_base(plan, joined, path_limit, text, path);
 }

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "common/run_status.h"
+
 struct create_plan;
 
 // The full path of the input file that text names into path. A full path
@@ -12,8 +14,8 @@ struct create_plan;
 // characters) and resolves a name with an empty, "." or ".." component
 // first, so that it cannot name the base itself or a folder outside it.
 // Linux takes every name from the current folder, drops a trailing
-// separator and gives the base directory itself back as base_dir. 0, or 1
+// separator and gives the base directory itself back as base_dir. An error
 // after printing "filename is too long", "filename is invalid" or "out of
 // base-directory".
-int input_path_in_base(create_plan& plan, const std::u16string& text, int path_limit,
-                       size_t relative_limit, std::u16string& path);
+run_status input_path_in_base(create_plan& plan, const std::u16string& text, int path_limit,
+                              size_t relative_limit, std::u16string& path);

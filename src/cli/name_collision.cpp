@@ -30,14 +30,14 @@ bool collides(std::u16string_view name, std::u16string_view stem, std::u16string
 
 }  // namespace
 
-int check_name_collision(create_plan& plan, bool no_index) {
+run_status check_name_collision(create_plan& plan, bool no_index) {
   const std::u16string& path = plan.run->recovery_path;
-  if (!starts_with_dir(path, plan.run->base_dir)) return 0;
+  if (!starts_with_dir(path, plan.run->base_dir)) return run_status::ok;
   const std::u16string_view relative = std::u16string_view(path).substr(plan.run->base_dir.size());
   const size_t dot = relative.rfind(u'.');
   if (dot == relative.npos || dot < file_name_part(relative) ||
       relative.size() - dot > kExtensionLimit)
-    return 0;
+    return run_status::ok;
   const std::u16string_view stem = relative.substr(0, dot), ext = relative.substr(dot);
   NameList& names = plan.names;
   for (int offset = 0; offset < names.length;) {
@@ -48,7 +48,7 @@ int check_name_collision(create_plan& plan, bool no_index) {
     }
     if constexpr (!kShellCommandLine) {
       print_with_path("filename is invalid, %s\n", name);
-      return 1;
+      return run_status::error;
     }
     print_with_path("file of the recovery set, skipped, %s\n", name);
     platform::FileInfo info;
@@ -57,5 +57,5 @@ int check_name_collision(create_plan& plan, bool no_index) {
     --plan.file_count;
     remove_name(names, offset);
   }
-  return 0;
+  return run_status::ok;
 }

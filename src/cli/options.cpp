@@ -269,8 +269,8 @@ char16_t command_of(std::u16string_view word) {
   return 0;
 }
 
-int parse_options(const std::vector<std::u16string>& args, CommandLine& line, run_context& run,
-                  create_plan& plan) {
+run_status parse_options(const std::vector<std::u16string>& args, CommandLine& line,
+                         run_context& run, create_plan& plan) {
   size_t i = 1;
   // The first option fixes the prefix: an argument with the other one is the
   // recovery file.
@@ -287,15 +287,15 @@ int parse_options(const std::vector<std::u16string>& args, CommandLine& line, ru
       case Parsed::not_this:
       case Parsed::bad_value:
         print_with_path("invalid option, %s\n", args[i]);
-        return 1;
+        return run_status::error;
       case Parsed::reported:
-        return 1;
+        return run_status::error;
     }
   }
   if (i >= args.size()) {
     print("PAR file is not specified\n");
-    return 1;
+    return run_status::error;
   }
   line.recovery_arg = i;
-  return 0;
+  return run_status::ok;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/run_context.h"
+#include "common/run_status.h"
 #include "create/create_plan.h"
 #include "platform/platform.h"
 
@@ -39,6 +40,6 @@ char16_t command_of(std::u16string_view word);
 
 // Reads the options from args[1] on into line, the run and the plan of
 // create and trial, and finds the recovery-file argument. args[0] is the
-// command. 0, or 1 after printing the message of what was wrong.
-int parse_options(const std::vector<std::u16string>& args, CommandLine& line, run_context& run,
-                  create_plan& plan);
+// command. An error after printing the message of what was wrong.
+run_status parse_options(const std::vector<std::u16string>& args, CommandLine& line,
+                         run_context& run, create_plan& plan);

@@ -14,25 +14,25 @@ namespace {
 
 // A name the system's rules keep; never a pattern, as the set's other files
 // are looked for by the name with a wildcard.
-int name_for_creation(std::u16string& path) {
+run_status name_for_creation(std::u16string& path) {
   std::u16string name;
   copy_file_name(path, name);
   if (sanitize_name(name, nullptr) != 0 || has_wildcard(name)) {
     print("PAR filename is invalid\n");
-    return 1;
+    return run_status::error;
   }
   if (!ends_with_ignore_case(path, u".pa3") && !ends_with_ignore_case(path, u".par2") &&
       !ends_with_ignore_case(path, u".par3"))
     path += u".pa3";
-  return 0;
+  return run_status::ok;
 }
 
 // A file of the set when path itself is missing: for /d/a.vol0+1.pa3 the
 // first entry matching /d/a.*pa3 that ends in .pa3. A folder is passed over
 // here as it is when named directly.
-int find_set_file(std::u16string& path) {
+run_status find_set_file(std::u16string& path) {
   platform::FileInfo info;
-  if (platform::file_info(path, info) && !info.is_directory) return 0;
+  if (platform::file_info(path, info) && !info.is_directory) return run_status::ok;
   std::u16string stem, extension, dir, pattern;
   split_recovery_name(path, stem, extension);
   if (extension.empty()) extension = u".pa3";
@@ -44,25 +44,26 @@ int find_set_file(std::u16string& path) {
       if (!entry.is_directory && ends_with_ignore_case(entry.name, extension) &&
           dir.size() + entry.name.size() < static_cast<size_t>(kPathLimit)) {
         path = dir + entry.name;
-        return 0;
+        return run_status::ok;
       }
     }
   }
   print("valid file is not found\n");
-  return 1;
+  return run_status::error;
 }
 
 }  // namespace
 
-int settle_recovery_name(run_context& run, char16_t command, std::u16string_view argument) {
+run_status settle_recovery_name(run_context& run, char16_t command, std::u16string_view argument) {
   std::u16string path;
   if (full_path(path, kRecoveryPathLimit, argument) < 0) {
     print("PAR filename is invalid\n");
-    return 1;
+    return run_status::error;
   }
   const bool creating = command == u'c' || command == u't';
-  if (int result = creating ? name_for_creation(path) : find_set_file(path); result != 0)
-    return result;
+  if (const run_status found = creating ? name_for_creation(path) : find_set_file(path);
+      found != run_status::ok)
+    return found;
   run.recovery_path = std::move(path);
-  return 0;
+  return run_status::ok;
 }

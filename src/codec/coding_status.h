@@ -38,8 +38,6 @@ struct coding_status {
   int error_code = 0;
 
   bool ok() const { return fault == coding_fault::none; }
-  // 0 success, 1 error, 2 cancelled: the commands' result codes.
-  int result() const { return ok() ? 0 : fault == coding_fault::cancelled ? 2 : 1; }
 };
 
 inline coding_status coding_failure(coding_fault fault) {

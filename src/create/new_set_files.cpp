@@ -67,8 +67,7 @@ run_status new_set_files::claim(set_lock& lock) {
   }
   // The first file written: the index file, else the first recovery file.
   if (count > 0 && !make(has_index_ ? count - 1 : 0)) return run_status::error;
-  if (lock_recovery_set(recovery_path_, token_, lock) != 0) return run_status::error;
-  return run_status::ok;
+  return lock_recovery_set(recovery_path_, token_, lock);
 }
 
 bool new_set_files::make(size_t i) {

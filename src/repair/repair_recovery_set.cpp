@@ -161,7 +161,9 @@ int repair_verified_set(repair_run& run) {
 int repair_recovery_set(const run_context& run, std::u16string& comment, int level) {
   // One writer per set: held until the run ends, whichever way.
   set_lock lock;
-  if (lock_recovery_set(run.recovery_path, u"", lock) != 0) return kExitError;
+  if (const run_status locked = lock_recovery_set(run.recovery_path, u"", lock);
+      locked != run_status::ok)
+    return exit_code(locked);
   par_handles handles;
   examination verified;
   const cache_closer closer(verified.cache);

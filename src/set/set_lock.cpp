@@ -113,18 +113,19 @@ listing hold_set_files(const set_names& set, std::u16string_view own, set_lock& 
 
 }  // namespace
 
-int lock_recovery_set(std::u16string_view recovery_path, std::u16string_view own, set_lock& lock) {
+run_status lock_recovery_set(std::u16string_view recovery_path, std::u16string_view own,
+                             set_lock& lock) {
   const set_names set = names_of(recovery_path);
   std::u16string busy;
   for (int pass = 0; pass < kListings; ++pass) {
     lock.files.clear();
     const listing result = hold_set_files(set, own, lock, busy);
-    if (result == listing::done) return 0;
+    if (result == listing::done) return run_status::ok;
     if (result == listing::in_use) break;
   }
   lock.files.clear();
   print_with_path("recovery set is in use, %s\n", display_path(busy));
-  return 1;
+  return run_status::error;
 }
 
 void release_set_file(set_lock& lock, std::u16string_view path) {

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/run_status.h"
 #include "platform/platform.h"
 
 struct held_set_file {
@@ -31,9 +32,10 @@ struct set_lock {
 // Holds every file of the set that recovery_path names (the files of its
 // folder whose names give the same stem and extension) and removes what a
 // killed create left under temporary names of those files; the temporary
-// files of this run's token `own` are its own and passed over. 0, or 1
+// files of this run's token `own` are its own and passed over. An error
 // after "recovery set is in use, %s" (naming the file another run holds).
-int lock_recovery_set(std::u16string_view recovery_path, std::u16string_view own, set_lock& lock);
+run_status lock_recovery_set(std::u16string_view recovery_path, std::u16string_view own,
+                             set_lock& lock);
 
 // Gives up the hold on the file at path, before a new file takes its name.
 void release_set_file(set_lock& lock, std::u16string_view path);

@@ -23,7 +23,7 @@ class BaseDirectory : public testing::Test {
     run.recovery_path = recovery_dir + u"set.pa3";
   }
   // The command with the recovery file at index 1 and the given further arguments.
-  int settle(char16_t command, std::vector<std::u16string> inputs, bool file_list = false) {
+  run_status settle(char16_t command, std::vector<std::u16string> inputs, bool file_list = false) {
     line.command = command;
     line.file_list = file_list;
     line.recovery_arg = 1;
@@ -55,28 +55,28 @@ TEST_F(BaseDirectory, RecoveryFileFolderByDefault) {
   };
   for (const Case& c : cases) {
     run.base_dir.clear();
-    ASSERT_EQ(settle(c.command, c.inputs, c.file_list), 0);
+    ASSERT_EQ(settle(c.command, c.inputs, c.file_list), run_status::ok);
     EXPECT_EQ(run.base_dir, recovery_dir);
   }
 }
 
 TEST_F(BaseDirectory, FolderOfAPathArgument) {
   const std::u16string sep(1, platform::kSeparator);
-  ASSERT_EQ(settle(u'c', {dir.u16() + sep + u"in" + sep + u"*.txt", u"other"}), 0);
+  ASSERT_EQ(settle(u'c', {dir.u16() + sep + u"in" + sep + u"*.txt", u"other"}), run_status::ok);
   EXPECT_EQ(run.base_dir, recovery_dir + u"in" + sep);
   run.base_dir.clear();
-  ASSERT_EQ(settle(u't', {dir.u16() + sep + u"in" + sep + u".." + sep + u"b.txt"}), 0);
+  ASSERT_EQ(settle(u't', {dir.u16() + sep + u"in" + sep + u".." + sep + u"b.txt"}), run_status::ok);
   EXPECT_EQ(run.base_dir, recovery_dir);
   // Relative parts resolve against the current folder.
   run.base_dir.clear();
-  ASSERT_EQ(settle(u'c', {u"." + sep + u"f"}), 0);
+  ASSERT_EQ(settle(u'c', {u"." + sep + u"f"}), run_status::ok);
   std::u16string here;
   ASSERT_GT(full_path(here, 1024, u"."), 0);
   if (!is_separator(here.back())) here += platform::kSeparator;
   EXPECT_EQ(run.base_dir, here);
   if constexpr (platform::kWindows) {
     run.base_dir.clear();
-    EXPECT_EQ(settle(u'c', {dir.u16() + sep + u"a|b" + sep + u"f"}), 1);
+    EXPECT_EQ(settle(u'c', {dir.u16() + sep + u"a|b" + sep + u"f"}), run_status::error);
     EXPECT_EQ(console.take(), "base-directory is invalid\n");
   }
 }
@@ -84,7 +84,7 @@ TEST_F(BaseDirectory, FolderOfAPathArgument) {
 TEST_F(BaseDirectory, GivenFolderIsKept) {
   run.base_dir = u"given";
   run.base_dir += platform::kSeparator;
-  ASSERT_EQ(settle(u'c', {dir.u16() + platform::kSeparator + u"x"}), 0);
+  ASSERT_EQ(settle(u'c', {dir.u16() + platform::kSeparator + u"x"}), run_status::ok);
   EXPECT_EQ(run.base_dir, u"given" + std::u16string(1, platform::kSeparator));
 }
 

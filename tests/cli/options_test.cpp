@@ -26,10 +26,10 @@ class Options : public testing::Test {
     set_console_code_page(platform::kCodePageUtf8);
   }
   // Parses the command c followed by args; the printed text goes to printed.
-  int parse(std::vector<std::u16string> args) {
+  run_status parse(std::vector<std::u16string> args) {
     args.insert(args.begin(), u"c");
     line = CommandLine();
-    int result = parse_options(args, line, run, plan);
+    const run_status result = parse_options(args, line, run, plan);
     printed = console.take();
     return result;
   }
@@ -41,15 +41,15 @@ class Options : public testing::Test {
 };
 
 TEST_F(Options, OtherPrefixEndsTheOptions) {
-  ASSERT_EQ(parse({u"/ss1000", u"-sn5", u"a.pa3"}), 0);
+  ASSERT_EQ(parse({u"/ss1000", u"-sn5", u"a.pa3"}), run_status::ok);
   EXPECT_EQ(line.recovery_arg, 2u);
   EXPECT_EQ(plan.slice_size, 1000u);
   EXPECT_EQ(plan.source_count, 0);
-  ASSERT_EQ(parse({u"-ss8", u"/rn5", u"x"}), 0);
+  ASSERT_EQ(parse({u"-ss8", u"/rn5", u"x"}), run_status::ok);
   EXPECT_EQ(line.recovery_arg, 2u);
   EXPECT_EQ(plan.recovery_count, 0);
   SetUp();
-  ASSERT_EQ(parse({u"a.pa3", u"/ss4"}), 0);   // no options at all
+  ASSERT_EQ(parse({u"a.pa3", u"/ss4"}), run_status::ok);   // no options at all
   EXPECT_EQ(line.recovery_arg, 1u);
   EXPECT_EQ(plan.slice_size, 0u);
 }
@@ -121,7 +121,7 @@ TEST_F(Options, NumericValues) {
     args.push_back(u"x.pa3");
     std::string shown;
     for (const auto& a : c.args) shown += std::string(a.begin(), a.end()) + " ";
-    ASSERT_EQ(parse(args), 0) << shown;
+    ASSERT_EQ(parse(args), run_status::ok) << shown;
     EXPECT_EQ(c.field(), c.expected) << shown;
   }
 }
@@ -146,7 +146,7 @@ TEST_F(Options, OneDigitFieldsKeepTheirFirstNonZeroValue) {
     SetUp();
     std::vector<std::u16string> args = c.args;
     args.push_back(u"x.pa3");
-    ASSERT_EQ(parse(args), 0);
+    ASSERT_EQ(parse(args), run_status::ok);
     EXPECT_EQ(plan.options.repetition_limit, c.repetition);
     EXPECT_EQ(plan.options.distribution, c.distribution);
     EXPECT_EQ(line.verification_level, c.level);
@@ -180,12 +180,12 @@ TEST_F(Options, MalformedNumbers) {
   for (const Case& c : cases) {
     SetUp();
     const std::string shown(c.arg.begin(), c.arg.end());
-    const int result = parse({c.arg, u"x.pa3"});
+    const run_status result = parse({c.arg, u"x.pa3"});
     if constexpr (platform::kWindows) {
-      ASSERT_EQ(result, 0) << shown;
+      ASSERT_EQ(result, run_status::ok) << shown;
       EXPECT_EQ(c.field(), c.windows) << shown;
     } else {
-      EXPECT_EQ(result, 1) << shown;
+      EXPECT_EQ(result, run_status::error) << shown;
       EXPECT_EQ(printed, "invalid option, " + shown + "\n");
     }
   }
@@ -195,11 +195,12 @@ TEST_F(Options, MalformedNumbers) {
 // Linux takes it as the largest number of that many digits, which the
 // option's cap lowers.
 TEST_F(Options, LongNumbersAreCappedOnLinux) {
-  ASSERT_EQ(parse({u"/vs123", u"x"}), 0);
+  ASSERT_EQ(parse({u"/vs123", u"x"}), run_status::ok);
   EXPECT_EQ(run.cache_skip, platform::kWindows ? 12 : 0);
-  ASSERT_EQ(parse({u"/rn99999999", u"x"}), 0);
+  ASSERT_EQ(parse({u"/rn99999999", u"x"}), run_status::ok);
   EXPECT_EQ(plan.recovery_count, 32767);
-  ASSERT_EQ(parse({u"/lp", u"/vl", u"/rd", u"/ld", u"/m", u"/ss", u"x"}), 0) << printed;
+  ASSERT_EQ(parse({u"/lp", u"/vl", u"/rd", u"/ld", u"/m", u"/ss", u"x"}), run_status::ok)
+      << printed;
   EXPECT_EQ(plan.options.repetition_limit, 4);
 }
 
@@ -241,26 +242,26 @@ TEST_F(Options, PathsAndTheEndOfTheOptions) {
   };
   for (const Case& c : cases) {
     SetUp();
-    ASSERT_EQ(parse(c.args), 0) << printed;
+    ASSERT_EQ(parse(c.args), run_status::ok) << printed;
     EXPECT_EQ(line.recovery_arg, c.recovery_arg) << printed;
   }
-  EXPECT_EQ(parse({u"/rr10", u"--"}), 1);
+  EXPECT_EQ(parse({u"/rr10", u"--"}), run_status::error);
   EXPECT_EQ(printed, "PAR file is not specified\n");
 }
 
 TEST_F(Options, Flags) {
-  ASSERT_EQ(parse({u"/fu", u"/fo", u"/ri", u"/in", u"/p2", u"/h", u"x"}), 0);
+  ASSERT_EQ(parse({u"/fu", u"/fo", u"/ri", u"/in", u"/p2", u"/h", u"x"}), run_status::ok);
   const create_options& options = plan.options;
   EXPECT_TRUE(line.file_list && line.file_list_utf8 && line.files_only && line.list_hashes);
   EXPECT_TRUE(options.no_index && options.par2 && options.index_names);
   EXPECT_FALSE(options.replace_set);
   SetUp();
-  ASSERT_EQ(parse({u"/f", u"x"}), 0);
+  ASSERT_EQ(parse({u"/f", u"x"}), run_status::ok);
   EXPECT_TRUE(line.file_list);
   EXPECT_FALSE(line.file_list_utf8 || line.files_only || line.list_hashes);
   EXPECT_FALSE(options.no_index || options.par2 || options.index_names);
   set_console_code_page(437);
-  ASSERT_EQ(parse({u"/uo", u"x"}), 0);
+  ASSERT_EQ(parse({u"/uo", u"x"}), run_status::ok);
   EXPECT_EQ(console_code_page(), platform::kCodePageUtf8);
   // The recycle bin wins over plain backups, in either order.
   const std::pair<std::vector<std::u16string>, KeepOld> keeps[] = {
@@ -272,11 +273,11 @@ TEST_F(Options, Flags) {
   };
   for (const auto& [args, keep] : keeps) {
     SetUp();
-    ASSERT_EQ(parse(args), 0);
+    ASSERT_EQ(parse(args), run_status::ok);
     EXPECT_EQ(run.keep_old, keep) << args.size();
   }
   // Replacing an existing set is asked for on Linux only.
-  EXPECT_EQ(parse({u"-o", u"x"}), platform::kWindows ? 1 : 0);
+  EXPECT_EQ(parse({u"-o", u"x"}), platform::kWindows ? run_status::error : run_status::ok);
   EXPECT_EQ(plan.options.replace_set, !platform::kWindows);
   EXPECT_FALSE(plan.options.no_index || plan.options.par2 || plan.options.index_names);
 }
@@ -299,20 +300,20 @@ TEST_F(Options, Errors) {
       {{u"/d\"", u"a"}, "base-directory is invalid\n"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(parse(c.args), 1) << c.printed;
+    EXPECT_EQ(parse(c.args), run_status::error) << c.printed;
     EXPECT_EQ(printed, c.printed);
   }
 }
 
 TEST_F(Options, CommentAndFolders) {
   const std::u16string comment(127, u'\u65E5');
-  ASSERT_EQ(parse({u"/c" + comment, u"a"}), 0);
+  ASSERT_EQ(parse({u"/c" + comment, u"a"}), run_status::ok);
   EXPECT_EQ(line.comment, comment);
 
   // A folder that is a path takes the '-' prefix (with '/' it would read as
   // a path on Linux).
   TempDir dir;
-  ASSERT_EQ(parse({u"-d" + dir.u16(), u"-vd" + dir.u16(), u"a"}), 0);
+  ASSERT_EQ(parse({u"-d" + dir.u16(), u"-vd" + dir.u16(), u"a"}), run_status::ok);
   EXPECT_EQ(run.base_dir.back(), platform::kSeparator);
   EXPECT_EQ(run.cache_dir, run.base_dir);
   EXPECT_TRUE(run.base_dir.ends_with(dir.path().filename().u16string() + platform::kSeparator));
@@ -323,7 +324,7 @@ TEST_F(Options, CommentAndFolders) {
   // A file is no folder.
   platform::File file;
   ASSERT_TRUE(file.open(dir / u"f", platform::OpenMode::create_always));
-  EXPECT_EQ(parse({u"-d" + (dir / u"f"), u"a"}), 1);
+  EXPECT_EQ(parse({u"-d" + (dir / u"f"), u"a"}), run_status::error);
   EXPECT_EQ(printed, "base-directory is invalid\n");
 }
 

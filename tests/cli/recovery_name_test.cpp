@@ -47,7 +47,7 @@ TEST_F(RecoveryName, CreationNames) {
   };
   for (char16_t command : {u'c', u't'}) {
     for (const Case& c : cases) {
-      ASSERT_EQ(settle_recovery_name(run, command, dir / c.argument), 0);
+      ASSERT_EQ(settle_recovery_name(run, command, dir / c.argument), run_status::ok);
       EXPECT_EQ(run.recovery_path, full(c.name));
     }
   }
@@ -60,36 +60,37 @@ TEST_F(RecoveryName, CreationRejectsNamesTheCheckWouldChange) {
   // Joined as text: a path object would take "a:b" for a drive on Windows.
   const std::u16string folder = dir.u16() + platform::kSeparator;
   for (std::u16string_view bad : {u"a*b", u"a?b"}) {
-    EXPECT_EQ(settle_recovery_name(run, u'c', folder + std::u16string(bad)), 1) << narrow(bad);
+    EXPECT_EQ(settle_recovery_name(run, u'c', folder + std::u16string(bad)), run_status::error)
+        << narrow(bad);
     EXPECT_EQ(console.take(), "PAR filename is invalid\n");
   }
   for (std::u16string_view name : {u"con.pa3", u"a:b", u"a<b", u"a|b"}) {
     EXPECT_EQ(settle_recovery_name(run, u'c', folder + std::u16string(name)),
-              platform::kWindows ? 1 : 0)
+              platform::kWindows ? run_status::error : run_status::ok)
         << narrow(name);
     EXPECT_EQ(console.take(), platform::kWindows ? "PAR filename is invalid\n" : "");
   }
-  EXPECT_EQ(settle_recovery_name(run, u'c', dir / std::u16string(1010, u'a')), 1);
+  EXPECT_EQ(settle_recovery_name(run, u'c', dir / std::u16string(1010, u'a')), run_status::error);
   EXPECT_EQ(console.take(), "PAR filename is invalid\n");
   // Windows drops a trailing dot while resolving the path; Linux keeps it.
-  ASSERT_EQ(settle_recovery_name(run, u'c', folder + u"x."), 0);
+  ASSERT_EQ(settle_recovery_name(run, u'c', folder + u"x."), run_status::ok);
   EXPECT_EQ(run.recovery_path, full(platform::kWindows ? u"x.pa3" : u"x..pa3"));
 }
 
 TEST_F(RecoveryName, VerifyUsesAnExistingFileOrFindsOneOfTheSet) {
   touch(u"here.par2");
-  ASSERT_EQ(settle_recovery_name(run, u'v', dir / u"here.par2"), 0);
+  ASSERT_EQ(settle_recovery_name(run, u'v', dir / u"here.par2"), run_status::ok);
   EXPECT_EQ(run.recovery_path, full(u"here.par2"));
 
   touch(u"missing.vol00+10.pa3");
   for (char16_t command : {u'v', u'r', u'l'}) {
-    ASSERT_EQ(settle_recovery_name(run, command, dir / u"missing.pa3"), 0);
+    ASSERT_EQ(settle_recovery_name(run, command, dir / u"missing.pa3"), run_status::ok);
     EXPECT_EQ(run.recovery_path, full(u"missing.vol00+10.pa3"));
   }
   // A recovery-file name of a missing volume finds another; no extension means .pa3.
-  ASSERT_EQ(settle_recovery_name(run, u'v', dir / u"missing.vol1+1.pa3"), 0);
+  ASSERT_EQ(settle_recovery_name(run, u'v', dir / u"missing.vol1+1.pa3"), run_status::ok);
   EXPECT_EQ(run.recovery_path, full(u"missing.vol00+10.pa3"));
-  ASSERT_EQ(settle_recovery_name(run, u'v', dir / u"missing"), 0);
+  ASSERT_EQ(settle_recovery_name(run, u'v', dir / u"missing"), run_status::ok);
   EXPECT_EQ(run.recovery_path, full(u"missing.vol00+10.pa3"));
   EXPECT_EQ(console.text(), "");
 }
@@ -98,13 +99,13 @@ TEST_F(RecoveryName, VerifyWithoutAMatch) {
   touch(u"other.vol0+1.par2");   // another extension
   std::filesystem::create_directory(dir.path() / "folder.pa3");
   for (std::u16string_view name : {u"other.pa3", u"none.pa3", u"folder"}) {
-    EXPECT_EQ(settle_recovery_name(run, u'v', dir / name), 1) << narrow(name);
+    EXPECT_EQ(settle_recovery_name(run, u'v', dir / name), run_status::error) << narrow(name);
     EXPECT_EQ(console.take(), "valid file is not found\n");
   }
-  EXPECT_EQ(settle_recovery_name(run, u'v', dir / u"no-folder/x.pa3"), 1);
+  EXPECT_EQ(settle_recovery_name(run, u'v', dir / u"no-folder/x.pa3"), run_status::error);
   EXPECT_EQ(console.take(), "valid file is not found\n");
   // A name Windows cannot hold; on Linux just a missing file.
-  EXPECT_EQ(settle_recovery_name(run, u'l', dir / u"a|b.pa3"), 1);
+  EXPECT_EQ(settle_recovery_name(run, u'l', dir / u"a|b.pa3"), run_status::error);
   EXPECT_EQ(console.take(),
             platform::kWindows ? "PAR filename is invalid\n" : "valid file is not found\n");
 }

@@ -341,7 +341,7 @@ TEST(Decoders, ProgressCallbackStopsTheDecoding) {
                        EXPECT_LE(percent, 100);
                        return ++calls == 1;
                      });
-  EXPECT_EQ(status.result(), 2);
+  EXPECT_EQ(status.fault, coding_fault::cancelled);
   EXPECT_EQ(calls, 1);
 }
 

@@ -220,7 +220,6 @@ TEST(Encoder, MissingInputFileIsReported) {
   EXPECT_EQ(status.file, 1u);
   EXPECT_TRUE(status.system_error);
   EXPECT_NE(platform::error_text(status.error_code, true), "");
-  EXPECT_EQ(status.result(), 1);
 }
 
 // Both threads read; whichever half fails, the fault reported is the first
@@ -272,7 +271,6 @@ TEST(Encoder, ProgressCallbackStopsTheCoding) {
       return seen.size() == 2;
     });
     EXPECT_EQ(status.fault, coding_fault::cancelled);
-    EXPECT_EQ(status.result(), 2);
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_LE(seen[0], seen[1]);
     EXPECT_LE(seen[1], 100);

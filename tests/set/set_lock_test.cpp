@@ -59,7 +59,7 @@ TEST_F(SetLock, HoldsEveryFileOfTheSetAndNoOther) {
     SCOPED_TRACE(std::filesystem::path(named).string());
     ConsoleCapture console;
     set_lock lock;
-    ASSERT_EQ(lock_recovery_set(at(named), u"", lock), 0);
+    ASSERT_EQ(lock_recovery_set(at(named), u"", lock), run_status::ok);
     EXPECT_EQ(console.text(), "");
     for (std::u16string_view name : {u"set.pa3", u"set.vol0+4.pa3", u"set.vol4+8.pa3"})
       EXPECT_FALSE(lockable(name)) << std::filesystem::path(name).string();
@@ -82,7 +82,7 @@ TEST_F(SetLock, ASecondWriterIsRefused) {
     const std::vector<std::u16string> before = names();
     ConsoleCapture console;
     set_lock lock;
-    EXPECT_EQ(lock_recovery_set(at(u"set.pa3"), u"", lock), 1);
+    EXPECT_EQ(lock_recovery_set(at(u"set.pa3"), u"", lock), run_status::error);
     EXPECT_EQ(console.text(),
               "recovery set is in use, " + std::filesystem::path(at(busy)).string() + "\n");
     EXPECT_TRUE(lock.files.empty());
@@ -107,7 +107,7 @@ TEST_F(SetLock, RemovesOnlyWhatAKilledCreateLeft) {
   file(u"set.vol4+8.pa3.0000000600000000.tmp", "");
   ConsoleCapture console;
   set_lock lock;
-  ASSERT_EQ(lock_recovery_set(at(u"set.pa3"), token, lock), 0);
+  ASSERT_EQ(lock_recovery_set(at(u"set.pa3"), token, lock), run_status::ok);
   EXPECT_EQ(names(), (std::vector<std::u16string>{
                          u"other.pa3.00000003cccccccc.tmp", u"set.pa3.00000004eeeeeeee",
                          u"set.pa3.00000005ffffffff.tmp", u"set.pa3.0000000Xdddddddd.tmp",

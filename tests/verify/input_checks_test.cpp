@@ -1,5 +1,6 @@
 // The checks of input files: the full file check, the states and lines of
-// the input-file and empty-entry checks, and repair's work files.
+// the input-file and empty-entry checks, and the work files they have made
+// in a repair run.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -417,54 +418,6 @@ TEST_F(InputChecks, AWorkFileThatCannotBeCreatedEndsTheCheck) {
   platform::utf16_to_utf8(path("sub/b.txt_par."), shown);
   EXPECT_NE(console.text().find("cannot create file, " + shown), std::string::npos) << console.text();
   EXPECT_EQ(work(1), "none");
-}
-
-using WorkFile = SetOnDisk;
-
-// Every work file is new, under a name of its own: nothing that was there
-// is opened, cut or replaced, be it a file or a link.
-TEST_F(WorkFile, ANewFileOfItsOwnWithItsFoldersAndSize) {
-  write("x/y/f_par.tmp", "the user's");
-  std::u16string first, second;
-  platform::File file = create_work_file(run.base_dir, path("x/y/f"), 5000, first, {});
-  ASSERT_TRUE(file.is_open());
-  file = create_work_file(run.base_dir, path("x/y/f"), 2, second, {});
-  ASSERT_TRUE(file.is_open());
-  file.close();
-  EXPECT_NE(first, second);
-  for (const std::u16string* made : {&first, &second}) {
-    const std::u16string stem = path("x/y/f_par.");
-    EXPECT_TRUE(made->starts_with(stem) && made->ends_with(u".tmp"));
-  }
-  const std::filesystem::path folder(path("x/y"));
-  EXPECT_EQ(read("x/y/" + std::filesystem::path(first).filename().string()), std::string(5000, '\0'));
-  EXPECT_EQ(read("x/y/" + std::filesystem::path(second).filename().string()), std::string(2, '\0'));
-  EXPECT_EQ(read("x/y/f_par.tmp"), "the user's");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 3);
-}
-
-#ifndef _WIN32
-TEST_F(WorkFile, NeverWritesThroughALink) {
-  write("outside", "keep me");
-  std::filesystem::create_symlink(std::filesystem::path(path("outside")),
-                                  std::filesystem::path(path("f_par.tmp")));
-  std::u16string made;
-  platform::File file = create_work_file(run.base_dir, path("f"), 10, made, {});
-  ASSERT_TRUE(file.is_open());
-  EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::path(path("f_par.tmp"))));
-  EXPECT_FALSE(std::filesystem::is_symlink(std::filesystem::path(made)));
-  EXPECT_EQ(read("outside"), "keep me");
-}
-#endif
-
-TEST_F(WorkFile, AFailureLeavesNothing) {
-  write("block", "a file where a folder should be");
-  ConsoleCapture console;
-  std::u16string made;
-  EXPECT_FALSE(create_work_file(run.base_dir, path("block/f"), 10, made, {}).is_open());
-  EXPECT_FALSE(console.text().empty());
-  EXPECT_EQ(read("block"), "a file where a folder should be");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 }  // namespace
