@@ -225,7 +225,8 @@ TEST_F(MainPacket, TruncatedAndTinyFiles) {
     EXPECT_EQ(search({garbage(10) + main.substr(0, keep)}, 0), run_status::error) << keep;
   EXPECT_EQ(search({main.substr(0, 6)}, 0), run_status::error);
   EXPECT_EQ(search({""}, 0), run_status::error);
-  read = recovery_set{};
+  read = recovery_set{};   // no PAR file at all
+  read.run = &run;
   bool found = true;
   EXPECT_EQ(read_main_packet(read, buffer.get(), kMainSearchAll, found), run_status::ok);
   EXPECT_FALSE(found);
