@@ -17,6 +17,7 @@
 #include "par2/packet_builder.h"
 #include "par2/par2_layout.h"
 #include "par2/par2_set.h"
+#include "par2/slice_search.h"
 #include "platform/temp_folder.h"
 
 namespace {
@@ -232,6 +233,38 @@ TEST_F(Par2Interop, DamagedByteLosesOnlyItsPacket) {
     EXPECT_TRUE(par2_read_file(after, uint32_t(i + 1), files[i].u16string(), c));
   }
   EXPECT_TRUE(par2_set_layout(after.sets[0]).complete);
+}
+
+// The slice checksums par2 writes find the file's slices, the tail one
+// included, after bytes were put in front of the file.
+TEST_F(Par2Interop, ChecksumsFindTheSlicesOfAShiftedFile) {
+  const bytes content = pseudo_random(5 * 512 + 77, 8);
+  make_inputs({{"a.bin", content}});
+  par2_create("-s512 -c1 -n1 set.par2 a.bin");
+  const par2_collection sets = read(recovery_files());
+  ASSERT_EQ(sets.sets.size(), 1u);
+  const par2_layout layout = par2_set_layout(sets.sets[0]);
+  ASSERT_EQ(layout.files.size(), 1u);
+  const par2_layout_file& file = layout.files[0];
+  ASSERT_NE(file.checksums, nullptr);
+  ASSERT_NE(file.description, nullptr);
+
+  std::vector<par2_slice_wanted> wanted;
+  for (size_t i = 0; i < file.checksums->slices.size(); ++i)
+    wanted.push_back({file.checksums->slices[i], std::min<uint64_t>(512, file.description->length - i * 512)});
+  bytes shifted = pseudo_random(3, 9);
+  shifted.insert(shifted.end(), content.begin(), content.end());
+
+  std::vector<uint64_t> offsets(wanted.size(), UINT64_MAX);
+  const par2_read_fn read_bytes = [&](uint64_t offset, uint8_t* out, size_t count) {
+    const size_t n = size_t(std::min<uint64_t>(count, shifted.size() - offset));
+    std::copy_n(shifted.begin() + ptrdiff_t(offset), n, out);
+    return n;
+  };
+  EXPECT_EQ(par2_slice_search(shifted.size(), read_bytes, 512, wanted,
+                              [&](const par2_slice_found& f) { offsets[f.slice] = f.offset; }),
+            par2_search_status::done);
+  for (size_t i = 0; i < offsets.size(); ++i) EXPECT_EQ(offsets[i], 3 + 512 * i) << "slice " << i;
 }
 
 }  // namespace
