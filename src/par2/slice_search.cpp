@@ -38,9 +38,9 @@ par2_hash padded_md5(const uint8_t* data, uint64_t length, uint64_t slice_size) 
   return digest;
 }
 
-// One rolling pass over the file for the slices of one length. Tail slices
-// each have a length of their own and so a pass of their own; a file has at
-// most one, so the passes stay few for the sets met in practice.
+// One rolling pass over the file for the slices of one length. Each distinct
+// tail length costs a pass of its own: simple, and cheap while a set has few
+// files; sets of many files would want the tails rolled in one pass.
 par2_search_status search_length(uint64_t size, const par2_read_fn& read, uint64_t slice_size,
                                  const par2_crc_window& roll,
                                  std::span<const par2_slice_wanted> wanted,
@@ -49,7 +49,6 @@ par2_search_status search_length(uint64_t size, const par2_read_fn& read, uint64
   const uint64_t length = roll.length;
   if (length > size) return par2_search_status::done;
   const uint64_t capacity = length + window;
-  if (capacity > SIZE_MAX) return par2_search_status::no_memory;
   std::unique_ptr<uint8_t, free_deleter> buffer(static_cast<uint8_t*>(std::malloc(size_t(capacity))));
   if (!buffer) return par2_search_status::no_memory;
   uint8_t* const data = buffer.get();
