@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/reporter.h"
 #include "common/text.h"
 #include "platform/platform.h"
 
@@ -59,9 +60,7 @@ void console_flush() {
 }
 
 void print_with_path(const char* format, std::u16string_view path) {
-  std::string text;
-  to_console(path, text, code_page);
-  print(format, text.c_str());
+  reporter().print_with_path(format, path);
 }
 
 std::string system_error_text() {

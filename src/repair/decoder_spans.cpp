@@ -191,11 +191,9 @@ coding_status decode_with_progress(const std::function<coding_status(const codin
 
 run_status report_decoder(const coding_status& status, const decoder_spans& spans,
                           const set_parameters& parameters) {
-  if (status.ok()) return run_status::ok;
-  if (status.fault == coding_fault::cancelled) return run_status::cancelled;
   const uint32_t full = static_cast<uint32_t>(parameters.full_slice_count);
   const uint32_t k = static_cast<uint32_t>(parameters.source_count);
-  return report_coding_status(status, spans.sources, &spans.destinations, [&](const coding_status& failed) {
+  const auto block_message = [&](const coding_status& failed) {
     const int block = static_cast<int>(failed.block);
     if (failed.fault == coding_fault::read_block) {
       if (failed.block >= k) {
@@ -213,5 +211,6 @@ run_status report_decoder(const coding_status& status, const decoder_spans& span
         print("file_write_data, input slice %d\n", spans.destination_slices[failed.span]);
       }
     }
-  });
+  };
+  return report_coding_status(status, spans.sources, &spans.destinations, block_message);
 }
